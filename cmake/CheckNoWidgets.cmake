@@ -1,0 +1,13 @@
+# Fails when a file of the core library includes a widget or GUI header.
+file(GLOB_RECURSE files ${DIR}/*.h ${DIR}/*.cpp)
+set(bad "")
+foreach(f ${files})
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](QtWidgets|QtGui|QWidget|QDialog|QMessageBox|QApplication|QPixmap|QImage|QColor|QFont)")
+  if(lines)
+    list(APPEND bad "${f}: ${lines}")
+  endif()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "core includes GUI headers:\n${bad}")
+endif()
+message(STATUS "core is free of GUI headers (${DIR})")

@@ -1,0 +1,49 @@
+#include "bchelper.h"
+
+#include "gfunction.h"
+#include "logging.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace bcHelper {
+
+namespace {
+QString keyPath(const QString &section, const QString &key)
+{
+    return QStringLiteral("/%1/%2").arg(section, key);
+}
+} // namespace
+
+QString ReadAppIniConfig(const QString &file, const QString &section, const QString &key)
+{
+    QString value;
+    if (QFileInfo::exists(file)) {
+        QSettings settings(file, QSettings::IniFormat);
+        value = settings.value(keyPath(section, key)).toString();
+    }
+    qCDebug(lcCommon) << "ini read" << keyPath(section, key) << "=" << value;
+    return value;
+}
+
+bool WriteAppIniConfig(const QString &file, const QString &section, const QString &key,
+                       const QString &value)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(keyPath(section, key), value);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        qCWarning(lcCommon) << "@@@ cannot write" << keyPath(section, key) << "to" << file
+                            << (settings.status() == QSettings::AccessError ? "(access denied)"
+                                                                            : "(format error)");
+        return false;
+    }
+    return true;
+}
+
+QString GetAppIniPath()
+{
+    return GetDocumentsSubPath(QStringLiteral("DurezIzedavi")) + QStringLiteral("Orvix.ini");
+}
+
+} // namespace bcHelper

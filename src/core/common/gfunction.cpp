@@ -1,0 +1,126 @@
+#include "gfunction.h"
+
+#include "logging.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+QString GetDocumentsPath()
+{
+    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+    const QString documents = locations.isEmpty() ? QDir::homePath() : locations.first();
+    return documents + QLatin1Char('/');
+}
+
+QString GetDocumentsSubPath(const QString &name)
+{
+    const QString path = GetDocumentsPath() + name + QLatin1Char('/');
+    if (!QDir().mkpath(path))
+        qCWarning(lcCommon) << "@@@ cannot create folder" << path;
+    return path;
+}
+
+QString GetLegacyDevListFilePath()
+{
+    return QDir::homePath() + QStringLiteral("/VUVUviveRU/durezizedavi.vov");
+}
+
+QString GetDevListFilePath()
+{
+    const QString path = GetDocumentsPath() + QStringLiteral("durezizedavi.vov");
+    if (QFileInfo::exists(path))
+        return path;
+    const QString legacy = GetLegacyDevListFilePath();
+    if (QFileInfo::exists(legacy)) {
+        QDir().mkpath(GetDocumentsPath());
+        if (CopyFileTo(legacy, path, false))
+            qCInfo(lcCommon) << "+++ device list migrated from" << legacy;
+        else
+            qCWarning(lcCommon) << "@@@ cannot migrate device list from" << legacy;
+    }
+    return path;
+}
+
+QString GetProductConfigPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/config.xml");
+}
+
+bool IsValidIPAddress(const QString &text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+        "((2[0-4]\\d|25[0-5]|[01]?\\d\\d?)\\.){3}(2[0-4]\\d|25[0-5]|[01]?\\d\\d?)")));
+    return pattern.match(text).hasMatch();
+}
+
+bool IsValidMacAddress(const QString &text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+        "([0-9A-Fa-f]{2}:[0-9A-Fa-f]{2}:[0-9A-Fa-f]{2}:[0-9A-Fa-f]{2}:[0-9A-Fa-f]{2}:[0-9A-Fa-f]{2})")));
+    return pattern.match(text).hasMatch();
+}
+
+bool StringToBool(const QString &text, bool defaultValue)
+{
+    const auto is = [&text](const char *word) {
+        return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    };
+    if (is("true") || is("yes") || is("y") || text == QLatin1String("1"))
+        return true;
+    if (is("false") || is("no") || is("n") || text == QLatin1String("0"))
+        return false;
+    return defaultValue;
+}
+
+bool CopyFileTo(const QString &source, const QString &destination, bool overwrite)
+{
+    QString target = destination;
+    target.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (source == target)
+        return true;
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.exists() || !sourceInfo.isFile())
+        return false;
+    const QFileInfo targetInfo(target);
+    if (targetInfo.exists()) {
+        if (sourceInfo.canonicalFilePath() == targetInfo.canonicalFilePath())
+            return true;   // the same file under another spelling
+        if (!overwrite)
+            return false;
+    }
+
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        qCWarning(lcCommon) << "@@@ cannot read" << source << in.errorString();
+        return false;
+    }
+    // Written beside the destination and renamed over it only when complete.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        qCWarning(lcCommon) << "@@@ cannot write" << target << out.errorString();
+        return false;
+    }
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0) {
+            out.cancelWriting();
+            qCWarning(lcCommon) << "@@@ read error on" << source << in.errorString();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n) {
+            out.cancelWriting();
+            qCWarning(lcCommon) << "@@@ write error on" << target << out.errorString();
+            return false;
+        }
+    }
+    out.setPermissions(in.permissions());
+    return out.commit();
+}

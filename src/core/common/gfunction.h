@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// File locations. {Documents} is the user's documents folder, {home} the home folder.
+QString GetDocumentsPath();                         // {Documents}/
+QString GetDocumentsSubPath(const QString &name);   // {Documents}/name/, created on demand
+QString GetDevListFilePath();                       // {Documents}/durezizedavi.vov, migrated
+QString GetLegacyDevListFilePath();                 // {home}/VUVUviveRU/durezizedavi.vov
+QString GetProductConfigPath();                     // {appdir}/config.xml
+
+bool IsValidIPAddress(const QString &text);
+bool IsValidMacAddress(const QString &text);
+
+// "true"/"yes"/"y" (any case) and "1" give true; "false"/"no"/"n" and "0" give false;
+// anything else gives defaultValue.
+bool StringToBool(const QString &text, bool defaultValue);
+
+// True when destination holds a copy of source. The destination is replaced atomically:
+// a failed copy leaves whatever was there before, and the source is never touched.
+bool CopyFileTo(const QString &source, const QString &destination, bool overwrite);

@@ -1,0 +1,251 @@
+#include "common/bchelper.h"
+#include "common/clock.h"
+#include "common/fileversioninfo.h"
+#include "common/gfunction.h"
+#include "common/timing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <unistd.h>
+#include <QtTest>
+
+namespace {
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestCommon : public QObject
+{
+    Q_OBJECT
+private slots:
+    void homeIsIsolated()
+    {
+        QVERIFY(QDir::homePath().startsWith(QStringLiteral("/tmp/orvix-test-home-")));
+        QVERIFY(GetDocumentsPath().startsWith(QDir::homePath()));
+    }
+
+    void iniRoundTripAndMissingValues()
+    {
+        const QString ini = bcHelper::GetAppIniPath();
+        QVERIFY(ini.endsWith(QStringLiteral("/DurezIzedavi/Orvix.ini")));
+        QVERIFY(QFileInfo(ini).dir().exists());   // the folder is created on demand
+        QVERIFY(!QFileInfo::exists(ini));         // the file only by the first write
+
+        QCOMPARE(bcHelper::ReadAppIniConfig(ini, "BOOT", "first"), QString());
+        QVERIFY(bcHelper::WriteAppIniConfig(ini, "USER", "password", "0123456789abcdef0123456789abcdef"));
+        QVERIFY(bcHelper::WriteAppIniConfig(ini, "DISCOVERY", "ip_segment", "10.0.0.1-20,10.0.1.5"));
+        // On disk when the call returns: a fresh read sees it, the raw file names the group.
+        QCOMPARE(bcHelper::ReadAppIniConfig(ini, "USER", "password"), QString("0123456789abcdef0123456789abcdef"));
+        QCOMPARE(bcHelper::ReadAppIniConfig(ini, "DISCOVERY", "ip_segment"), QString("10.0.0.1-20,10.0.1.5"));
+        QVERIFY(readFile(ini).contains("[USER]"));
+        QCOMPARE(bcHelper::ReadAppIniConfig(ini, "USER", "name"), QString());
+        QCOMPARE(bcHelper::ReadAppIniConfig(ini, "NOSECTION", "password"), QString());
+    }
+
+    void iniWriteToUnwritablePlaceFails()
+    {
+        QVERIFY(!bcHelper::WriteAppIniConfig("/proc/orvix/none.ini", "BOOT", "first", "1"));
+        QCOMPARE(bcHelper::ReadAppIniConfig("/proc/orvix/none.ini", "BOOT", "first"), QString());
+    }
+
+    void devListMigrationLeavesLegacyFile()
+    {
+        const QString current = GetDocumentsPath() + "durezizedavi.vov";
+        const QString legacy = GetLegacyDevListFilePath();
+        QCOMPARE(legacy, QDir::homePath() + "/VUVUviveRU/durezizedavi.vov");
+        QFile::remove(current);
+
+        // Neither exists: the new path, nothing created.
+        QCOMPARE(GetDevListFilePath(), current);
+        QVERIFY(!QFileInfo::exists(current));
+
+        QVERIFY(writeFile(legacy, "<legacy/>"));
+        QCOMPARE(GetDevListFilePath(), current);
+        QCOMPARE(readFile(current), QByteArray("<legacy/>"));
+        QVERIFY(QFileInfo::exists(legacy));
+
+        // An existing current file wins and is never overwritten by the legacy one.
+        QVERIFY(writeFile(current, "<current/>"));
+        QCOMPARE(GetDevListFilePath(), current);
+        QCOMPARE(readFile(current), QByteArray("<current/>"));
+        QFile::remove(legacy);
+        QFile::remove(current);
+    }
+
+    void documentsSubPathIsCreated()
+    {
+        const QString sub = GetDocumentsSubPath("A/B");
+        QCOMPARE(sub, GetDocumentsPath() + "A/B/");
+        QVERIFY(QDir(sub).exists());
+    }
+
+    void stringToBool_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("defaultValue");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("true") << "true" << false << true;
+        QTest::newRow("YES upper") << "YES" << false << true;
+        QTest::newRow("y") << "y" << false << true;
+        QTest::newRow("1") << "1" << false << true;
+        QTest::newRow("False mixed") << "False" << true << false;
+        QTest::newRow("no") << "no" << true << false;
+        QTest::newRow("N") << "N" << true << false;
+        QTest::newRow("0 default true") << "0" << true << false;
+        QTest::newRow("TRUEx default") << "TRUEx" << false << false;
+        QTest::newRow("TRUEx default true") << "TRUEx" << true << true;
+        QTest::newRow("01 not exact") << "01" << true << true;
+        QTest::newRow("empty") << "" << true << true;
+        QTest::newRow("spaces") << " yes" << false << false;
+    }
+    void stringToBool()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, defaultValue);
+        QFETCH(bool, expected);
+        QCOMPARE(StringToBool(text, defaultValue), expected);
+    }
+
+    void ipAddressValidation_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "192.168.1.10" << true;
+        QTest::newRow("zeros") << "0.0.0.0" << true;
+        QTest::newRow("max") << "255.255.255.255" << true;
+        QTest::newRow("leading zeros") << "010.001.002.003" << true;
+        QTest::newRow("256") << "192.168.1.256" << false;
+        QTest::newRow("three parts") << "192.168.1" << false;
+        QTest::newRow("trailing dot") << "192.168.1.1." << false;
+        QTest::newRow("space") << " 192.168.1.1" << false;
+        QTest::newRow("four digits") << "1921.168.1.1" << false;
+        QTest::newRow("letters") << "a.b.c.d" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void ipAddressValidation()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(IsValidIPAddress(text), valid);
+    }
+
+    void macAddressValidation_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("upper") << "00:1A:2B:3C:4D:5E" << true;
+        QTest::newRow("lower") << "00:1a:2b:3c:4d:5e" << true;
+        QTest::newRow("dashes") << "00-1A-2B-3C-4D-5E" << false;
+        QTest::newRow("short") << "00:1A:2B:3C:4D" << false;
+        QTest::newRow("long") << "00:1A:2B:3C:4D:5E:6F" << false;
+        QTest::newRow("not hex") << "00:1A:2B:3C:4D:5G" << false;
+        QTest::newRow("quote") << "00:1A:2B:3C:4D:5'" << false;
+    }
+    void macAddressValidation()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(IsValidMacAddress(text), valid);
+    }
+
+    void copyFile()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath("src.bin");
+        const QString dst = dir.filePath("dst.bin");
+        QVERIFY(writeFile(src, "source bytes"));
+
+        // Onto itself, also spelt with backslashes: success, file untouched.
+        QVERIFY(CopyFileTo(src, src, true));
+        QVERIFY(CopyFileTo(src, QString(src).replace('/', '\\'), true));
+        QCOMPARE(readFile(src), QByteArray("source bytes"));
+
+        QVERIFY(!CopyFileTo(dir.filePath("missing"), dst, true));
+        QVERIFY(!QFileInfo::exists(dst));
+
+        QVERIFY(CopyFileTo(src, dst, false));
+        QCOMPARE(readFile(dst), QByteArray("source bytes"));
+
+        // Existing destination: refused without overwrite, replaced with it.
+        QVERIFY(writeFile(dst, "old"));
+        QVERIFY(!CopyFileTo(src, dst, false));
+        QCOMPARE(readFile(dst), QByteArray("old"));
+        QVERIFY(CopyFileTo(src, dst, true));
+        QCOMPARE(readFile(dst), QByteArray("source bytes"));
+        QCOMPARE(readFile(src), QByteArray("source bytes"));
+
+        // A destination that cannot be written keeps nothing half-written and fails.
+        QVERIFY(!CopyFileTo(src, dir.filePath("no/such/folder/x"), true));
+    }
+
+    void copyFailureKeepsOldDestination()
+    {
+        if (getuid() == 0)
+            QSKIP("root can write into a read-only folder");
+        QTemporaryDir dir;
+        const QString src = dir.filePath("src");
+        QVERIFY(writeFile(src, "new"));
+        QDir().mkpath(dir.filePath("ro"));
+        const QString dst = dir.filePath("ro/dst");
+        QVERIFY(writeFile(dst, "old"));
+        QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::ExeOwner);
+        QVERIFY(!CopyFileTo(src, dst, true));
+        QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(readFile(dst), QByteArray("old"));
+    }
+
+    void versionBlock()
+    {
+        FileVersionInfo info;
+        QCOMPARE(info.QueryValue("AppTitle"), QString());   // nothing loaded yet
+        QVERIFY(info.Load(QCoreApplication::applicationFilePath()));
+        QCOMPARE(info.Translation(), QString("040904b0"));
+        QCOMPARE(info.QueryValue("AppTitle"), QString("Orvix Manager"));
+        QCOMPARE(info.QueryValue("ProductVersion"), QString("1.1.2"));
+        QCOMPARE(info.QueryValue("FileVersion"), QString("1.1.2"));
+        QVERIFY(!info.QueryValue("AppId").isEmpty());
+        QCOMPARE(info.QueryValue("NoSuchKey"), QString());
+
+        QTemporaryDir dir;
+        const QString plain = dir.filePath("plain.txt");
+        QVERIFY(writeFile(plain, "no version block here"));
+        QVERIFY(!info.Load(plain));
+        QCOMPARE(info.QueryValue("AppTitle"), QString());
+        QVERIFY(!info.Load(dir.filePath("missing")));
+    }
+
+    void seamsHoldTheProductValues()
+    {
+        Timing::restoreDefaults();
+        const Timing &t = Timing::instance();
+        QCOMPARE(t.responseTimeoutMs, 15000);
+        QCOMPARE(t.connectRetryMs, 3000);
+        QCOMPARE(t.connectAttempts, 3);
+        QCOMPARE(t.onlineCheckMs, 5000);
+        QCOMPARE(t.onlineFirstRunMs, 1000);
+        QCOMPARE(t.scheduleCheckMs, 1000);
+
+        const QDateTime fixed(QDate(2026, 3, 2), QTime(8, 0, 0));
+        Clock::setNow(fixed);
+        QCOMPARE(Clock::now(), fixed);
+        Clock::advance(90);
+        QCOMPARE(Clock::now(), fixed.addSecs(90));
+        Clock::useSystemTime();
+        QVERIFY(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())) < 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommon)
+#include "tst_common.moc"
