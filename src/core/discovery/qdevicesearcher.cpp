@@ -1,0 +1,193 @@
+#include "qdevicesearcher.h"
+
+#include "common/logging.h"
+#include "common/timing.h"
+#include "discoveryreply.h"
+
+#include <QNetworkInterface>
+#include <QUdpSocket>
+
+namespace {
+const QHostAddress kMulticastGroup(QStringLiteral("227.1.0.0"));
+constexpr int kReceiveBufferBytes = 1048576;   // room for a large fleet answering at once
+constexpr int kNoInterfaceEndMs = 100;
+constexpr qint8 kSearchMulticast = 0;           // SearchType E_SEARCH_MULTICAST
+} // namespace
+
+QDeviceSearcher::QDeviceSearcher(int nSendCount, QObject *parent)
+    : QObject(parent)
+    , m_nSendCount(nSendCount)
+    , m_pRecvSocket(new QUdpSocket(this))
+    , m_pSendSocket(new QUdpSocket(this))
+{
+    m_repeatTimer.setInterval(Timing::instance().searchBurstMs);
+    connect(m_pRecvSocket, &QUdpSocket::readyRead, this, &QDeviceSearcher::slotOnUdpReady);
+    connect(&m_repeatTimer, &QTimer::timeout, this, [this] { slotDoSearch(false); });
+}
+
+QDeviceSearcher::~QDeviceSearcher() = default;
+
+bool QDeviceSearcher::Start()
+{
+    ++m_u64Generation;
+    m_bRunning = true;
+    m_setReportedMacs.clear();
+    m_repeatTimer.stop();
+    m_pRecvSocket->abort();
+
+    if (!bindReplySocket()) {
+        qCWarning(lcDiscovery).noquote()
+            << QStringLiteral("!!!Multicast UDP Socket bind port:%1 error.").arg(DiscoveryDatagram::kReplyPort)
+            << m_pRecvSocket->errorString();
+        const QString reason = QStringLiteral("Multicast search failed: cannot listen on UDP port %1 (%2).")
+                                   .arg(DiscoveryDatagram::kReplyPort)
+                                   .arg(m_pRecvSocket->errorString());
+        m_pRecvSocket->abort();
+        m_bRunning = false;
+        // Reported from the event loop, and only if no other search began meanwhile.
+        const quint64 generation = m_u64Generation;
+        QMetaObject::invokeMethod(this, [this, generation, reason] {
+            if (generation == m_u64Generation && !m_bRunning)
+                emit OnSearchFailed(reason);
+        }, Qt::QueuedConnection);
+        return false;
+    }
+    enlargeReceiveBuffer();
+    slotDoSearch(true);
+    return true;
+}
+
+void QDeviceSearcher::Reset()
+{
+    ++m_u64Generation;
+    m_repeatTimer.stop();
+    m_pRecvSocket->abort();
+    m_bRunning = false;
+}
+
+bool QDeviceSearcher::bindReplySocket()
+{
+    return m_pRecvSocket->bind(QHostAddress::Any, DiscoveryDatagram::kReplyPort,
+                               QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+}
+
+void QDeviceSearcher::enlargeReceiveBuffer()
+{
+    // The system may cap the size; a refusal only means replies can be lost under load.
+    const QVariant oldSize = m_pRecvSocket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption);
+    qCDebug(lcDiscovery) << "old udpSocke size:" << oldSize.toInt() << "  error:" << (oldSize.isValid() ? 0 : -1);
+    m_pRecvSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
+    const QVariant newSize = m_pRecvSocket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption);
+    qCDebug(lcDiscovery) << "set udpSocke size:" << kReceiveBufferBytes << "  error:" << (newSize.isValid() ? 0 : -1);
+    qCDebug(lcDiscovery) << "new udpSocke size:" << newSize.toInt();
+}
+
+void QDeviceSearcher::slotDoSearch(bool bFirstCall)
+{
+    if (bFirstCall)
+        m_nSendsDone = 0;
+    if (m_nSendsDone >= m_nSendCount) {
+        stopSearch();
+        return;
+    }
+
+    const QStringList addresses = sendBurst();
+    ++m_nSendsDone;
+
+    if (bFirstCall) {
+        if (addresses.isEmpty()) {
+            const quint64 generation = m_u64Generation;
+            QTimer::singleShot(kNoInterfaceEndMs, this, [this, generation] {
+                if (generation == m_u64Generation && m_bRunning)
+                    slotSearchDone();
+            });
+        } else {
+            m_repeatTimer.start(Timing::instance().searchBurstMs);
+        }
+    }
+    emit OnStartBroadcast(m_nSendCount, m_nSendsDone, addresses.join(QLatin1Char(',')));
+}
+
+QStringList QDeviceSearcher::sendBurst()
+{
+    static const QByteArray request(DiscoveryDatagram::kRequestSize, '\0');
+    QStringList addresses;
+    QList<QHostAddress> broadcastsUsed;
+
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        if (!iface.flags().testFlag(QNetworkInterface::IsRunning))
+            continue;
+        for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
+            const QHostAddress ip = entry.ip();
+            bool isIPv4 = false;
+            const quint32 ipv4 = ip.toIPv4Address(&isIPv4);
+            if (ip == QHostAddress(QHostAddress::LocalHost) || !isIPv4 || ipv4 == 0)
+                continue;
+            // One request per network: interfaces sharing a broadcast address share a network.
+            const QHostAddress broadcast = entry.broadcast();
+            if (broadcastsUsed.contains(broadcast))
+                continue;
+            broadcastsUsed.append(broadcast);
+
+            m_pSendSocket->abort();
+            if (!m_pSendSocket->bind(ip, 0)) {
+                qCWarning(lcDiscovery) << "@@@cannot bind the request socket to" << ip.toString()
+                                       << m_pSendSocket->errorString();
+                continue;
+            }
+            m_pSendSocket->setSocketOption(QAbstractSocket::MulticastTtlOption, m_nTTL);
+            // Binding does not choose the outgoing interface for multicast on every
+            // system; name it so the request leaves through the interface of this address.
+            m_pSendSocket->setMulticastInterface(iface);
+            m_bRunning = true;
+            const qint64 written = m_pSendSocket->writeDatagram(request, kMulticastGroup,
+                                                                DiscoveryDatagram::kRequestPort);
+            if (written != request.size()) {
+                qCWarning(lcDiscovery) << "@@@multicast request from" << ip.toString() << "failed:"
+                                       << m_pSendSocket->errorString();
+                continue;
+            }
+            addresses.append(ip.toString());
+        }
+    }
+    return addresses;
+}
+
+void QDeviceSearcher::slotSearchDone()
+{
+    stopSearch();
+}
+
+void QDeviceSearcher::stopSearch()
+{
+    m_repeatTimer.stop();
+    m_pRecvSocket->abort();
+    m_bRunning = false;
+    emit OnStop();
+}
+
+void QDeviceSearcher::slotOnUdpReady()
+{
+    qCDebug(lcDiscovery) << "+++UDP Multicase Recv message.";
+    QByteArray datagram(DiscoveryDatagram::kMaxReplySize, Qt::Uninitialized);
+    while (m_pRecvSocket->hasPendingDatagrams()) {
+        QHostAddress sender;
+        const qint64 size = m_pRecvSocket->readDatagram(datagram.data(), datagram.size(), &sender);
+        if (size < 0)
+            break;
+        DiscoveryReply reply;
+        // A bad datagram is dropped on its own; the ones queued behind it are still read.
+        if (!DiscoveryDatagram::ParseReply(datagram.left(int(size)), sender, &reply)) {
+            qCDebug(lcDiscovery) << "@@@Recv Error IP or MAC";
+            continue;
+        }
+        qCDebug(lcDiscovery).noquote() << "@@@Message from IP: " + QString::fromLatin1(reply.strIpAddr)
+                                              + " MAC: " + QString::fromUtf8(reply.strMac);
+        if (m_setReportedMacs.contains(reply.strMac))
+            continue;
+        m_setReportedMacs.insert(reply.strMac);
+        emit OnFoundDevice(reply.strMac, reply.strDisplay, reply.strBuilding, reply.strFloor,
+                           reply.strHostName, reply.strIpAddr, kSearchMulticast);
+    }
+}

@@ -1,0 +1,202 @@
+// The multicast search end to end inside the private namespace: a small responder plays
+// the units, listening on the group and answering from its own 127.0.x.y addresses.
+#include "common/timing.h"
+#include "discovery/qdevicesearcher.h"
+#include "replydatagram.h"
+
+#include <QNetworkInterface>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+const QHostAddress kGroup(QStringLiteral("227.1.0.0"));
+
+// Listens for search requests on 227.1.0.0:3333 and answers each with the configured
+// datagrams, each from its own unit address, to the requester's port 3334.
+class UnitResponder : public QObject
+{
+    Q_OBJECT
+public:
+    struct Answer
+    {
+        QHostAddress from;
+        QByteArray datagram;
+    };
+
+    explicit UnitResponder(QObject *parent = nullptr) : QObject(parent)
+    {
+        connect(&m_listen, &QUdpSocket::readyRead, this, &UnitResponder::onRequest);
+    }
+
+    bool listen()
+    {
+        return m_listen.bind(QHostAddress::AnyIPv4, 3333,
+                             QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)
+            && m_listen.joinMulticastGroup(kGroup, QNetworkInterface::interfaceFromName(QStringLiteral("lo")));
+    }
+
+    void addAnswer(const QString &from, const QByteArray &datagram)
+    {
+        auto *socket = new QUdpSocket(this);
+        QVERIFY2(socket->bind(QHostAddress(from), 0), qPrintable(socket->errorString()));
+        m_answers.append({socket, datagram});
+    }
+
+    QList<QByteArray> requests;
+    QList<QHostAddress> requesters;
+
+private slots:
+    void onRequest()
+    {
+        while (m_listen.hasPendingDatagrams()) {
+            QByteArray request(int(m_listen.pendingDatagramSize()), '\0');
+            QHostAddress sender;
+            m_listen.readDatagram(request.data(), request.size(), &sender);
+            requests.append(request);
+            requesters.append(sender);
+            for (const auto &answer : qAsConst(m_answers))
+                answer.first->writeDatagram(answer.second, sender, 3334);
+        }
+    }
+
+private:
+    QUdpSocket m_listen;
+    QList<QPair<QUdpSocket *, QByteArray>> m_answers;
+};
+} // namespace
+
+class TestDeviceSearcher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Timing::restoreDefaults();
+        Timing::instance().searchBurstMs = 150;
+    }
+
+    void cleanupTestCase() { Timing::restoreDefaults(); }
+
+    void ttlStartsAtOne()
+    {
+        QDeviceSearcher searcher(3);
+        QCOMPARE(searcher.MulticastTTL(), 1);
+        searcher.SetMulticastTTL(16);
+        QCOMPARE(searcher.MulticastTTL(), 16);
+    }
+
+    void searchAnnouncesEachUnitOnce()
+    {
+        UnitResponder units;
+        QVERIFY(units.listen());
+        const QByteArray macA = "00:11:22:33:44:0A";
+        const QByteArray macB = "00:11:22:33:44:0B";
+        // Malformed datagrams first: dropped, and the good ones behind them still count.
+        units.addAnswer(QStringLiteral("127.0.1.9"), ReplyDatagram::make("not-a-mac"));
+        units.addAnswer(QStringLiteral("127.0.1.9"), ReplyDatagram::make(macA).left(45));
+        units.addAnswer(QStringLiteral("127.0.1.9"), QByteArray(900, 'x'));
+        units.addAnswer(QStringLiteral("127.0.1.1"), ReplyDatagram::make(macA, "Room A", "Main", "1F", "OVX-TX-A"));
+        units.addAnswer(QStringLiteral("127.0.1.2"), ReplyDatagram::make(macB, "Room B", "Main", "2F", "OVX-RX-B"));
+        // The same MAC again from another address: already announced.
+        units.addAnswer(QStringLiteral("127.0.1.3"), ReplyDatagram::make(macA, "Elsewhere"));
+
+        QDeviceSearcher searcher(3);
+        searcher.SetMulticastTTL(16);
+        QSignalSpy bursts(&searcher, &QDeviceSearcher::OnStartBroadcast);
+        QSignalSpy found(&searcher, &QDeviceSearcher::OnFoundDevice);
+        QSignalSpy stopped(&searcher, &QDeviceSearcher::OnStop);
+        QSignalSpy failed(&searcher, &QDeviceSearcher::OnSearchFailed);
+
+        QVERIFY(searcher.Start());
+        QVERIFY(searcher.IsRunning());
+        QVERIFY(stopped.wait(5000));
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(!searcher.IsRunning());
+
+        QCOMPARE(bursts.count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(bursts.at(i).at(0).toInt(), 3);
+            QCOMPARE(bursts.at(i).at(1).toInt(), i + 1);
+            QCOMPARE(bursts.at(i).at(2).toString(), QStringLiteral("127.0.0.2"));
+        }
+        QCOMPARE(units.requests.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(units.requests.at(i), QByteArray(8, '\0'));
+            QCOMPARE(units.requesters.at(i), QHostAddress(QStringLiteral("127.0.0.2")));
+        }
+
+        QCOMPARE(found.count(), 2);
+        const QList<QVariant> a = found.at(0);
+        QCOMPARE(a.at(0).toByteArray(), macA);
+        QCOMPARE(a.at(1).toByteArray(), QByteArray("Room A"));
+        QCOMPARE(a.at(2).toByteArray(), QByteArray("Main"));
+        QCOMPARE(a.at(3).toByteArray(), QByteArray("1F"));
+        QCOMPARE(a.at(4).toByteArray(), QByteArray("OVX-TX-A"));
+        QCOMPARE(a.at(5).toByteArray(), QByteArray("127.0.1.1"));
+        QCOMPARE(a.at(6).value<qint8>(), qint8(0));
+        const QList<QVariant> b = found.at(1);
+        QCOMPARE(b.at(0).toByteArray(), macB);
+        QCOMPARE(b.at(5).toByteArray(), QByteArray("127.0.1.2"));
+    }
+
+    void eachSearchAnnouncesAfresh()
+    {
+        UnitResponder units;
+        QVERIFY(units.listen());
+        units.addAnswer(QStringLiteral("127.0.2.1"), ReplyDatagram::make("00:11:22:33:55:01"));
+        QDeviceSearcher searcher(2);
+        QSignalSpy found(&searcher, &QDeviceSearcher::OnFoundDevice);
+        QSignalSpy stopped(&searcher, &QDeviceSearcher::OnStop);
+        for (int search = 1; search <= 2; ++search) {
+            QVERIFY(searcher.Start());
+            QVERIFY(stopped.wait(5000));
+            QCOMPARE(found.count(), search);
+        }
+    }
+
+    void bindFailureIsReportedAndTheNextSearchRuns()
+    {
+        auto *blocker = new QUdpSocket(this);
+        QVERIFY2(blocker->bind(QHostAddress::Any, 3334, QAbstractSocket::DontShareAddress),
+                 qPrintable(blocker->errorString()));
+
+        QDeviceSearcher searcher(3);
+        QSignalSpy bursts(&searcher, &QDeviceSearcher::OnStartBroadcast);
+        QSignalSpy stopped(&searcher, &QDeviceSearcher::OnStop);
+        QSignalSpy failed(&searcher, &QDeviceSearcher::OnSearchFailed);
+
+        QVERIFY(!searcher.Start());
+        QVERIFY(!searcher.IsRunning());
+        QCOMPARE(failed.count(), 0);   // reported from the event loop, after the caller's own signals
+        QVERIFY(failed.wait(5000));
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(failed.at(0).at(0).toString().contains(QStringLiteral("3334")));
+        QCOMPARE(bursts.count(), 0);
+        QCOMPARE(stopped.count(), 0);
+
+        delete blocker;
+        QVERIFY(searcher.Start());
+        QVERIFY(stopped.wait(5000));
+        QCOMPARE(bursts.count(), 3);
+        QCOMPARE(failed.count(), 1);
+    }
+
+    void resetEndsSilently()
+    {
+        QDeviceSearcher searcher(3);
+        QSignalSpy bursts(&searcher, &QDeviceSearcher::OnStartBroadcast);
+        QSignalSpy stopped(&searcher, &QDeviceSearcher::OnStop);
+        QVERIFY(searcher.Start());
+        QCOMPARE(bursts.count(), 1);
+        searcher.Reset();
+        QVERIFY(!searcher.IsRunning());
+        // Longer than the whole search would have taken: no further burst, no end signal.
+        QVERIFY(!stopped.wait(4 * Timing::instance().searchBurstMs));
+        QCOMPARE(bursts.count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceSearcher)
+#include "tst_devicesearcher.moc"
