@@ -1,0 +1,387 @@
+#include "sqliteoperate.h"
+
+#include "common/clock.h"
+#include "common/gfunction.h"
+#include "common/logging.h"
+#include "usetime.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <limits>
+
+namespace {
+const QString kDriver = QStringLiteral("QSQLITE");
+const QString kConnectionName = QStringLiteral("Old_DB");
+const QString kFileName = QStringLiteral("reporting.db");
+const QString kTable = QStringLiteral("report");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kStartFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString kFullDay = QStringLiteral("24:00");
+constexpr int kSystemUsage = 0;
+// Two run-time replies whose starts lie this close belong to the same power-on period.
+constexpr qint64 kSamePeriodSeconds = 3600;
+constexpr qint64 kSameStartDaySeconds = 3599;
+
+QString uniqueConnectionName()
+{
+    if (!QSqlDatabase::contains(kConnectionName))
+        return kConnectionName;
+    for (int n = 2;; ++n) {
+        const QString name = kConnectionName + QLatin1Char('_') + QString::number(n);
+        if (!QSqlDatabase::contains(name))
+            return name;
+    }
+}
+
+// Seconds from b to a, or a value beyond every tolerance when either text is not a time.
+qint64 secondsBetween(const QString &a, const QDateTime &b)
+{
+    const QDateTime time = QDateTime::fromString(a, kStartFormat);
+    return time.isValid() ? b.secsTo(time) : std::numeric_limits<qint64>::max() / 2;
+}
+} // namespace
+
+CSqliteOperate::CSqliteOperate() = default;
+
+CSqliteOperate::~CSqliteOperate()
+{
+    CloseDatabase();
+}
+
+QString CSqliteOperate::DefaultDatabasePath()
+{
+    return GetDocumentsSubPath(QStringLiteral("DurezIzedavi")) + kFileName;
+}
+
+bool CSqliteOperate::OpenDatabase(const QString &strPath)
+{
+    CloseDatabase();
+    m_strPath = strPath.isEmpty() ? DefaultDatabasePath() : strPath;
+    m_strConnection = uniqueConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, m_strConnection);
+        db.setDatabaseName(m_strPath);
+        db.setUserName(QString());
+        db.setPassword(QString());
+        if (!db.open()) {
+            qCWarning(lcReporting) << "Error: Failed to connect database." << m_strPath << db.lastError().text();
+            CloseDatabase();
+            return false;
+        }
+    }
+    bool ready = true;
+    if (!IsTableExist(kTable))
+        ready = CreateTable();
+    else
+        qCDebug(lcReporting) << "Info: report table already exists";
+    ready = ready && createIndex() && prepareStatements();
+    if (!ready) {
+        CloseDatabase();
+        return false;
+    }
+    return true;
+}
+
+void CSqliteOperate::CloseDatabase()
+{
+    m_pSelect.reset();
+    m_pInsert.reset();
+    m_pUpdate.reset();
+    m_hashPeriods.clear();
+    if (m_strConnection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_strConnection, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_strConnection);
+    m_strConnection.clear();
+}
+
+bool CSqliteOperate::IsOpen() const
+{
+    return m_pSelect && m_pInsert && m_pUpdate;
+}
+
+bool CSqliteOperate::exec(QSqlQuery &query)
+{
+    if (query.exec())
+        return true;
+    qCWarning(lcReporting) << query.lastError().text();
+    return false;
+}
+
+bool CSqliteOperate::CreateTable()
+{
+    QSqlQuery query(QSqlDatabase::database(m_strConnection, false));
+    if (!query.exec(QStringLiteral("create table report ( type int,mac varchar(64), date varchar(64), "
+                                   "usetime varchar(64),starttime varchar(64))"))) {
+        qCWarning(lcReporting) << "Error: Fail to create table." << query.lastError().text();
+        return false;
+    }
+    qCDebug(lcReporting) << "Table created!";
+    return true;
+}
+
+// Every reply looks its (mac, date) up; the index keeps that fast however many years of
+// rows the table holds.
+bool CSqliteOperate::createIndex()
+{
+    QSqlQuery query(QSqlDatabase::database(m_strConnection, false));
+    if (!query.exec(QStringLiteral("create index if not exists report_mac_date on report (mac, date)"))) {
+        qCWarning(lcReporting) << "Error: Fail to create index." << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool CSqliteOperate::prepareStatements()
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_strConnection, false);
+    auto select = std::make_unique<QSqlQuery>(db);
+    auto insert = std::make_unique<QSqlQuery>(db);
+    auto update = std::make_unique<QSqlQuery>(db);
+    if (!select->prepare(QStringLiteral("select usetime,starttime from report where mac = ? and date = ?"))
+        || !insert->prepare(QStringLiteral("insert into report values (?, ?, ?,?,?)"))
+        || !update->prepare(QStringLiteral("update report set usetime = :usetime,starttime = :starttime "
+                                           "where mac = :mac and date = :date"))) {
+        qCWarning(lcReporting) << "Error: Fail to prepare statements." << db.lastError().text();
+        return false;
+    }
+    m_pSelect = std::move(select);
+    m_pInsert = std::move(insert);
+    m_pUpdate = std::move(update);
+    return true;
+}
+
+bool CSqliteOperate::IsTableExist(const QString &strTable)
+{
+    QSqlQuery query(QSqlDatabase::database(m_strConnection, false));
+    if (!query.prepare(QStringLiteral("select name from sqlite_master where name = ?")))
+        return false;
+    query.addBindValue(strTable);
+    return exec(query) && query.next();
+}
+
+bool CSqliteOperate::InsertData(const int &type, const QString &mac, const QString &date,
+                                const QString &usetime, const QString &starttime)
+{
+    if (!IsOpen())
+        return false;
+    m_pInsert->bindValue(0, type);
+    m_pInsert->bindValue(1, mac);
+    m_pInsert->bindValue(2, date);
+    m_pInsert->bindValue(3, usetime);
+    m_pInsert->bindValue(4, starttime);
+    if (!exec(*m_pInsert))
+        return false;
+    qCDebug(lcReporting) << "inserted user!";
+    return true;
+}
+
+bool CSqliteOperate::UpdateData(const QString &mac, const QString &date, const QString &usetime,
+                                const QString &starttime)
+{
+    if (!IsOpen())
+        return false;
+    m_pUpdate->bindValue(QStringLiteral(":usetime"), usetime);
+    m_pUpdate->bindValue(QStringLiteral(":starttime"), starttime);
+    m_pUpdate->bindValue(QStringLiteral(":mac"), mac);
+    m_pUpdate->bindValue(QStringLiteral(":date"), date);
+    if (!exec(*m_pUpdate))
+        return false;
+    qCDebug(lcReporting) << "updated!";
+    return true;
+}
+
+CSqliteOperate::Lookup CSqliteOperate::lookup(const QString &mac, const QString &date,
+                                              QString *usetime, QString *starttime)
+{
+    if (!IsOpen())
+        return Lookup::Failed;
+    m_pSelect->bindValue(0, mac);
+    m_pSelect->bindValue(1, date);
+    if (!exec(*m_pSelect))
+        return Lookup::Failed;
+    bool found = false;
+    while (m_pSelect->next()) {
+        found = true;
+        *usetime = m_pSelect->value(0).toString();
+        *starttime = m_pSelect->value(1).toString();
+        qCDebug(lcReporting).noquote() << QStringLiteral("usetime: %1").arg(*usetime);
+    }
+    m_pSelect->finish();
+    return found ? Lookup::Found : Lookup::Missing;
+}
+
+bool CSqliteOperate::SelectDataFromMacandDate(const QString &mac, const QString &date,
+                                              QString &usetime, QString &starttime)
+{
+    return lookup(mac, date, &usetime, &starttime) == Lookup::Found;
+}
+
+int CSqliteOperate::SelectSomeData(int type, const QString &mac, const QString &strFrom,
+                                   const QString &strTo, QList<T_tagReporting> &list)
+{
+    if (!IsOpen())
+        return list.size();
+    QSqlQuery query(QSqlDatabase::database(m_strConnection, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("select type,mac,date,usetime from report where type = ? and mac = ? "
+                                      "and date >= ? and date <= ? order by date, rowid"))) {
+        qCWarning(lcReporting) << query.lastError().text();
+        return list.size();
+    }
+    query.addBindValue(type);
+    query.addBindValue(mac);
+    query.addBindValue(strFrom);
+    query.addBindValue(strTo);
+    if (!exec(query))
+        return list.size();
+    QList<T_tagReporting> rows;
+    while (query.next()) {
+        T_tagReporting row;
+        row.type = query.value(0).toInt();
+        row.mac = query.value(1).toString();
+        row.date = query.value(2).toString();
+        row.usetime = query.value(3).toString();
+        rows.append(row);
+    }
+    list.append(rows);
+    return list.size();
+}
+
+qint64 CSqliteOperate::ParseRuntime(const QByteArray &strRuntime)
+{
+    bool ok = false;
+    const qint64 seconds = strRuntime.trimmed().toLongLong(&ok);
+    return ok ? seconds : 0;
+}
+
+CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac, const QByteArray &strRuntime)
+{
+    return RecordRuntime(mac, ParseRuntime(strRuntime));
+}
+
+CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac, qint64 runtimeSeconds)
+{
+    if (!IsOpen())
+        return E_RR_NO_DATABASE;
+    if (runtimeSeconds < 0 || runtimeSeconds > kMaxRuntimeSeconds) {
+        qCWarning(lcReporting) << "@@@run time" << runtimeSeconds << "of" << mac
+                               << "puts the power-on before now or beyond reason; ignored";
+        return E_RR_REJECTED;
+    }
+    // One reply is one transaction: either all its rows change or none do, and the next
+    // reply recomputes from what is stored.
+    QSqlDatabase db = QSqlDatabase::database(m_strConnection, false);
+    if (!db.transaction()) {
+        qCWarning(lcReporting) << db.lastError().text();
+        return E_RR_FAILED;
+    }
+    const PeriodMemo before = m_hashPeriods.value(mac);
+    const bool hadMemo = m_hashPeriods.contains(mac);
+    if (recordPeriod(mac, runtimeSeconds, Clock::now()) && db.commit())
+        return E_RR_RECORDED;
+    db.rollback();
+    if (hadMemo)
+        m_hashPeriods.insert(mac, before);
+    else
+        m_hashPeriods.remove(mac);
+    return E_RR_FAILED;
+}
+
+// Writes a day's use time, inserting the row when the day has none. A full day already
+// recorded is left as it is (keepFullDay), which spares a write per day and reply for
+// units that have been on for days.
+bool CSqliteOperate::writeDay(const QString &mac, const QString &date, const QString &usetime,
+                              const QString &starttime, bool keepFullDay)
+{
+    QString storedUse, storedStart;
+    switch (lookup(mac, date, &storedUse, &storedStart)) {
+    case Lookup::Failed:
+        return false;
+    case Lookup::Missing:
+        return InsertData(kSystemUsage, mac, date, usetime, starttime);
+    case Lookup::Found:
+        break;
+    }
+    if (keepFullDay && storedUse == usetime)
+        return true;
+    return UpdateData(mac, date, usetime, starttime);
+}
+
+// The unit has run for `runtime` seconds at `now`: it was switched on at start = now -
+// runtime. The start day gets the part of the period that fell on it (added to what
+// earlier periods of that day left), every following day before today a full day, and
+// today the time since midnight.
+bool CSqliteOperate::recordPeriod(const QString &mac, qint64 runtime, const QDateTime &now)
+{
+    const QDateTime start = now.addSecs(-runtime);
+    const QDate startDay = start.date();
+    const QDate today = now.date();
+    const QString startDate = startDay.toString(kDateFormat);
+    const QString todayText = today.toString(kDateFormat);
+    const QString startText = start.toString(kStartFormat);
+    const bool startedToday = startDay == today;
+
+    const qint64 shareSeconds = startedToday
+        ? runtime
+        : start.secsTo(QDateTime(startDay.addDays(1), QTime(0, 0), start.timeSpec()));
+    const qint64 shareMinutes = shareSeconds / 60;   // seconds are dropped
+
+    QString storedUse, storedStart;
+    const Lookup found = lookup(mac, startDate, &storedUse, &storedStart);
+    if (found == Lookup::Failed)
+        return false;
+
+    const auto memo = m_hashPeriods.constFind(mac);
+    const bool continuing = found == Lookup::Found && memo != m_hashPeriods.cend()
+        && memo->startDate == startDate && memo->writtenStart == storedStart
+        && runtime >= memo->runtime
+        && qAbs(secondsBetween(memo->writtenStart, start)) <= kSamePeriodSeconds;
+
+    qint64 baseMinutes = 0;
+    if (found == Lookup::Missing) {
+        if (!InsertData(kSystemUsage, mac, startDate, UseTime::FromMinutes(shareMinutes), startText))
+            return false;
+    } else {
+        const qint64 storedMinutes = UseTime::ToMinutes(storedUse);
+        const qint64 sinceStored = qAbs(secondsBetween(storedStart, start));
+        if (continuing)
+            baseMinutes = memo->baseMinutes;          // the same period again: replace its share
+        else if (startedToday && shareMinutes < storedMinutes)
+            baseMinutes = storedMinutes;              // the counter went back: the unit restarted
+        else if (sinceStored <= (startedToday ? kSamePeriodSeconds : kSameStartDaySeconds))
+            baseMinutes = 0;                          // the period the row was computed from
+        else
+            baseMinutes = storedMinutes;              // a later period of the same day
+        if (!UpdateData(mac, startDate, UseTime::FromMinutes(baseMinutes + shareMinutes), startText))
+            return false;
+    }
+
+    if (!startedToday) {
+        // Full days in between are written once per period; later replies only move today on.
+        const bool daysWritten = continuing && memo->lastToday == todayText;
+        for (QDate day = startDay.addDays(1); !daysWritten && day < today; day = day.addDays(1)) {
+            if (!writeDay(mac, day.toString(kDateFormat), kFullDay, startText, true))
+                return false;
+        }
+        const QString todayUse = UseTime::Format(now.time().hour(), now.time().minute());
+        if (!writeDay(mac, todayText, todayUse, startText, false))
+            return false;
+    }
+
+    PeriodMemo next;
+    next.startDate = startDate;
+    next.writtenStart = startText;
+    next.runtime = runtime;
+    next.baseMinutes = baseMinutes;
+    next.lastToday = todayText;
+    m_hashPeriods.insert(mac, next);
+    return true;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QSqlQuery;
+
+// One usage row as the report pages read it.
+struct T_tagReporting
+{
+    int type = 0;        // 0 system usage, 1 display usage
+    QString mac;
+    QString date;        // "yyyy-MM-dd"
+    QString usetime;     // use-time text, "HH:MM"
+};
+
+// The usage database "reporting.db": per device and per calendar day, how long the unit
+// was powered, computed from the run-time counter the units report every online check.
+//
+// The registry owns one instance, opens it once and calls RecordRuntime() for every
+// run-time reply; the report pages read rows back with SelectSomeData(). A database that
+// cannot be opened leaves every call harmless: nothing is recorded, queries return nothing.
+// Every value reaches SQLite as a bound parameter. GUI thread only.
+class CSqliteOperate
+{
+public:
+    enum E_RuntimeResult {
+        E_RR_RECORDED = 0,     // the rows are written
+        E_RR_NO_DATABASE = 1,  // the database is not open; nothing recorded
+        E_RR_REJECTED = 2,     // the run time puts the start after "now" or is absurd; logged
+        E_RR_FAILED = 3,       // a statement failed; nothing of this reply is kept, the next one retries
+    };
+
+    static constexpr qint64 kMaxRuntimeSeconds = 10LL * 366 * 24 * 3600;   // ten years
+
+    CSqliteOperate();
+    ~CSqliteOperate();
+    CSqliteOperate(const CSqliteOperate &) = delete;
+    CSqliteOperate &operator=(const CSqliteOperate &) = delete;
+
+    // {Documents}/DurezIzedavi/reporting.db, the folder created on demand.
+    static QString DefaultDatabasePath();
+
+    // Opens (creating when missing) the database at strPath, or at DefaultDatabasePath()
+    // when strPath is empty, with its table and index. False when the file cannot be
+    // opened or prepared; the object then stays closed.
+    bool OpenDatabase(const QString &strPath = QString());
+    void CloseDatabase();
+    bool IsOpen() const;
+    QString DatabasePath() const { return m_strPath; }
+
+    bool CreateTable();
+    bool IsTableExist(const QString &strTable);
+    bool InsertData(const int &type, const QString &mac, const QString &date,
+                    const QString &usetime, const QString &starttime);
+    bool UpdateData(const QString &mac, const QString &date, const QString &usetime,
+                    const QString &starttime);
+    // True when a row exists; usetime and starttime then hold the last row's values.
+    bool SelectDataFromMacandDate(const QString &mac, const QString &date, QString &usetime,
+                                  QString &starttime);
+    // Appends the rows of one type and MAC whose date lies in [strFrom, strTo] (inclusive,
+    // "yyyy-MM-dd" texts), in date order; returns the list's size.
+    int SelectSomeData(int type, const QString &mac, const QString &strFrom, const QString &strTo,
+                       QList<T_tagReporting> &list);
+
+    // A unit's run-time reply: its decimal text (anything else counts as 0) or seconds.
+    // "Now" comes from Clock::now().
+    E_RuntimeResult RecordRuntime(const QString &mac, const QByteArray &strRuntime);
+    E_RuntimeResult RecordRuntime(const QString &mac, qint64 runtimeSeconds);
+    static qint64 ParseRuntime(const QByteArray &strRuntime);
+
+private:
+    // What was last written for a MAC's current power-on period, so that the replies of
+    // one period replace their own share of the day instead of adding it again.
+    struct PeriodMemo
+    {
+        QString startDate;       // the start day's date text
+        QString writtenStart;    // the starttime text last written to the start day's row
+        qint64 runtime = 0;      // the run time of that reply
+        qint64 baseMinutes = 0;  // the start day's use from earlier periods
+        QString lastToday;       // "today" of that reply; days before it are written
+    };
+    enum class Lookup { Found, Missing, Failed };
+
+    bool createIndex();
+    bool prepareStatements();
+    bool exec(QSqlQuery &query);
+    Lookup lookup(const QString &mac, const QString &date, QString *usetime, QString *starttime);
+    bool writeDay(const QString &mac, const QString &date, const QString &usetime,
+                  const QString &starttime, bool keepFullDay);
+    bool recordPeriod(const QString &mac, qint64 runtime, const QDateTime &now);
+
+    QString m_strConnection;
+    QString m_strPath;
+    std::unique_ptr<QSqlQuery> m_pSelect;
+    std::unique_ptr<QSqlQuery> m_pInsert;
+    std::unique_ptr<QSqlQuery> m_pUpdate;
+    QHash<QString, PeriodMemo> m_hashPeriods;
+};
