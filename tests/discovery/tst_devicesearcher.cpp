@@ -45,6 +45,8 @@ public:
 
     QList<QByteArray> requests;
     QList<QHostAddress> requesters;
+    int answerOnlyRequest = 0;   // 0: answer every request; n: only the n-th
+    int answerDelayMs = 0;
 
 private slots:
     void onRequest()
@@ -55,8 +57,12 @@ private slots:
             m_listen.readDatagram(request.data(), request.size(), &sender);
             requests.append(request);
             requesters.append(sender);
-            for (const auto &answer : qAsConst(m_answers))
-                answer.first->writeDatagram(answer.second, sender, 3334);
+            if (answerOnlyRequest != 0 && answerOnlyRequest != requests.size())
+                continue;
+            QTimer::singleShot(answerDelayMs, this, [this, sender] {
+                for (const auto &answer : qAsConst(m_answers))
+                    answer.first->writeDatagram(answer.second, sender, 3334);
+            });
         }
     }
 
@@ -154,6 +160,47 @@ private slots:
             QVERIFY(stopped.wait(5000));
             QCOMPARE(found.count(), search);
         }
+    }
+
+    void replyToTheLastBurstStillCounts()
+    {
+        Timing::instance().searchBurstMs = 400;
+        UnitResponder units;
+        QVERIFY(units.listen());
+        units.answerOnlyRequest = 3;
+        units.answerDelayMs = 50;
+        units.addAnswer(QStringLiteral("127.0.3.1"), ReplyDatagram::make("00:11:22:33:66:01"));
+        QDeviceSearcher searcher(3);
+        QSignalSpy found(&searcher, &QDeviceSearcher::OnFoundDevice);
+        QSignalSpy stopped(&searcher, &QDeviceSearcher::OnStop);
+        QVERIFY(searcher.Start());
+        QVERIFY(stopped.wait(5000));
+        QCOMPARE(units.requests.size(), 3);
+        QCOMPARE(found.count(), 1);
+    }
+
+    void largeFleetIsAnnouncedInFull()
+    {
+        UnitResponder units;
+        QVERIFY(units.listen());
+        const int fleet = 300;
+        for (int i = 0; i < fleet; ++i) {
+            const QByteArray mac = QStringLiteral("00:22:44:66:%1:%2")
+                                       .arg(i / 256, 2, 16, QLatin1Char('0'))
+                                       .arg(i % 256, 2, 16, QLatin1Char('0')).toLatin1();
+            units.addAnswer(QStringLiteral("127.0.%1.%2").arg(10 + i / 200).arg(1 + i % 200),
+                            ReplyDatagram::make(mac, "Room", "Main", "1F", "OVX-RX-" + QByteArray::number(i)));
+        }
+        QDeviceSearcher searcher(3);
+        QSignalSpy found(&searcher, &QDeviceSearcher::OnFoundDevice);
+        QSignalSpy stopped(&searcher, &QDeviceSearcher::OnStop);
+        QVERIFY(searcher.Start());
+        QVERIFY(stopped.wait(10000));
+        QSet<QByteArray> macs;
+        for (const QList<QVariant> &announcement : qAsConst(found))
+            macs.insert(announcement.at(0).toByteArray());
+        QCOMPARE(found.count(), fleet);
+        QCOMPARE(macs.size(), fleet);
     }
 
     void bindFailureIsReportedAndTheNextSearchRuns()
