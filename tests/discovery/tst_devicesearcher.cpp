@@ -162,6 +162,27 @@ private slots:
         }
     }
 
+    void startWhileRunningRestartsFromScratch()
+    {
+        UnitResponder units;
+        QVERIFY(units.listen());
+        units.addAnswer(QStringLiteral("127.0.4.1"), ReplyDatagram::make("00:11:22:33:77:01"));
+        QDeviceSearcher searcher(3);
+        QSignalSpy bursts(&searcher, &QDeviceSearcher::OnStartBroadcast);
+        QSignalSpy found(&searcher, &QDeviceSearcher::OnFoundDevice);
+        QSignalSpy stopped(&searcher, &QDeviceSearcher::OnStop);
+        QVERIFY(searcher.Start());
+        QTRY_COMPARE(found.count(), 1);
+        const int burstsBefore = bursts.count();
+        QVERIFY(searcher.Start());
+        QVERIFY(stopped.wait(5000));
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(found.count(), 2);   // the reported MACs start empty again
+        QCOMPARE(bursts.last().at(1).toInt(), 3);
+        QCOMPARE(bursts.at(burstsBefore).at(1).toInt(), 1);   // the second search counts from one
+        QCOMPARE(bursts.count(), burstsBefore + 3);
+    }
+
     void replyToTheLastBurstStillCounts()
     {
         Timing::instance().searchBurstMs = 400;

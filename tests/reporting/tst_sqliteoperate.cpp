@@ -209,6 +209,15 @@ private slots:
                                        ? QStringList{} : QStringList{QStringLiteral("2026-06-10 00:00")});
     }
 
+    void deviceWithoutMacIsNotRecorded()
+    {
+        CSqliteOperate db;
+        QVERIFY(db.OpenDatabase(m_path));
+        Clock::setNow(at(QStringLiteral("2026-06-10 10:00:00")));
+        QCOMPARE(db.RecordRuntime(QString(), 600), CSqliteOperate::E_RR_REJECTED);
+        QCOMPARE(rowsOf(db, QString()), QStringList{});
+    }
+
     void untrustedMacIsStoredIntact_data()
     {
         QTest::addColumn<QString>("mac");

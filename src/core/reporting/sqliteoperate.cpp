@@ -271,6 +271,11 @@ CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac
 {
     if (!IsOpen())
         return E_RR_NO_DATABASE;
+    if (mac.isEmpty()) {
+        // Rows of every unit without a MAC would fall together under one empty key.
+        qCWarning(lcReporting) << "@@@run time of a device without MAC ignored";
+        return E_RR_REJECTED;
+    }
     if (runtimeSeconds < 0 || runtimeSeconds > kMaxRuntimeSeconds) {
         qCWarning(lcReporting) << "@@@run time" << runtimeSeconds << "of" << mac
                                << "puts the power-on before now or beyond reason; ignored";

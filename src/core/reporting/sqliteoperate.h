@@ -32,7 +32,8 @@ public:
     enum E_RuntimeResult {
         E_RR_RECORDED = 0,     // the rows are written
         E_RR_NO_DATABASE = 1,  // the database is not open; nothing recorded
-        E_RR_REJECTED = 2,     // the run time puts the start after "now" or is absurd; logged
+        E_RR_REJECTED = 2,     // an empty MAC, or a run time that puts the start after "now"
+                               // or is absurd; logged, nothing written
         E_RR_FAILED = 3,       // a statement failed; nothing of this reply is kept, the next one retries
     };
 
