@@ -1,6 +1,7 @@
 #include "spreadsheetreader.h"
 
 #include "common/logging.h"
+#include "zipreader.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +10,6 @@
 #include <QXmlStreamReader>
 
 #include <freexl.h>
-#include <quazip.h>
-#include <quazipfile.h>
 
 #include <memory>
 
@@ -55,34 +54,14 @@ private:
 
 // ---- OOXML --------------------------------------------------------------------------
 
-// Reads one part of the archive. The declared unpacked size bounds what is read.
-class ZipPart
+// One part of the workbook, unpacked; empty when missing or refused.
+QByteArray readPart(const CZipReader &zip, const QString &name)
 {
-public:
-    ZipPart(QuaZip &zip, const QString &name)
-        : m_file(&zip)
-    {
-        if (!zip.setCurrentFile(name, QuaZip::csInsensitive))
-            return;
-        QuaZipFileInfo64 info;
-        if (!zip.getCurrentFileInfo(&info) || info.uncompressedSize > quint64(CSpreadsheetReader::kMaxPartBytes)) {
-            qCWarning(lcSpreadsheet) << "@@@ workbook part refused:" << name;
-            return;
-        }
-        m_open = m_file.open(QIODevice::ReadOnly);
-    }
-    ~ZipPart()
-    {
-        if (m_open)
-            m_file.close();
-    }
-    bool isOpen() const { return m_open; }
-    QIODevice *device() { return &m_file; }
-
-private:
-    QuaZipFile m_file;
-    bool m_open = false;
-};
+    QByteArray bytes;
+    if (!zip.Read(name, CSpreadsheetReader::kMaxPartBytes, bytes))
+        return QByteArray();
+    return bytes;
+}
 
 // Next token, refusing document type declarations: a workbook part never needs one and
 // it is the only way entities could come in.
@@ -124,13 +103,10 @@ struct Relationship
 };
 
 // Id -> relationship of a ".rels" part; empty when the part is missing or unreadable.
-QHash<QString, Relationship> readRelationships(QuaZip &zip, const QString &relsPath, const QString &baseDir)
+QHash<QString, Relationship> readRelationships(const CZipReader &zip, const QString &relsPath, const QString &baseDir)
 {
     QHash<QString, Relationship> rels;
-    ZipPart part(zip, relsPath);
-    if (!part.isOpen())
-        return rels;
-    QXmlStreamReader xml(part.device());
+    QXmlStreamReader xml(readPart(zip, relsPath));
     while (!xml.atEnd() && rels.size() < 10000) {
         if (nextToken(xml) != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
             continue;
@@ -152,12 +128,9 @@ QString findByType(const QHash<QString, Relationship> &rels, const QString &type
 }
 
 // The relationship id of the first sheet listed by the workbook.
-QString firstSheetRelId(QuaZip &zip, const QString &workbookPath)
+QString firstSheetRelId(const CZipReader &zip, const QString &workbookPath)
 {
-    ZipPart part(zip, workbookPath);
-    if (!part.isOpen())
-        return QString();
-    QXmlStreamReader xml(part.device());
+    QXmlStreamReader xml(readPart(zip, workbookPath));
     while (!xml.atEnd()) {
         if (nextToken(xml) != QXmlStreamReader::StartElement || xml.name() != QLatin1String("sheet"))
             continue;
@@ -209,14 +182,14 @@ QString readStringItem(QXmlStreamReader &xml, qint64 &budget)
     return text;
 }
 
-bool readSharedStrings(QuaZip &zip, const QString &path, QStringList &strings)
+bool readSharedStrings(const CZipReader &zip, const QString &path, QStringList &strings)
 {
-    if (path.isEmpty())
-        return true;
-    ZipPart part(zip, path);
-    if (!part.isOpen())
+    if (path.isEmpty() || !zip.Contains(path))
         return true;   // no shared strings: a sheet that needs them shows empty cells
-    QXmlStreamReader xml(part.device());
+    QByteArray bytes;
+    if (!zip.Read(path, CSpreadsheetReader::kMaxPartBytes, bytes))
+        return false;
+    QXmlStreamReader xml(bytes);
     qint64 budget = CSpreadsheetReader::kMaxSharedStringChars;
     while (!xml.atEnd()) {
         if (nextToken(xml) == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
@@ -266,12 +239,14 @@ QString cellText(const QStringRef &type, const QString &value, const QString &in
     return value;   // "str" (formula text), "e" (error), "d" (date text)
 }
 
-bool readSheet(QuaZip &zip, const QString &path, const QStringList &shared, FirstColumnCollector &collector)
+bool readSheet(const CZipReader &zip, const QString &path, const QStringList &shared, FirstColumnCollector &collector)
 {
-    ZipPart part(zip, path);
-    if (!part.isOpen())
+    QByteArray bytes;
+    if (!zip.Read(path, CSpreadsheetReader::kMaxPartBytes, bytes)) {
+        qCWarning(lcSpreadsheet) << "@@@ first sheet missing or damaged:" << path;
         return false;
-    QXmlStreamReader xml(part.device());
+    }
+    QXmlStreamReader xml(bytes);
     int row = 0;
     int col = 0;
     qint64 textBudget = CSpreadsheetReader::kMaxSharedStringChars;
@@ -367,9 +342,12 @@ CSpreadsheetReader::E_ReadResult CSpreadsheetReader::ReadFirstColumn(const QStri
 
 CSpreadsheetReader::E_ReadResult CSpreadsheetReader::ReadXlsx(const QString &path, QStringList &out)
 {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip)) {
-        qCWarning(lcSpreadsheet) << "@@@ not a zip archive:" << path << zip.getZipError();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return E_RR_OPEN_FAILED;
+    CZipReader zip;
+    if (!zip.Open(file.readAll())) {
+        qCWarning(lcSpreadsheet) << "@@@ not a readable zip archive:" << path;
         return E_RR_BAD_FORMAT;
     }
     const QHash<QString, Relationship> packageRels = readRelationships(zip, QStringLiteral("_rels/.rels"), QString());
@@ -383,16 +361,13 @@ CSpreadsheetReader::E_ReadResult CSpreadsheetReader::ReadXlsx(const QString &pat
     if (sheetPath.isEmpty())
         sheetPath = baseDir + QStringLiteral("worksheets/sheet1.xml");
     QString sharedPath = findByType(workbookRels, QStringLiteral("/sharedStrings"));
-    if (sharedPath.isEmpty() && zip.setCurrentFile(baseDir + QStringLiteral("sharedStrings.xml"), QuaZip::csInsensitive))
+    if (sharedPath.isEmpty())
         sharedPath = baseDir + QStringLiteral("sharedStrings.xml");
 
     QStringList shared;
     FirstColumnCollector collector;
-    if (!readSharedStrings(zip, sharedPath, shared) || !readSheet(zip, sheetPath, shared, collector)) {
-        zip.close();
+    if (!readSharedStrings(zip, sharedPath, shared) || !readSheet(zip, sheetPath, shared, collector))
         return E_RR_BAD_FORMAT;
-    }
-    zip.close();
     out = collector.result();
     return E_RR_OK;
 }

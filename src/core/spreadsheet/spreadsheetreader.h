@@ -25,8 +25,8 @@ public:
 
     // Limits against damaged or hostile files.
     static constexpr int kMaxRows = 1048576;
-    static constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
-    static constexpr qint64 kMaxPartBytes = 512LL * 1024 * 1024;   // one unpacked part of a workbook
+    static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024;   // one unpacked part of a workbook
     static constexpr qint64 kMaxSharedStringChars = 64LL * 1024 * 1024;
 
 private:
