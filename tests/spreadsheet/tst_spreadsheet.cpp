@@ -328,6 +328,47 @@ private slots:
         QVERIFY(column.isEmpty());
     }
 
+    void lyingArchiveSizes_data()
+    {
+        QTest::addColumn<quint32>("declaredSize");
+        QTest::newRow("smaller than the content") << quint32(10);
+        QTest::newRow("larger than the content") << quint32(100000);
+        QTest::newRow("beyond any limit") << quint32(0xFFFFFFF0u);
+    }
+
+    void lyingArchiveSizes()
+    {
+        // The central directory of a good workbook is changed to lie about the unpacked
+        // size of its sheet: the reader refuses the file instead of trusting the number.
+        QFETCH(quint32, declaredSize);
+        CSpreadsheetWriter writer;
+        writer.SetText(1, 1, QStringLiteral("127.0.9.1"));
+        const QString good = m_dir.filePath(QStringLiteral("sizes.xlsx"));
+        QCOMPARE(writer.Save(good), CSpreadsheetWriter::E_SR_OK);
+        QFile in(good);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        const QByteArray name("xl/worksheets/sheet1.xml");
+        int at = -1;
+        for (int i = bytes.indexOf("PK\x01\x02"); i >= 0; i = bytes.indexOf("PK\x01\x02", i + 1)) {
+            if (bytes.mid(i + 46, name.size()) == name) {
+                at = i;
+                break;
+            }
+        }
+        QVERIFY(at > 0);
+        for (int k = 0; k < 4; ++k)
+            bytes[at + 24 + k] = char((declaredSize >> (8 * k)) & 0xFF);
+        const QString lying = m_dir.filePath(QStringLiteral("lying.xlsx"));
+        QFile out(lying);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        QStringList column;
+        QCOMPARE(CSpreadsheetReader::ReadFirstColumn(lying, column), CSpreadsheetReader::E_RR_BAD_FORMAT);
+        QVERIFY(column.isEmpty());
+    }
+
     void damagedWorkbooks()
     {
         // A real workbook cut short, and one whose sheet declares entities.
