@@ -97,6 +97,7 @@ bool CZipReader::Open(const QByteArray &archive)
         T_tagEntry entry;
         entry.m_u16Flags = u16(archive, at + 8);
         entry.m_u16Method = u16(archive, at + 10);
+        entry.m_u32Crc = u32(archive, at + 16);
         entry.m_u32CompressedSize = u32(archive, at + 20);
         entry.m_u32Size = u32(archive, at + 24);
         const quint16 nameLength = u16(archive, at + 28);
@@ -136,14 +137,22 @@ bool CZipReader::Read(const QString &name, qint64 maxBytes, QByteArray &out) con
     if (!inside(m_archive, data, entry.m_u32CompressedSize))
         return false;
     const char *input = m_archive.constData() + data;
+    bool unpacked = false;
     if (entry.m_u16Method == kStored) {
-        if (entry.m_u32CompressedSize != entry.m_u32Size)
-            return false;
-        out = QByteArray(input, int(entry.m_u32Size));
-        return true;
+        if (entry.m_u32CompressedSize == entry.m_u32Size) {
+            out = QByteArray(input, int(entry.m_u32Size));
+            unpacked = true;
+        }
+    } else if (entry.m_u16Method == kDeflated) {
+        unpacked = inflateRaw(input, entry.m_u32CompressedSize, entry.m_u32Size, out);
+    } else {
+        qCWarning(lcSpreadsheet) << "@@@ archive entry in compression method" << entry.m_u16Method << name;
     }
-    if (entry.m_u16Method == kDeflated)
-        return inflateRaw(input, entry.m_u32CompressedSize, entry.m_u32Size, out);
-    qCWarning(lcSpreadsheet) << "@@@ archive entry in compression method" << entry.m_u16Method << name;
-    return false;
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(out.constData()), uInt(out.size()));
+    if (!unpacked || crc != entry.m_u32Crc) {
+        qCWarning(lcSpreadsheet) << "@@@ archive entry damaged:" << name;
+        out.clear();
+        return false;
+    }
+    return true;
 }

@@ -15,7 +15,7 @@ public:
     // Whether an entry of that name exists (names compare without regard to case).
     bool Contains(const QString &name) const;
     // The unpacked content of an entry; false when it is missing, damaged, encrypted, in
-    // an unknown compression or larger than maxBytes.
+    // an unknown compression, larger than maxBytes, or not matching its checksum.
     bool Read(const QString &name, qint64 maxBytes, QByteArray &out) const;
 
     // Entries beyond this count make the archive unreadable.
@@ -26,6 +26,7 @@ private:
     {
         quint16 m_u16Flags = 0;
         quint16 m_u16Method = 0;
+        quint32 m_u32Crc = 0;
         quint32 m_u32CompressedSize = 0;
         quint32 m_u32Size = 0;
         quint32 m_u32LocalOffset = 0;
