@@ -284,6 +284,47 @@ private slots:
         QCOMPARE(list.Count(), 0);
     }
 
+    void timeAndDateTexts_data()
+    {
+        // The same text read as a time ("a:b:c") and as a date ("a-b-c").
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("time");
+        QTest::addColumn<QList<int>>("date");
+        QTest::newRow("unpadded") << "7:5:0" << QList<int>{7, 5, 0} << QList<int>{7, 5, 0};
+        QTest::newRow("padded") << "07:05:09" << QList<int>{7, 5, 9} << QList<int>{7, 5, 9};
+        QTest::newRow("stops at letters") << "7:x:3" << QList<int>{7, 0, 0} << QList<int>{7, 0, 0};
+        QTest::newRow("empty") << "" << QList<int>{0, 0, 0} << QList<int>{0, 0, 0};
+        QTest::newRow("out of the field") << "300:5:-1" << QList<int>{0, 5, 0} << QList<int>{300, 5, 0};
+        QTest::newRow("beyond 16 bits") << "70000:1:2" << QList<int>{0, 1, 2} << QList<int>{0, 1, 2};
+        QTest::newRow("endless digits") << "99999999999999999999999:1:2" << QList<int>{0, 1, 2} << QList<int>{0, 1, 2};
+    }
+
+    void timeAndDateTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, time);
+        QFETCH(QList<int>, date);
+        quint8 h = 1, m = 1, s = 1;
+        ScanScheduleTime(text, h, m, s);
+        QCOMPARE((QList<int>{h, m, s}), time);
+        quint16 y = 1, mo = 1, d = 1;
+        ScanScheduleDate(QString(text).replace(QLatin1Char(':'), QLatin1Char('-')), y, mo, d);
+        QCOMPARE((QList<int>{y, mo, d}), date);
+        ScanScheduleTime(QString(text).replace(QLatin1Char(':'), QLatin1Char('-')), h, m, s);
+        QCOMPARE(int(m) + int(s), 0);   // the wrong separator stops after the first part
+    }
+
+    void timeAndDateWrittenUnpadded()
+    {
+        quint8 h, m, s;
+        ScanScheduleTime(QStringLiteral("7:5:0"), h, m, s);
+        QCOMPARE(ScheduleTimeText(h, m, s), QStringLiteral("7:5:0"));
+        QCOMPARE(ScheduleDateText(2026, 1, 5), QStringLiteral("2026-1-5"));
+        quint16 y, mo, d;
+        ScanScheduleDate(QStringLiteral("2026-1-5"), y, mo, d);
+        QCOMPARE((QList<int>{y, mo, d}), (QList<int>{2026, 1, 5}));
+    }
+
     void timerChecksOnTheClock()
     {
         Timing::instance().scheduleCheckMs = 5;

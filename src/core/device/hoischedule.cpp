@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -88,7 +89,75 @@ bool isKnownPattern(qint32 pattern)
     return pattern >= E_SP_YEARLY && pattern <= E_SP_ONCE;
 }
 
+// Scans up to three integers separated by `separator` the way "%d<sep>%d<sep>%d" does;
+// returns how many were scanned.
+int scanTriple(const QString &text, QChar separator, qint64 parts[3])
+{
+    int pos = 0;
+    int scanned = 0;
+    const int size = text.size();
+    for (; scanned < 3; ++scanned) {
+        if (scanned > 0) {
+            if (pos >= size || text.at(pos) != separator)
+                break;
+            ++pos;
+        }
+        while (pos < size && text.at(pos).isSpace())
+            ++pos;
+        bool negative = false;
+        if (pos < size && (text.at(pos) == QLatin1Char('+') || text.at(pos) == QLatin1Char('-'))) {
+            negative = text.at(pos) == QLatin1Char('-');
+            ++pos;
+        }
+        const int digitsStart = pos;
+        qint64 value = 0;
+        while (pos < size && text.at(pos) >= QLatin1Char('0') && text.at(pos) <= QLatin1Char('9')) {
+            if (value < (qint64(1) << 40))   // long digit runs only need to stay out of range
+                value = value * 10 + (text.at(pos).unicode() - '0');
+            ++pos;
+        }
+        if (pos == digitsStart)
+            break;
+        parts[scanned] = negative ? -value : value;
+    }
+    return scanned;
+}
+
+template<typename T>
+T fieldValue(qint64 value)
+{
+    return value >= 0 && value <= qint64(std::numeric_limits<T>::max()) ? T(value) : T(0);
+}
+
 } // namespace
+
+QString ScheduleTimeText(quint8 u8Hour, quint8 u8Minute, quint8 u8Second)
+{
+    return QStringLiteral("%1:%2:%3").arg(u8Hour).arg(u8Minute).arg(u8Second);
+}
+
+void ScanScheduleTime(const QString &text, quint8 &u8Hour, quint8 &u8Minute, quint8 &u8Second)
+{
+    qint64 parts[3] = {0, 0, 0};
+    scanTriple(text, QLatin1Char(':'), parts);
+    u8Hour = fieldValue<quint8>(parts[0]);
+    u8Minute = fieldValue<quint8>(parts[1]);
+    u8Second = fieldValue<quint8>(parts[2]);
+}
+
+QString ScheduleDateText(quint16 u16Year, quint16 u16Month, quint16 u16Day)
+{
+    return QStringLiteral("%1-%2-%3").arg(u16Year).arg(u16Month).arg(u16Day);
+}
+
+void ScanScheduleDate(const QString &text, quint16 &u16Year, quint16 &u16Month, quint16 &u16Day)
+{
+    qint64 parts[3] = {0, 0, 0};
+    scanTriple(text, QLatin1Char('-'), parts);
+    u16Year = fieldValue<quint16>(parts[0]);
+    u16Month = fieldValue<quint16>(parts[1]);
+    u16Day = fieldValue<quint16>(parts[2]);
+}
 
 CScheduleList::CScheduleList(QObject *parent)
     : QObject(parent)

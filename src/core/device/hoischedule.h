@@ -54,6 +54,15 @@ struct T_tagSchedule
     QString m_strEndShow;              // "endshow"
 };
 
+// Texts of the device-list file for a record's time and dates: decimal parts without
+// leading zeros ("7:5:0", "2026-1-5"). Reading scans "%d:%d:%d" / "%d-%d-%d": the parts
+// before the first one that does not scan are taken, the others are 0, and a part that
+// does not fit its field (a byte for the time, 16 bits for a date) reads as 0.
+QString ScheduleTimeText(quint8 u8Hour, quint8 u8Minute, quint8 u8Second);
+void ScanScheduleTime(const QString &text, quint8 &u8Hour, quint8 &u8Minute, quint8 &u8Second);
+QString ScheduleDateText(quint16 u16Year, quint16 u16Month, quint16 u16Day);
+void ScanScheduleDate(const QString &text, quint16 &u16Year, quint16 &u16Month, quint16 &u16Day);
+
 // The schedule records of one device and their checker. The device holds one of these,
 // forwards AddSchedule/UpdateSchedule/RemoveSchedule/ClearSchedules to it, and sends every
 // piece announced by OnScheduleCommand through its own send queue.
