@@ -1,5 +1,5 @@
 # A hand-made workbook whose first sheet is stored as "sheet2.xml", with shared strings that
-# carry rich-text and phonetic runs, an inline string, and cells and rows without references.
+# carry rich-text and phonetic runs, inline strings with escaped characters, and cells and rows without references.
 import sys, zipfile
 M = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
 R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
@@ -14,8 +14,9 @@ z.writestr('xl/worksheets/sheet1.xml', f'<worksheet xmlns="{M}"><sheetData><row 
 z.writestr('xl/worksheets/sheet2.xml', f'<worksheet xmlns="{M}"><sheetData>'
   '<row r="3"><c r="C3" t="s"><v>0</v></c><c t="s"><v>1</v></c></row>'
   '<row><c r="C4" t="s"><v>1</v></c></row>'
-  '<row r="5"><c r="C5" t="inlineStr"><is><t xml:space="preserve"> 127.0.5.3 </t></is></c></row>'
+  '<row r="5"><c r="C5" t="inlineStr"><is><t>_x0020_127.0.5.3_x0009_</t></is></c></row>'
   '<row r="6"><c r="C6"><f>1+1</f><v>2</v></c><c r="B6" s="1"/></row>'
   '<row r="7"><c r="C7" t="s"><v>99</v></c></row>'
+  '<row r="8"><c r="C8" t="inlineStr"><is><t>_x005F_x0041_</t></is></c></row>'
   '</sheetData></worksheet>')
 z.close()

@@ -1,6 +1,8 @@
 // Workbooks written here are read back with openpyxl, an independent reader; fixtures for
 // the address import are made with openpyxl and xlwt. The system interpreter is called by
 // its full path: it is the one with those modules.
+#include "spreadsheet/locationsheet.h"
+#include "spreadsheet/reportsheet.h"
 #include "spreadsheet/spreadsheetreader.h"
 #include "spreadsheet/spreadsheetwriter.h"
 
@@ -38,29 +40,6 @@ QJsonObject dump(const QString &path)
     return QJsonDocument::fromJson(json).object();
 }
 
-// The location list: five columns of width 20, a grey bold centred header, one left-aligned
-// row per device.
-void buildLocationSheet(CSpreadsheetWriter &writer, const QList<QStringList> &devices)
-{
-    const QStringList headers{"IP", "MAC", "BUILDING", "FLOOR", "ROOM"};
-    for (int col = 1; col <= 5; ++col) {
-        QVERIFY(writer.SetColumnWidth(col, 20));
-        QVERIFY(writer.SetText(1, col, headers.at(col - 1)));
-    }
-    const CellRange header = CellRange::FromA1(QStringLiteral("A1:E1"));
-    QVERIFY(writer.SetBold(header));
-    QVERIFY(writer.SetFillColor(header, 191, 191, 191));
-    QVERIFY(writer.SetHorizontalAlignment(header, CSpreadsheetWriter::E_HA_CENTER));
-    QVERIFY(writer.SetVerticalAlignment(header, CSpreadsheetWriter::E_VA_CENTER));
-    for (int i = 0; i < devices.size(); ++i) {
-        for (int col = 1; col <= 5; ++col)
-            QVERIFY(writer.SetText(i + 2, col, devices.at(i).at(col - 1)));
-        const CellRange row{i + 2, 1, i + 2, 5};
-        QVERIFY(writer.SetHorizontalAlignment(row, CSpreadsheetWriter::E_HA_LEFT));
-        QVERIFY(writer.SetVerticalAlignment(row, CSpreadsheetWriter::E_VA_CENTER));
-    }
-}
-
 } // namespace
 
 class tst_Spreadsheet : public QObject
@@ -84,10 +63,12 @@ private slots:
             {"127.0.1.2", "02:00:7f:00:01:02", "Main", "Floor 2", "RXE-Room201"},
             {"127.0.1.3", "02:00:7f:00:01:03", "Annex \u00e9", "", "RXE-Gym"},
         };
-        CSpreadsheetWriter writer;
-        buildLocationSheet(writer, devices);
+        QList<CLocationSheet::T_tagRow> rows;
+        for (const QStringList &d : devices)
+            rows.append({d.at(0), d.at(1), d.at(2), d.at(3), d.at(4)});
         QString saved;
-        QCOMPARE(writer.Save(m_dir.filePath(QStringLiteral("locations.xls")), &saved), CSpreadsheetWriter::E_SR_OK);
+        QCOMPARE(CLocationSheet::Save(rows, m_dir.filePath(QStringLiteral("locations.xls")), &saved),
+                 CSpreadsheetWriter::E_SR_OK);
         QCOMPARE(saved, m_dir.filePath(QStringLiteral("locations.xlsx")));
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("locations.xls"))));
 
@@ -119,32 +100,17 @@ private slots:
 
     void reportExportReadBack()
     {
-        // The usage report: a title merged over the columns, a header row and bordered data.
-        const QList<QPair<QString, QString>> rows{{"2026-12-01", "01:30"}, {"2026-12-02", "10:05"}};
+        // The usage report: a title merged over the columns, a grey header row and
+        // bordered data rows.
+        CReportSheet::T_tagReport report;
+        report.m_strTitle = QStringLiteral("SYSTEM USAGE REPORT: TXE-Room101 \r\n 2026-12-01-2026-12-02");
+        report.m_listHeaders = QStringList{"DATE", "SYSTEM USAGE(HOURS:MINUTES)"};
+        report.m_listPixelWidths = QList<int>{200, 251};
+        report.m_listRows = QList<QStringList>{{"2026-12-01", "01:30"}, {"2026-12-02", "10:05", "extra cell"}};
         CSpreadsheetWriter writer;
-        QVERIFY(writer.SetText(1, 1, QStringLiteral("SYSTEM USAGE REPORT: TXE-Room101 \r\n 2026-12-01-2026-12-02")));
-        const CellRange title = CellRange::FromA1(QStringLiteral("A1:B1"));
-        QVERIFY(writer.SetFontSize(CellRange::Cell(1, 1), 18));
-        QVERIFY(writer.SetRowHeight(CellRange::FromA1(QStringLiteral("1:1")), 50));
-        QVERIFY(writer.SetWrapText(title));
-        QVERIFY(writer.MergeCells(title));
-        QVERIFY(writer.SetHorizontalAlignment(title, CSpreadsheetWriter::E_HA_CENTER));
-        QVERIFY(writer.SetVerticalAlignment(title, CSpreadsheetWriter::E_VA_CENTER));
-        QVERIFY(writer.SetColumnWidth(1, 200 / 6));
-        QVERIFY(writer.SetColumnWidth(2, 250 / 6));
-        QVERIFY(writer.SetText(2, 1, QStringLiteral("DATE")));
-        QVERIFY(writer.SetText(2, 2, QStringLiteral("SYSTEM USAGE(HOURS:MINUTES)")));
-        QVERIFY(writer.SetBold(CellRange::FromA1(QStringLiteral("A2:B2"))));
-        for (int r = 0; r < rows.size(); ++r) {
-            QVERIFY(writer.SetText(r + 3, 1, rows.at(r).first));
-            QVERIFY(writer.SetText(r + 3, 2, rows.at(r).second));
-        }
+        CReportSheet::Fill(writer, report);
         QVERIFY(writer.SetNumber(6, 3, 12.5));
-        const QString last = QString::number(rows.size() + 2);
-        QVERIFY(writer.SetThinBorders(CellRange::FromA1(QStringLiteral("A2:B") + last)));
-        QVERIFY(writer.SetRowHeight(CellRange::FromA1(QStringLiteral("2:") + last), 20));
         QVERIFY(!writer.MergeCells(CellRange::FromA1(QStringLiteral("B1:C1"))));   // overlaps the title
-
         QString saved;
         QCOMPARE(writer.Save(m_dir.filePath(QStringLiteral("report")), &saved), CSpreadsheetWriter::E_SR_OK);
         QCOMPARE(saved, m_dir.filePath(QStringLiteral("report.xlsx")));
@@ -153,7 +119,8 @@ private slots:
         QCOMPARE(book.value("merges").toArray(), QJsonArray{QStringLiteral("A1:B1")});
         const QJsonObject cells = book.value("cells").toObject();
         const QJsonObject a1 = cells.value("A1").toObject();
-        QVERIFY(a1.value("value").toString().startsWith(QStringLiteral("SYSTEM USAGE REPORT:")));
+        // The carriage return is stored as the escape "_x000D_", which openpyxl shows as it is.
+        QCOMPARE(a1.value("value").toString(), QString(report.m_strTitle).replace("\r", "_x000D_"));
         QCOMPARE(a1.value("size").toDouble(), 18.0);
         QVERIFY(a1.value("wrap").toBool());
         QCOMPARE(a1.value("h").toString(), QStringLiteral("center"));
@@ -161,7 +128,17 @@ private slots:
         QCOMPARE(book.value("heights").toObject().value("1").toDouble(), 50.0);
         for (int r = 2; r <= 4; ++r)
             QCOMPARE(book.value("heights").toObject().value(QString::number(r)).toDouble(), 20.0);
-        QVERIFY(cells.value("A2").toObject().value("bold").toBool());
+        QCOMPARE(book.value("widths").toObject().value("A").toDouble(), 33 + 0.7109375);
+        QCOMPARE(book.value("widths").toObject().value("B").toDouble(), 41 + 0.7109375);
+        for (const char *ref : {"A2", "B2"}) {
+            const QJsonObject h = cells.value(ref).toObject();
+            QVERIFY(h.value("bold").toBool());
+            QCOMPARE(h.value("fill").toString(), QStringLiteral("BFBFBF"));
+            QCOMPARE(h.value("h").toString(), QStringLiteral("center"));
+            QCOMPARE(h.value("v").toString(), QStringLiteral("center"));
+        }
+        QVERIFY(!cells.value("A3").toObject().value("bold").toBool());
+        QVERIFY(cells.value("C4").toObject().value("value").isNull());   // only the table's columns
         QCOMPARE(cells.value("B2").toObject().value("value").toString(), QStringLiteral("SYSTEM USAGE(HOURS:MINUTES)"));
         QCOMPARE(cells.value("B4").toObject().value("value").toString(), QStringLiteral("10:05"));
         QCOMPARE(cells.value("C6").toObject().value("value").toDouble(), 12.5);
@@ -299,8 +276,8 @@ private slots:
         QStringList column;
         QCOMPARE(CSpreadsheetReader::ReadFirstColumn(path, column), CSpreadsheetReader::E_RR_OK);
         // C is the first used column: B6 is styled but empty. The shared string index 99
-        // does not exist and reads as an empty text.
-        QCOMPARE(column, (QStringList{"127.0.5.1", "127.0.5.2", "127.0.5.3", "2", ""}));
+        // does not exist and reads as an empty text. "_xHHHH_" escapes are undone.
+        QCOMPARE(column, (QStringList{"127.0.5.1", "127.0.5.2", "127.0.5.3", "2", "", "_x0041_"}));
     }
 
     void badFiles_data()

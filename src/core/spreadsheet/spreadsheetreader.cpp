@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <freexl.h>
@@ -143,6 +144,26 @@ QString firstSheetRelId(const CZipReader &zip, const QString &workbookPath)
     return QString();
 }
 
+// Cell texts escape characters that XML cannot carry as "_xHHHH_" (a literal "_x" is
+// written "_x005F_x").
+QString unescapeText(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString result;
+    int last = 0;
+    QRegularExpressionMatchIterator it = escape.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        result += text.midRef(last, m.capturedStart() - last);
+        result += QChar(ushort(m.capturedRef(1).toUInt(nullptr, 16)));
+        last = m.capturedEnd();
+    }
+    result += text.midRef(last);
+    return result;
+}
+
 // Reads the text of a string item ("si" or "is") up to its end element: the "t" runs,
 // leaving out phonetic runs.
 QString readStringItem(QXmlStreamReader &xml, qint64 &budget)
@@ -193,7 +214,7 @@ bool readSharedStrings(const CZipReader &zip, const QString &path, QStringList &
     qint64 budget = CSpreadsheetReader::kMaxSharedStringChars;
     while (!xml.atEnd()) {
         if (nextToken(xml) == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
-            strings.append(readStringItem(xml, budget));
+            strings.append(unescapeText(readStringItem(xml, budget)));
             // Each item costs at least a little, so millions of empty items cannot pile up.
             budget -= 16;
         }
@@ -284,7 +305,7 @@ bool readSheet(const CZipReader &zip, const QString &path, const QStringList &sh
                 value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
                 hasValue = true;
             } else if (xml.name() == QLatin1String("is")) {
-                inlineText = readStringItem(xml, textBudget);
+                inlineText = unescapeText(readStringItem(xml, textBudget));
                 hasValue = true;
             } else {
                 xml.skipCurrentElement();
