@@ -151,6 +151,23 @@ private slots:
         QCOMPARE(cells.value("C6").toObject().value("border").toArray(), (QJsonArray{QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue()}));
     }
 
+    void emptyReport()
+    {
+        // No rows: the title, the header row with its borders, nothing below.
+        CReportSheet::T_tagReport report;
+        report.m_strTitle = QStringLiteral("DISPLAY USAGE REPORT: RXE-Gym");
+        report.m_listHeaders = QStringList{"DATE", "DISPLAY USAGE(HOURS:MINUTES)"};
+        report.m_listPixelWidths = QList<int>{120, 120};
+        QString saved;
+        QCOMPARE(CReportSheet::Save(report, m_dir.filePath(QStringLiteral("empty.xlsx")), &saved), CSpreadsheetWriter::E_SR_OK);
+        const QJsonObject book = dump(saved);
+        const QJsonObject cells = book.value("cells").toObject();
+        QCOMPARE(cells.value("A2").toObject().value("value").toString(), QStringLiteral("DATE"));
+        QCOMPARE(cells.value("B2").toObject().value("border").toArray(), (QJsonArray{"thin", "thin", "thin", "thin"}));
+        QVERIFY(!cells.contains("A3"));
+        QCOMPARE(book.value("heights").toObject().keys(), (QStringList{"1", "2"}));
+    }
+
     void saveReplacesAtomically()
     {
         const QString path = m_dir.filePath(QStringLiteral("replace/book.xlsx"));
