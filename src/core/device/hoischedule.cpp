@@ -1,0 +1,290 @@
+#include "hoischedule.h"
+
+#include "common/clock.h"
+#include "common/logging.h"
+#include "common/timing.h"
+
+#include <QTime>
+
+#include <algorithm>
+#include <limits>
+#include <tuple>
+
+namespace {
+
+// Dates are compared field by field, as stored: a record read from a damaged file may
+// hold a date that is no calendar day, and it must still compare predictably.
+using DateKey = std::tuple<int, int, int>;
+
+DateKey keyOf(const QDate &date)
+{
+    return {date.year(), date.month(), date.day()};
+}
+
+DateKey startKey(const T_tagSchedule &s)
+{
+    return {s.m_u16StartYear, s.m_u16StartMonth, s.m_u16StartDay};
+}
+
+DateKey endKey(const T_tagSchedule &s)
+{
+    return {s.m_u16EndYear, s.m_u16EndMonth, s.m_u16EndDay};
+}
+
+bool passesDateGate(const T_tagSchedule &s, const DateKey &today)
+{
+    switch (s.m_nType) {
+    case E_SP_YEARLY:
+    case E_SP_MONTHLY:
+    case E_SP_WEEKLY:
+    case E_SP_DAILY:
+        return !(today < startKey(s));
+    case E_SP_ONCE:
+        return today == startKey(s);
+    default:
+        return false;
+    }
+}
+
+bool passesEndGate(const T_tagSchedule &s, const DateKey &today)
+{
+    switch (s.m_nEndType) {
+    case E_SE_AFTER_COUNT:
+        return s.m_nEndCount > 0;
+    case E_SE_BY_DATE:
+        if (s.m_nType == E_SP_ONCE)
+            return today == endKey(s);
+        return !(endKey(s) < today);
+    default:
+        return true;
+    }
+}
+
+bool passesPatternGate(const T_tagSchedule &s, const QDate &today)
+{
+    switch (s.m_nType) {
+    case E_SP_YEARLY:
+        return s.m_listTypeTime.contains(today.year());
+    case E_SP_MONTHLY:
+        return s.m_listTypeTime.contains(today.month());
+    case E_SP_WEEKLY:
+        return s.m_listTypeTime.contains(today.dayOfWeek());
+    default:
+        return true;
+    }
+}
+
+// The record fires during the first minute after its execution time of the day.
+bool insideTimeWindow(const T_tagSchedule &s, const QTime &now)
+{
+    const QTime exec(s.m_u8ExecHour, s.m_u8ExecMinute, s.m_u8ExecSecond);
+    if (!exec.isValid())
+        return false;
+    const int seconds = exec.secsTo(now);
+    return seconds >= 0 && seconds <= 59;
+}
+
+bool isKnownPattern(qint32 pattern)
+{
+    return pattern >= E_SP_YEARLY && pattern <= E_SP_ONCE;
+}
+
+// Scans up to three integers separated by `separator` the way "%d<sep>%d<sep>%d" does;
+// returns how many were scanned.
+int scanTriple(const QString &text, QChar separator, qint64 parts[3])
+{
+    int pos = 0;
+    int scanned = 0;
+    const int size = text.size();
+    for (; scanned < 3; ++scanned) {
+        if (scanned > 0) {
+            if (pos >= size || text.at(pos) != separator)
+                break;
+            ++pos;
+        }
+        while (pos < size && text.at(pos).isSpace())
+            ++pos;
+        bool negative = false;
+        if (pos < size && (text.at(pos) == QLatin1Char('+') || text.at(pos) == QLatin1Char('-'))) {
+            negative = text.at(pos) == QLatin1Char('-');
+            ++pos;
+        }
+        const int digitsStart = pos;
+        qint64 value = 0;
+        while (pos < size && text.at(pos) >= QLatin1Char('0') && text.at(pos) <= QLatin1Char('9')) {
+            if (value < (qint64(1) << 40))   // long digit runs only need to stay out of range
+                value = value * 10 + (text.at(pos).unicode() - '0');
+            ++pos;
+        }
+        if (pos == digitsStart)
+            break;
+        parts[scanned] = negative ? -value : value;
+    }
+    return scanned;
+}
+
+template<typename T>
+T fieldValue(qint64 value)
+{
+    return value >= 0 && value <= qint64(std::numeric_limits<T>::max()) ? T(value) : T(0);
+}
+
+} // namespace
+
+QString ScheduleTimeText(quint8 u8Hour, quint8 u8Minute, quint8 u8Second)
+{
+    return QStringLiteral("%1:%2:%3").arg(u8Hour).arg(u8Minute).arg(u8Second);
+}
+
+void ScanScheduleTime(const QString &text, quint8 &u8Hour, quint8 &u8Minute, quint8 &u8Second)
+{
+    qint64 parts[3] = {0, 0, 0};
+    scanTriple(text, QLatin1Char(':'), parts);
+    u8Hour = fieldValue<quint8>(parts[0]);
+    u8Minute = fieldValue<quint8>(parts[1]);
+    u8Second = fieldValue<quint8>(parts[2]);
+}
+
+QString ScheduleDateText(quint16 u16Year, quint16 u16Month, quint16 u16Day)
+{
+    return QStringLiteral("%1-%2-%3").arg(u16Year).arg(u16Month).arg(u16Day);
+}
+
+void ScanScheduleDate(const QString &text, quint16 &u16Year, quint16 &u16Month, quint16 &u16Day)
+{
+    qint64 parts[3] = {0, 0, 0};
+    scanTriple(text, QLatin1Char('-'), parts);
+    u16Year = fieldValue<quint16>(parts[0]);
+    u16Month = fieldValue<quint16>(parts[1]);
+    u16Day = fieldValue<quint16>(parts[2]);
+}
+
+CScheduleList::CScheduleList(QObject *parent)
+    : QObject(parent)
+{
+    m_timerCheck.setSingleShot(false);
+    connect(&m_timerCheck, &QTimer::timeout, this, &CScheduleList::slotOnCheckSchedule);
+}
+
+CScheduleList::~CScheduleList() = default;
+
+int CScheduleList::AddSchedule(const T_tagSchedule &schedule)
+{
+    if (!isKnownPattern(schedule.m_nType))
+        return -1;
+    const int before = Count();
+    m_listSchedules.push_back(std::make_unique<T_tagSchedule>(schedule));
+    return before;
+}
+
+int CScheduleList::UpdateSchedule(const T_tagSchedule &schedule)
+{
+    for (auto &record : m_listSchedules) {
+        if (record->m_strCommandShow == schedule.m_strCommandShow) {
+            *record = schedule;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+bool CScheduleList::RemoveSchedule(const T_tagSchedule *pSchedule)
+{
+    const auto it = std::find_if(m_listSchedules.begin(), m_listSchedules.end(),
+                                 [pSchedule](const auto &record) { return record.get() == pSchedule; });
+    if (it == m_listSchedules.end())
+        return false;
+    m_listSchedules.erase(it);
+    return true;
+}
+
+void CScheduleList::ClearSchedules()
+{
+    m_listSchedules.clear();
+}
+
+QList<T_tagSchedule *> CScheduleList::GetSchedules() const
+{
+    QList<T_tagSchedule *> list;
+    list.reserve(Count());
+    for (const auto &record : m_listSchedules)
+        list.append(record.get());
+    return list;
+}
+
+void CScheduleList::StartTimer()
+{
+    m_timerCheck.start(Timing::instance().scheduleCheckMs);
+}
+
+void CScheduleList::StopTimer()
+{
+    m_timerCheck.stop();
+}
+
+void CScheduleList::slotOnCheckSchedule()
+{
+    CheckSchedules(Clock::now());
+}
+
+bool CScheduleList::IsDue(const T_tagSchedule &s, const QDateTime &now)
+{
+    const QDate today = now.date();
+    const DateKey todayKey = keyOf(today);
+    return passesDateGate(s, todayKey) && passesEndGate(s, todayKey) && passesPatternGate(s, today)
+        && insideTimeWindow(s, now.time());
+}
+
+void CScheduleList::CheckSchedules(const QDateTime &now)
+{
+    // Indexes, not iterators: a receiver of our signals may add or remove records.
+    for (std::size_t i = 0; i < m_listSchedules.size(); ++i) {
+        T_tagSchedule &record = *m_listSchedules[i];
+        if (!record.m_bActivited)
+            continue;
+        if (!IsDue(record, now)) {
+            record.m_bFired = false;   // may fire again in its next window
+            continue;
+        }
+        if (record.m_bFired)
+            continue;
+        record.m_bFired = true;
+        Execute(record);
+    }
+}
+
+void CScheduleList::Execute(T_tagSchedule &schedule)
+{
+    // Each execution uses up one of the allowed occurrences, whether or not the unit can
+    // be reached, so a record with count N never fires more than N times.
+    if (schedule.m_nEndType == E_SE_AFTER_COUNT && schedule.m_nEndCount > 0)
+        --schedule.m_nEndCount;
+
+    // Copies: the receivers may change the record list while we emit.
+    const QList<QByteArray> pieces = SplitCommand(schedule.m_strCommand);
+    const QString log = ProgressLogText(schedule.m_strCommandShow);
+    T_tagSchedule *pSchedule = &schedule;
+    qCDebug(lcDevice) << "+++ schedule fires:" << schedule.m_strCommandShow << pieces.size() << "command(s)";
+    for (const QByteArray &piece : pieces)
+        emit OnScheduleCommand(piece, log);
+    if (GetSchedules().contains(pSchedule))
+        emit OnScheduleFired(pSchedule);
+}
+
+QList<QByteArray> CScheduleList::SplitCommand(const QString &strCommand)
+{
+    QList<QByteArray> pieces;
+    const QStringList parts = strCommand.simplified().split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        // The space left around a bar ("a || b") is no part of either command.
+        const QString line = part.trimmed();
+        if (!line.isEmpty())
+            pieces.append(line.toLatin1());
+    }
+    return pieces;
+}
+
+QString CScheduleList::ProgressLogText(const QString &strCommandShow)
+{
+    return QStringLiteral("Command('%1') execute by schedule...").arg(strCommandShow);
+}
