@@ -386,12 +386,14 @@ void CBaseComm::DueReceiveLine(const QByteArray &line)
     const int nRsp = line.indexOf("rsp");
     const int nNotify = line.indexOf("notify");
     if (nRsp >= 0 && (nNotify < 0 || nRsp < nNotify)) {
-        const QByteArray data = line.mid(nRsp + 3).trimmed();
+        // Whatever stands before the marker (a prompt left from before) is no part of it.
+        const QByteArray response = line.mid(nRsp);
+        const QByteArray data = response.mid(3).trimmed();
         if (line.contains("set dev")) {
             OnParserRsp("set dev", data, E_CR_SUCCEED);
         } else if (line.contains("get dev")) {
             if (line.contains(kJsonMarker))
-                ParseJsonForm(line);
+                ParseJsonForm(response);
             else
                 OnParserRsp("get dev", data, E_CR_SUCCEED);
         } else if (line.contains("set invdo")) {
@@ -399,7 +401,7 @@ void CBaseComm::DueReceiveLine(const QByteArray &line)
         } else if (line.contains("get invdo")) {
             OnParserRsp("get invdo", data, E_CR_SUCCEED);
         } else if (line.contains("sync")) {
-            ParseSyncForm(line);
+            ParseSyncForm(response);
         }
     } else if (nNotify >= 0) {
         const QByteArray data = line.mid(nNotify + 6).trimmed();
