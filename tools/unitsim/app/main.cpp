@@ -52,7 +52,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption controlOpt(QStringLiteral("control-port"), QStringLiteral("Control port on 127.0.0.1 (5600; 0: none)."), QStringLiteral("port"), QStringLiteral("5600"));
     const QCommandLineOption stdinOpt(QStringLiteral("stdin"), QStringLiteral("Also read control commands from standard input."));
     const QCommandLineOption rebootOpt(QStringLiteral("reboot-delay"), QStringLiteral("Reboot delay of every unit in ms."), QStringLiteral("ms"));
-    p.addOptions({fleetOpt, genOpt, buildingsOpt, floorsOpt, controlOpt, stdinOpt, rebootOpt});
+    const QCommandLineOption userOpt(QStringLiteral("login-user"), QStringLiteral("Telnet login user name of generated units (root)."), QStringLiteral("name"));
+    p.addOptions({fleetOpt, genOpt, buildingsOpt, floorsOpt, controlOpt, stdinOpt, rebootOpt, userOpt});
     p.process(app);
 
     UnitSimFleet fleet;
@@ -64,7 +65,8 @@ int main(int argc, char* argv[])
         }
     }
     if (p.isSet(genOpt))
-        UnitSimFleetFile::generate(fleet, p.value(genOpt).toInt(), p.value(buildingsOpt).toInt(), p.value(floorsOpt).toInt());
+        UnitSimFleetFile::generate(fleet, p.value(genOpt).toInt(), p.value(buildingsOpt).toInt(), p.value(floorsOpt).toInt(),
+                                   p.isSet(userOpt) ? p.value(userOpt) : UnitSimDefaults::telnetUser());
     if (fleet.size() == 0) {
         fprintf(stderr, "orvix-unitsim: no units (use --fleet FILE or --generate N)\n");
         return 2;

@@ -89,6 +89,7 @@ bool unitFromJson(const QJsonObject& o, const QHash<QString, Model>& models, Uni
         }
     }
     spec->mac = o.value(QStringLiteral("mac")).toString();
+    spec->loginUser = o.value(QStringLiteral("loginUser")).toString(spec->loginUser);
     spec->negotiation = o.value(QStringLiteral("negotiation")).toInt(spec->negotiation);
     if (o.value(QStringLiteral("login")).toString() == QLatin1String("ubuntu"))
         spec->login = UnitSpec::LoginVariant::Ubuntu;
@@ -211,6 +212,7 @@ bool UnitSimFleetFile::loadJson(const QByteArray& json, UnitSimFleet& fleet, QSt
     QList<QPair<UnitSpec, bool>> specs;
     for (const QJsonObject& o : qAsConst(unitObjs)) {
         UnitSpec spec;
+        spec.loginUser = root.value(QStringLiteral("loginUser")).toString(spec.loginUser);
         bool online = true;
         if (!unitFromJson(o, models, &spec, &online, error))
             return false;
@@ -224,7 +226,7 @@ bool UnitSimFleetFile::loadJson(const QByteArray& json, UnitSimFleet& fleet, QSt
     return true;
 }
 
-void UnitSimFleetFile::generate(UnitSimFleet& fleet, int count, int buildings, int floors)
+void UnitSimFleetFile::generate(UnitSimFleet& fleet, int count, int buildings, int floors, const QString& loginUser)
 {
     buildings = qMax(1, buildings);
     floors = qMax(1, floors);
@@ -246,6 +248,7 @@ void UnitSimFleetFile::generate(UnitSimFleet& fleet, int count, int buildings, i
             spec.floor = QStringLiteral("Floor %1").arg(fl + 1);
             spec.display = room;
             spec.negotiation = 1 + made % 6;
+            spec.loginUser = loginUser;
             spec.runTimeSeconds = (made * 37) % 36000;
             fleet.addUnit(spec);
         }

@@ -19,7 +19,8 @@ public:
 
     // Adds `count` units: rooms spread over `buildings` buildings of `floors` floors, a TX and
     // an RX per room (the last room may have only a TX).
-    static void generate(UnitSimFleet& fleet, int count, int buildings = 3, int floors = 4);
+    static void generate(UnitSimFleet& fleet, int count, int buildings = 3, int floors = 4,
+                         const QString& loginUser = UnitSimDefaults::telnetUser());
 
     // A named state value or fault of a running unit ("syspwr", "ch", "alias2", "room",
     // "fault.silent", ...). The names are listed in the README. False with a message when the
