@@ -1,0 +1,497 @@
+// The unit simulator seen from the wire: a tiny hand-written telnet client, a plain UDP
+// socket and Qt's HTTP client talk to it over real loopback sockets in the namespace.
+
+#include "unitsimcontrol.h"
+#include "unitsimfleet.h"
+#include "unitsimfleetfile.h"
+
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace {
+
+// A minimal client of the command service: answers one negotiation, logs in, sends lines.
+class Client {
+public:
+    explicit Client(const QString& ip)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+            in += socket.readAll();
+            ++reads;
+        });
+        socket.connectToHost(ip, 5559);
+    }
+    bool waitFor(const std::function<bool()>& cond, int ms = 5000) { return QTest::qWaitFor(cond, ms); }
+    bool waitBytes(int n) { return waitFor([&] { return in.size() >= n; }); }
+    QByteArray take(int n)
+    {
+        const QByteArray b = in.left(n);
+        in.remove(0, n);
+        return b;
+    }
+    // Waits until the buffer ends with `text` (a prompt) and consumes everything.
+    bool waitPrompt(const QByteArray& text)
+    {
+        const bool ok = waitFor([&] { return in.endsWith(text); });
+        in.clear();
+        return ok;
+    }
+    QByteArray line(int ms = 5000)
+    {
+        if (!waitFor([&] { return in.contains("\r\n"); }, ms))
+            return QByteArray("<none>");
+        const int at = in.indexOf("\r\n");
+        const QByteArray l = in.left(at);
+        in.remove(0, at + 2);
+        return l;
+    }
+    void send(const QByteArray& bytes) { socket.write(bytes); socket.flush(); }
+    QByteArray command(const QByteArray& text)
+    {
+        send(text + "\r\n");
+        return line();
+    }
+    bool negotiate(const QByteArray& request, const QByteArray& reply)
+    {
+        if (!waitBytes(request.size()) || take(request.size()) != request)
+            return false;
+        if (!reply.isEmpty())
+            send(reply);
+        return true;
+    }
+    bool login(const QByteArray& user = "root", bool ubuntu = false)
+    {
+        if (!waitPrompt("login: "))
+            return false;
+        send(user + "\r\n");
+        if (!waitPrompt("Password: "))
+            return false;
+        send("\r\n");
+        if (ubuntu) {
+            if (!waitFor([&] { return in.startsWith("\r\nubuntu@") && in.endsWith(":~$ "); }))
+                return false;
+            in.clear();
+            send("sudo su\r\n");
+            if (!waitFor([&] { return in == "\r\n[sudo] password for ubuntu: "; }))
+                return false;
+            in.clear();
+            send("\r\n");
+        }
+        banner = line();
+        return banner != "<none>";
+    }
+
+    QTcpSocket socket;
+    QByteArray in;
+    QByteArray banner;
+    int reads = 0;
+};
+
+const QByteArray kReq1 = QByteArray::fromHex("fffd18fffd20fffd23fffd27");
+const QByteArray kRep1 = QByteArray::fromHex("fffc18fffc20fffc23fffc27");
+
+// Connects with negotiation 1 and the standard login.
+bool open(Client& c) { return c.negotiate(kReq1, kRep1) && c.login(); }
+
+QString slot(const QByteArray& d, int offset, int width)
+{
+    const QByteArray s = d.mid(offset, width);
+    const int zero = s.indexOf('\0');
+    return QString::fromUtf8(zero < 0 ? s : s.left(zero));
+}
+
+} // namespace
+
+class TestUnitSim : public QObject {
+    Q_OBJECT
+private slots:
+    void negotiationAndLogin_data();
+    void negotiationAndLogin();
+    void wrongNegotiationReplyDropsTheConnection();
+    void getSetAndNotify();
+    void documentAnswers();
+    void displayPowerFollowsTheSinkMode();
+    void faults_data();
+    void faults();
+    void realNetworkDeliversPieces();
+    void rebootComesBackWithRunTimeReset();
+    void discoveryReplyLayout_data();
+    void discoveryReplyLayout();
+    void uploadAndInstall();
+    void httpErrorAndWebLogin();
+    void demoFleetFileAndControl();
+    void badFleetFileAddsNothing();
+};
+
+void TestUnitSim::negotiationAndLogin_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("ubuntu");
+    QTest::newRow("1") << 1 << kReq1 << kRep1 << false;
+    QTest::newRow("2 ubuntu") << 2 << QByteArray::fromHex("fffb03fffd01fffd1ffffb05fffd21")
+                              << QByteArray::fromHex("fffd03fffd01fffc1ffffe05fffc21") << true;
+    QTest::newRow("3") << 3 << QByteArray::fromHex("fffd18fffd20fffd23fffd27fffd24")
+                       << QByteArray::fromHex("fffc18fffc20fffc23fffc27fffc24") << false;
+    QTest::newRow("4") << 4 << QByteArray::fromHex("fffb03fffd01fffd22fffd1ffffb05fffd21")
+                       << QByteArray::fromHex("fffd03fffd01fffc22fffc1ffffe05fffc21") << false;
+    QTest::newRow("5 no reply") << 5 << QByteArray::fromHex("fffb01") << QByteArray() << false;
+    QTest::newRow("6 nine bytes") << 6 << QByteArray::fromHex("fffb01fffd06fffd00")
+                                  << QByteArray::fromHex("fffd01fffc06fffc00") << true;
+}
+
+void TestUnitSim::negotiationAndLogin()
+{
+    QFETCH(int, n);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, ubuntu);
+    UnitSimFleet fleet;
+    UnitSpec spec;
+    spec.negotiation = n;
+    spec.login = ubuntu ? UnitSpec::LoginVariant::Ubuntu : UnitSpec::LoginVariant::Standard;
+    UnitSim* u = fleet.addUnit(spec);
+    Client c(u->ip());
+    QVERIFY(c.negotiate(request, reply));
+    QVERIFY(c.login("root", ubuntu));
+    QVERIFY(!c.banner.contains("rsp"));
+    QCOMPARE(c.command("get dev ch"), QByteArray("rsp get dev ch 1"));
+    QCOMPARE(u->errors(), QStringList());
+    if (!reply.isEmpty())
+        QCOMPARE(u->negotiationReplies(), QList<QByteArray>{reply});
+    QCOMPARE(u->loginInputs().value(0), QStringLiteral("root"));
+}
+
+void TestUnitSim::wrongNegotiationReplyDropsTheConnection()
+{
+    UnitSimFleet fleet;
+    UnitSim* u = fleet.addUnit();
+    Client c(u->ip());
+    QVERIFY(c.negotiate(kReq1, QByteArray::fromHex("fffb18fffc20fffc23fffc27")));  // WILL instead of WONT
+    QTRY_COMPARE(c.socket.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(u->errors().size(), 1);
+}
+
+void TestUnitSim::getSetAndNotify()
+{
+    UnitSimFleet fleet;
+    UnitSim* u = fleet.addUnit(UnitSpec::Type::RX, "RXE-204", "North Hall", "2F");
+    Client c(u->ip());
+    QVERIFY(open(c));
+    QCOMPARE(c.command("get dev syspwr"), QByteArray("rsp get dev syspwr on"));
+    QCOMPARE(c.command("set dev ch 3"), QByteArray("rsp set dev ch 3"));
+    QCOMPARE(c.line(), QByteArray("notify dev ch 3"));
+    QCOMPARE(c.command("set dev ch 3"), QByteArray("rsp set dev ch 3"));  // unchanged: no notify
+    QCOMPARE(c.command("set dev ch 9"), QByteArray("rsp set dev ch 3"));  // refused: the value in effect
+    QCOMPARE(c.command("set invdo 2 alias Doc Cam"), QByteArray("rsp set invdo 2 alias Doc Cam"));
+    QCOMPARE(c.line(), QByteArray("notify invdo 2 alias Doc Cam"));
+    QCOMPARE(c.command("get dev pos building"), QByteArray("rsp get dev pos building North Hall"));
+    QCOMPARE(c.command("set dev cuartdataexe lamphours"), QByteArray("rsp set dev cuartdataexe lamphours"));
+    QCOMPARE(c.line(), QByteArray("notify dev uartpasthu 1200"));
+    QCOMPARE(c.command("get dev cuartdata lamphours"), QByteArray("rsp get dev cuartdata lamphours 1200 hex"));
+    QCOMPARE(c.command("frobnicate"), QByteArray("sh: frobnicate: not found"));
+    QCOMPARE(c.command("admin param s 1 name Room%20B"), QByteArray("param s: name=Room B"));
+
+    u->setSystemPower(false);  // changed by the test: pushed to the client
+    QCOMPARE(c.line(), QByteArray("notify dev syspwr off"));
+    u->setPosition("South", "3F", "RXE-301");
+    QCOMPARE(c.line(), QByteArray("notify dev pos all changed"));
+    QCOMPARE(c.command("get dev pos room"), QByteArray("rsp get dev pos room RXE-301"));
+    QCOMPARE(u->receivedLines().mid(0, 3),
+             (QStringList{"get dev syspwr", "set dev ch 3", "set dev ch 3"}));
+    QCOMPARE(u->inputAlias(2), QStringLiteral("Doc Cam"));
+}
+
+void TestUnitSim::documentAnswers()
+{
+    UnitSimFleet fleet;
+    UnitSim* u = fleet.addUnit(UnitSpec::Type::RX, "RXE-1");
+    fleet.clock().setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    u->setRunTime(5400);
+    fleet.clock().advance(300);
+    Client c(u->ip());
+    QVERIFY(open(c));
+    QCOMPARE(c.command("get dev runtime"), QByteArray("rsp get dev runtime 5700"));
+
+    const QByteArray sync = c.command("sync pfs");
+    const QByteArray head = "rsp sync pfs json info:";
+    QVERIFY(sync.startsWith(head));
+    const QJsonObject pfs = QJsonDocument::fromJson(sync.mid(head.size())).object();
+    QCOMPARE(pfs["Center"].toObject()["Channel"].toInt(), 1);
+    QCOMPARE(pfs["Center"].toObject()["Position"].toObject()["Room"].toString(), QStringLiteral("RXE-1"));
+    QCOMPARE(pfs["Input"].toArray()[0].toObject()["Video"].toArray().size(), 4);
+
+    const QByteArray ver = c.command("get dev verall");
+    const QByteArray vhead = "rsp get dev verall json info:";
+    QVERIFY(ver.startsWith(vhead));
+    const QJsonArray list = QJsonDocument::fromJson(ver.mid(vhead.size())).object()["VersionInfo"].toArray();
+    QStringList names;
+    for (const QJsonValue& v : list)
+        names << v.toObject()["Name"].toString();
+    QCOMPARE(names, (QStringList{"RX-Core", "RX-In-Video", "RX-Scaler"}));
+}
+
+void TestUnitSim::displayPowerFollowsTheSinkMode()
+{
+    UnitSimFleet fleet;
+    UnitSim* u = fleet.addUnit();
+    Client c(u->ip());
+    QVERIFY(open(c));
+    QCOMPARE(c.command("set outvdo 1 cecimme on"), QByteArray("rsp set outvdo 1 cecimme on"));
+    QCOMPARE(u->displayPower(), QStringLiteral("on"));
+    QCOMPARE(c.command("set dev uartpwren off"), QByteArray("rsp set dev uartpwren off"));
+    QCOMPARE(u->displayPower(), QStringLiteral("on"));  // the display listens to CEC only
+    QCOMPARE(c.command("set dev sinkswmode ir"), QByteArray("rsp set dev sinkswmode ir"));
+    QCOMPARE(c.line(), QByteArray("notify dev sinkswmode ir"));
+    QCOMPARE(c.command("set dev irexe off"), QByteArray("rsp set dev irexe off"));
+    QCOMPARE(u->displayPower(), QStringLiteral("off"));
+}
+
+void TestUnitSim::faults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("refused") << "refused";
+    QTest::newRow("incorrect password") << "password";
+    QTest::newRow("silent after login") << "silent";
+    QTest::newRow("dropped after one command") << "drop";
+    QTest::newRow("over-long line") << "overlong";
+    QTest::newRow("powered off") << "off";
+}
+
+void TestUnitSim::faults()
+{
+    QFETCH(QString, fault);
+    UnitSimFleet fleet;
+    UnitSim* u = fleet.addUnit();
+    if (fault == "refused" || fault == "off") {
+        fault == "refused" ? u->setRefuseTelnet(true) : u->setOnline(false);
+        Client c(u->ip());
+        QSignalSpy err(&c.socket, &QAbstractSocket::errorOccurred);
+        QVERIFY(err.wait());
+        QCOMPARE(c.socket.error(), QAbstractSocket::ConnectionRefusedError);
+        return;
+    }
+    u->setIncorrectPassword(fault == "password");
+    u->setSilentAfterLogin(fault == "silent");
+    u->setDropAfterCommands(fault == "drop" ? 1 : -1);
+    u->setOverlongLine(fault == "overlong" ? 1100 : 0);
+    Client c(u->ip());
+    QVERIFY(c.negotiate(kReq1, kRep1));
+    if (fault == "password") {
+        QVERIFY(c.waitPrompt("login: "));
+        c.send("root\r\n");
+        QVERIFY(c.waitPrompt("Password: "));
+        c.send("\r\n");
+        QVERIFY(c.waitFor([&] { return c.in.contains("incorrect password") && !c.in.endsWith("\r\n"); }));
+        QCOMPARE(c.socket.state(), QAbstractSocket::ConnectedState);
+        return;
+    }
+    QVERIFY(c.login());
+    if (fault == "silent") {
+        c.send("get dev ch\r\n");
+        QTRY_COMPARE(u->receivedLines(), QStringList{"get dev ch"});
+        QTest::qWait(200);
+        QVERIFY(c.in.isEmpty());
+    } else if (fault == "drop") {
+        QCOMPARE(c.command("get dev ch"), QByteArray("rsp get dev ch 1"));
+        c.send("get dev ch\r\n");
+        QTRY_COMPARE(c.socket.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(u->receivedLines().size(), 2);
+    } else if (fault == "overlong") {
+        c.send("get dev ch\r\n");
+        QVERIFY(c.waitBytes(1100));
+        QCOMPARE(c.in.left(1100), QByteArray(1100, 'x'));
+        QVERIFY(!c.in.left(1100).contains('\n'));
+        c.take(1100);
+        QCOMPARE(c.line(), QByteArray("rsp get dev ch 1"));
+    }
+}
+
+void TestUnitSim::realNetworkDeliversPieces()
+{
+    UnitSimFleet fleet;
+    UnitSim* u = fleet.addUnit();
+    u->setProfileExtra(QJsonObject{{"Padding", QString(20000, QLatin1Char('p'))}});
+    u->setRealNetwork(true);
+    Client c(u->ip());
+    QVERIFY(open(c));
+    const int readsBefore = c.reads;
+    const QByteArray sync = c.command("sync pfs");
+    QVERIFY(sync.size() > 20000);
+    QVERIFY(QJsonDocument::fromJson(sync.mid(sync.indexOf('{'))).isObject());
+    QVERIFY(c.reads - readsBefore >= 2);
+}
+
+void TestUnitSim::rebootComesBackWithRunTimeReset()
+{
+    UnitSimFleet fleet;
+    UnitSpec spec;
+    spec.rebootDelayMs = 200;
+    spec.runTimeSeconds = 7200;
+    UnitSim* u = fleet.addUnit(spec);
+    Client c(u->ip());
+    QVERIFY(open(c));
+    QSignalSpy online(u, &UnitSim::onlineChanged);
+    c.send("reboot\r\n");
+    QTRY_COMPARE(c.socket.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(c.in.isEmpty());  // no answer to "reboot"
+    QTRY_COMPARE(online.size(), 2);
+    QVERIFY(u->isOnline());
+    QVERIFY(u->runTime() < 60);
+    Client again(u->ip());
+    QVERIFY(open(again));
+    QCOMPARE(u->rebootCount(), 1);
+}
+
+void TestUnitSim::discoveryReplyLayout_data()
+{
+    QTest::addColumn<bool>("badMac");
+    QTest::newRow("valid") << false;
+    QTest::newRow("bad MAC") << true;
+}
+
+void TestUnitSim::discoveryReplyLayout()
+{
+    QFETCH(bool, badMac);
+    UnitSimFleet fleet;
+    QVERIFY(fleet.discoveryListening());
+    UnitSim* u = fleet.addUnit(UnitSpec::Type::TX, "TXE-101", "North Hall", "1F");
+    if (badMac)
+        u->setDiscoveryFault(UnitFaults::Discovery::BadMac);
+    fleet.addUnit()->setOnline(false);  // a powered-off unit does not answer
+
+    QUdpSocket replies;
+    QVERIFY(replies.bind(QHostAddress::AnyIPv4, 3334, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    QUdpSocket request;
+    QVERIFY(request.bind(QHostAddress("127.0.0.2"), 0));
+    request.setMulticastInterface(QNetworkInterface::interfaceFromName("lo"));
+    QCOMPARE(request.writeDatagram(QByteArray(8, '\0'), QHostAddress("227.1.0.0"), 3333), qint64(8));
+
+    QTRY_VERIFY(replies.hasPendingDatagrams());
+    const QNetworkDatagram d = replies.receiveDatagram();
+    QCOMPARE(d.data().size(), 872);
+    QCOMPARE(QHostAddress(d.senderAddress().toIPv4Address()), u->address());
+    QCOMPARE(slot(d.data(), 40, 32), badMac ? QStringLiteral("02:00:zz:00:00:0g") : u->mac());
+    QCOMPARE(slot(d.data(), 72, 32), QStringLiteral("TXE-101"));
+    QCOMPARE(slot(d.data(), 104, 256), QStringLiteral("North Hall"));
+    QCOMPARE(slot(d.data(), 360, 256), QStringLiteral("1F"));
+    QCOMPARE(slot(d.data(), 616, 256), QStringLiteral("TXE-101"));
+    QTest::qWait(100);
+    QVERIFY(!replies.hasPendingDatagrams());  // one reply: the offline unit is silent
+    QCOMPARE(fleet.discoveryRequests(), 1);
+}
+
+void TestUnitSim::uploadAndInstall()
+{
+    UnitSimFleet fleet;
+    UnitSim* u = fleet.addUnit();
+    u->setFirmwareStepMs(20);
+    Client c(u->ip());
+    QVERIFY(open(c));
+
+    QTemporaryFile image(QDir::tempPath() + "/TX_ARM_v1.5.0_XXXXXX.bin");
+    QVERIFY(image.open());
+    image.write(QByteArray(100000, 'F'));
+    image.flush();
+    image.seek(0);
+    const QByteArray boundary = "---dskfhgWisvRpozgyzu0XKb6ZeB9ujSlWzk";
+    QNetworkAccessManager nam;
+    QNetworkRequest up(QUrl("http://" + u->ip() + "/upload/upgradesoftware?lang=en"));
+    up.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    multi->setBoundary(boundary);
+    QHttpPart part;
+    const QString fileName = QFileInfo(image.fileName()).fileName();
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QString("form-data; name=\"ARM\"; filename=\"%1\"").arg(fileName));
+    part.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+    part.setBodyDevice(&image);
+    multi->append(part);
+    QNetworkReply* r1 = nam.post(up, multi);
+    multi->setParent(r1);
+    QTRY_VERIFY(r1->isFinished());
+    QCOMPARE(r1->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(u->uploads(), QStringList{"ARM:" + fileName + ":100000"});
+
+    QNetworkRequest act(QUrl("http://" + u->ip() + "/action"));
+    act.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    QNetworkReply* r2 = nam.post(act, QByteArray("cmdtype=systemconfig&cmdstr=update&cmdparameter=arm"));
+    QTRY_VERIFY(r2->isFinished());
+    QCOMPARE(r2->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(c.line(), QByteArray("notify dev update 20%"));
+    for (int p = 40; p <= 100; p += 20)
+        QCOMPARE(c.line(), "notify dev update " + QByteArray::number(p) + "%");
+    QCOMPARE(u->coreVersion(), QStringLiteral("1.5.0"));
+    delete r1;
+    delete r2;
+}
+
+void TestUnitSim::httpErrorAndWebLogin()
+{
+    UnitSimFleet fleet;
+    UnitSim* u = fleet.addUnit(UnitSpec::Type::TX, "TXE-7");
+    u->setHttpStatus(500, 200);
+    QNetworkAccessManager nam;
+    QNetworkRequest up(QUrl("http://" + u->ip() + "/upload/upgradesoftware?lang=en"));
+    up.setRawHeader("Content-Type", "multipart/form-data; boundary=b");
+    QScopedPointer<QNetworkReply> r1(nam.post(up, QByteArray("--b\r\n\r\nx\r\n--b--\r\n")));
+    QTRY_VERIFY(r1->isFinished());
+    QCOMPARE(r1->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 500);
+
+    QScopedPointer<QNetworkReply> page(nam.get(QNetworkRequest(QUrl("http://" + u->ip() + "/?username=admin&pwd=qelm"))));
+    QTRY_VERIFY(page->isFinished());
+    QCOMPARE(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QVERIFY(page->readAll().contains("TXE-7"));
+    QScopedPointer<QNetworkReply> bad(nam.get(QNetworkRequest(QUrl("http://" + u->ip() + "/?username=admin&pwd=x"))));
+    QTRY_VERIFY(bad->isFinished());
+    QCOMPARE(bad->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+}
+
+void TestUnitSim::demoFleetFileAndControl()
+{
+    UnitSimFleet fleet;
+    QString error;
+    QVERIFY2(UnitSimFleetFile::load(UNITSIM_FLEETS_DIR "/demo.json", fleet, &error), qPrintable(error));
+    QVERIFY(fleet.size() >= 40);
+    QVERIFY(!fleet.unitByHostName("OVR400-N202")->isOnline());
+    QCOMPARE(fleet.unitByHostName("OVT400-S204")->faults().refuseTelnet, true);
+    UnitSim* u = fleet.unitByHostName("OVR400-N101");
+    QVERIFY(u && !u->isTx());
+    QCOMPARE(u->building(), QStringLiteral("North Hall"));
+
+    Client c(u->ip());
+    QVERIFY(open(c));
+    UnitSimControl control(&fleet);
+    QCOMPARE(control.execute("set OVR400-N101 uartalias Epson EB-X41"), QStringList{"ok"});
+    QCOMPARE(c.line(), QByteArray("notify dev uartalias Epson EB-X41"));
+    QCOMPARE(control.execute("set " + u->ip() + " fault.answerDelayMs 10"), QStringList{"ok"});
+    QCOMPARE(u->faults().answerDelayMs, 10);
+    QVERIFY(control.execute("set OVR400-N101 ch 7").last().startsWith("error:"));
+    QVERIFY(control.execute("set nobody ch 2").last().startsWith("error:"));
+}
+
+void TestUnitSim::badFleetFileAddsNothing()
+{
+    UnitSimFleet fleet;
+    QString error;
+    const QByteArray json = R"({"models": {"OVT400": {"type": "TX"}},
+        "units": [{"model": "OVT400", "room": "A1"}, {"model": "NOPE", "room": "A2"}]})";
+    QVERIFY(!UnitSimFleetFile::loadJson(json, fleet, &error));
+    QVERIFY(error.contains("NOPE"));
+    QCOMPARE(fleet.size(), 0);
+}
+
+QTEST_MAIN(TestUnitSim)
+#include "tst_unitsim.moc"
