@@ -1,7 +1,9 @@
 // The unit simulator seen from the wire: a tiny hand-written telnet client, a plain UDP
 // socket and Qt's HTTP client talk to it over real loopback sockets in the namespace.
 
+#include "unitsimcontrol.h"
 #include "unitsimfleet.h"
+#include "unitsimfleetfile.h"
 
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -128,6 +130,8 @@ private slots:
     void discoveryReplyLayout();
     void uploadAndInstall();
     void httpErrorAndWebLogin();
+    void demoFleetFileAndControl();
+    void badFleetFileAddsNothing();
 };
 
 void TestUnitSim::negotiationAndLogin_data()
@@ -453,6 +457,40 @@ void TestUnitSim::httpErrorAndWebLogin()
     QScopedPointer<QNetworkReply> bad(nam.get(QNetworkRequest(QUrl("http://" + u->ip() + "/?username=admin&pwd=x"))));
     QTRY_VERIFY(bad->isFinished());
     QCOMPARE(bad->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+}
+
+void TestUnitSim::demoFleetFileAndControl()
+{
+    UnitSimFleet fleet;
+    QString error;
+    QVERIFY2(UnitSimFleetFile::load(UNITSIM_FLEETS_DIR "/demo.json", fleet, &error), qPrintable(error));
+    QVERIFY(fleet.size() >= 40);
+    QVERIFY(!fleet.unitByHostName("OVR400-N202")->isOnline());
+    QCOMPARE(fleet.unitByHostName("OVT400-S204")->faults().refuseTelnet, true);
+    UnitSim* u = fleet.unitByHostName("OVR400-N101");
+    QVERIFY(u && !u->isTx());
+    QCOMPARE(u->building(), QStringLiteral("North Hall"));
+
+    Client c(u->ip());
+    QVERIFY(open(c));
+    UnitSimControl control(&fleet);
+    QCOMPARE(control.execute("set OVR400-N101 uartalias Epson EB-X41"), QStringList{"ok"});
+    QCOMPARE(c.line(), QByteArray("notify dev uartalias Epson EB-X41"));
+    QCOMPARE(control.execute("set " + u->ip() + " fault.answerDelayMs 10"), QStringList{"ok"});
+    QCOMPARE(u->faults().answerDelayMs, 10);
+    QVERIFY(control.execute("set OVR400-N101 ch 7").last().startsWith("error:"));
+    QVERIFY(control.execute("set nobody ch 2").last().startsWith("error:"));
+}
+
+void TestUnitSim::badFleetFileAddsNothing()
+{
+    UnitSimFleet fleet;
+    QString error;
+    const QByteArray json = R"({"models": {"OVT400": {"type": "TX"}},
+        "units": [{"model": "OVT400", "room": "A1"}, {"model": "NOPE", "room": "A2"}]})";
+    QVERIFY(!UnitSimFleetFile::loadJson(json, fleet, &error));
+    QVERIFY(error.contains("NOPE"));
+    QCOMPARE(fleet.size(), 0);
 }
 
 QTEST_MAIN(TestUnitSim)

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// Result of an exchange with a unit, carried by the channel's and the device's signals.
+// Value 2 is never produced.
+enum E_CommResult : qint32 {
+    E_CR_SUCCEED = 0,
+    E_CR_FAILED = 1,
+    E_CR_CONNECT_TIMEOUT = 3,
+    E_CR_TIMEOUT = 4,
+};
+Q_DECLARE_METATYPE(E_CommResult)
+
+// The transport-independent half of a unit's command channel: a FIFO of command lines with
+// one line in flight, the response time-out, the receive buffer with its line splitting and
+// login dialogue, and the parsing of "rsp" and "notify" lines into parameter signals.
+// The transport (CTelnetComm) supplies the socket. It knows lines and time-outs, never what
+// a command means to the caller.
+class CBaseComm : public QObject
+{
+    Q_OBJECT
+public:
+    // A remainder without CR LF this long is not a line but a unit that went wrong. No
+    // legitimate answer comes near it: a settings profile is a few kilobytes.
+    static constexpr int kMaxLineLength = 1024 * 1024;
+
+    CBaseComm(const QString &strPrefix, const QString &strDevIndex, QObject *parent = nullptr);
+    ~CBaseComm() override;
+
+    // Transport operations (the transport implements them).
+    virtual bool Connect() = 0;
+    virtual bool ResetState();
+    virtual bool IsConnecting() const = 0;
+    virtual void AbortConnect() = 0;
+    virtual bool IsConnected() const = 0;
+    virtual bool WaitForConnected(int ms) = 0;
+
+    // Immediate write, bypassing the queue.
+    virtual bool SendData(const QByteArray &data, bool bAppendCRLF);
+
+    // The older command forms: each formats one line and queues it with its CR LF.
+    virtual bool CmdGetSet(int nMode, const QString &strText);
+    virtual bool CmdParamSet(const QString &strName, const QString &strValue);
+    virtual bool CmdRaw(const QString &strText);
+    virtual bool CmdParamSave();
+    virtual bool CmdExec(const QString &strCmd, const QString &strArgs);
+    virtual bool CmdRawLatin1(const QString &strText);
+    virtual bool CmdOsd(bool bOn, const QString &strWindow, const QString &strText);
+    virtual bool CmdGet2(const QString &strFirst, const QString &strSecond);
+    virtual bool CmdGet(const QString &strText);
+    virtual bool CmdSetOption(const QString &strOption, const QString &strFirst, const QString &strSecond);
+    virtual bool CmdConfigShow(const QString &strText);
+    virtual bool CmdConfig(const QString &strText);
+    virtual bool CmdSetVi(const QString &strFirst, const QString &strSecond);
+
+    // Queues one line; false only for a null line without CR LF (and for a queue that has
+    // grown absurdly long). The line goes out at once when the unit is logged in and
+    // nothing is in flight.
+    virtual bool PushSendData(const char *data, bool bAppendCRLF);
+    bool PushSendData(const QByteArray &data, bool bAppendCRLF);
+    virtual void ClearSendQueue();
+
+    virtual bool CmdGetId(const QString &strText);
+
+    // Bytes from the transport: negotiation, buffer, lines, login dialogue.
+    virtual void OnReceiveData(const QByteArray &data);
+
+    // Sends the next queued line, or reports the drained queue.
+    void CheckSendNext();
+    void StartTimeOutChecker(int ms);
+    void RestartChecker();
+    // Classifies one received line.
+    void DueReceiveLine(const QByteArray &line);
+    bool OnParserRsp(const QByteArray &tag, const QByteArray &data, E_CommResult eResult);
+    bool OnParserNotifyRsp(const QByteArray &tag, const QByteArray &data, E_CommResult eResult);
+
+    int GetSendQueueLength() const { return m_sendQueue.size(); }
+    QList<QByteArray> GetSendQueue() const { return m_sendQueue; }
+    QByteArray GetCurrentCommand() const { return m_curCmd; }
+    int GetRecvLines() const { return m_nRecvLines; }
+    bool IsCheckerActive() const { return m_checker.isActive(); }
+    int GetRecvBufferLength() const { return m_recvBuffer.size(); }
+    QString GetDevIndex() const { return m_strDevIndex; }
+    QString GetCmdPrefix() const { return m_strCmdPrefix; }
+
+    static QList<QByteArray> ResponseKeys();
+    static QList<QByteArray> NotifyKeys();
+    static QList<QByteArray> DetectKeys();
+    // The login name every unit is logged in with.
+    static QString LoginUser();
+
+signals:
+    void OnConnected();
+    void OnDisconnected();
+    void OnSendQueueReturn(E_CommResult eResult);
+    void OnNodelistEnd();
+    void OnSendData(QByteArray strData, bool bSucceed);
+    void OnRecvData(QByteArray strData);
+    void OnListDevice(QByteArray strIpAddr, QByteArray strHostName, QByteArray strStatus);
+    void OnReadParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
+    void OnReadOption(QByteArray strOptionName, QByteArray strOptionValue, E_CommResult eResult);
+    void OnReadConfig(QByteArray strConfigName, QByteArray strConfigValue, E_CommResult eResult);
+    void OnExecResult(QByteArray strCmd, QByteArray strResult);
+    void OnVertifyDevId(bool bSucceed, E_CommResult eResult);
+    void OnReadNotifyParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
+    void OnDetectDevParam(QByteArray strParamName, QByteArray strParamValue);
+
+public slots:
+    void slotOnCheckerTimeOut();
+    void slotOnSendFailed();
+
+protected:
+    virtual bool WriteData(const QByteArray &data, bool bAppendCRLF) = 0;
+
+    // A lost connection (peer close, socket error, time-out, failed write) is reported to
+    // the owner once, whichever of the socket's signals arrives first; Connect() re-arms it.
+    void ReportConnectionLoss(E_CommResult eResult);
+    void ArmLossReport() { m_bLossReported = false; }
+
+    QString m_strDevIndex;
+    QString m_strCmdPrefix;
+    QString m_strParamGet;       // " # <prefix>param g <index>"
+    QString m_strGet;            // " # <prefix>get "
+    QString m_strConfigShow;     // "<prefix>config --show"
+    QString m_strConfigShowCmd;  // " # <prefix>config --show "
+    QString m_strGetId;          // "<prefix>param_GetID"
+    QString m_strGetIdCmd;       // "<prefix>param_GetID "
+    QString m_strLoginUser;
+    QString m_strLoginPassword;
+    QByteArray m_recvBuffer;
+    QByteArray m_curCmd;
+    qint32 m_nRecvLines = 0;
+    QList<QByteArray> m_sendQueue;
+    QTimer m_checker;
+    bool m_bLossReported = false;
+    quint32 m_nResets = 0; // counts resets, so the line loop sees one happen under it
+
+private:
+    bool HandleNegotiation();
+    void HandleText(int nNewFrom);
+    bool HandleLoginPrompt();
+    void CountReceivedLine();
+    bool ParseJsonForm(const QByteArray &line);
+    bool ParseSyncForm(const QByteArray &line);
+    bool QueueLine(const QByteArray &line);
+    bool QueueLatin1(const QString &line) { return QueueLine(line.toLatin1()); }
+    bool QueueUtf8(const QString &line) { return QueueLine(line.toUtf8()); }
+};

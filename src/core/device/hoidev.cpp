@@ -1,0 +1,643 @@
+#include "hoidev.h"
+
+#include "comm/telnetcomm.h"
+#include "common/logging.h"
+#include "common/timing.h"
+#include "idevicedirectory.h"
+
+#include <QHostAddress>
+#include <QMutex>
+#include <QSemaphore>
+#include <QSharedPointer>
+#include <QThread>
+#include <QUrl>
+
+namespace {
+
+bool IsIPv4Address(const QString &text)
+{
+    QHostAddress address;
+    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+template <typename T>
+void AssignIfChanged(T &field, const T &value)
+{
+    if (field != value)
+        field = value;
+}
+
+const QByteArray kGetPosBuilding("get dev pos building");
+const QByteArray kGetPosFloor("get dev pos floor");
+const QByteArray kGetPosRoom("get dev pos room");
+
+} // namespace
+
+CHOIDev::CHOIDev(IDeviceDirectory *pDevMgr, DevType eDevType, const QString &strCmdPrefix, bool bOldApi,
+                 CommType eCommType, QObject *parent)
+    : QObject(parent)
+    , m_pDevMgr(pDevMgr)
+    , m_strCmdPrefix(strCmdPrefix)
+    , m_bOldApi(bOldApi)
+    , m_eDevType(eDevType)
+    , m_eCommType(eCommType)
+    , m_nMaxConnectAttempts(Timing::instance().connectAttempts)
+{
+    qRegisterMetaType<E_CommResult>("E_CommResult");
+    qRegisterMetaType<E_ControlObject>("E_ControlObject");
+    qRegisterMetaType<CHOIDev *>("CHOIDev*");
+    connect(&m_connectTimer, &QTimer::timeout, this, &CHOIDev::slotConnectToDev);
+    m_posTimer.setSingleShot(false);
+    connect(&m_posTimer, &QTimer::timeout, this, &CHOIDev::slotUpdatePosTimer);
+    // The schedule timer is created and started here once the schedule records join.
+}
+
+CHOIDev::~CHOIDev()
+{
+    // The channel goes first, while everything it could reach is still whole.
+    delete m_pComm;
+    m_pComm = nullptr;
+}
+
+// ---- identity and location ----------------------------------------------------------------
+
+void CHOIDev::SetDevType(DevType eType) { AssignIfChanged(m_eDevType, eType); }
+
+void CHOIDev::SetName(const QString &strName)
+{
+    if (m_strName == strName)
+        return;
+    m_strName = strName;
+    emit OnNameChanged(this);
+}
+
+void CHOIDev::SetHostName(const QString &strHostName) { AssignIfChanged(m_strHostName, strHostName); }
+void CHOIDev::SetBuilding(const QString &strBuilding) { AssignIfChanged(m_strBuilding, strBuilding); }
+void CHOIDev::SetFloor(const QString &strFloor) { AssignIfChanged(m_strFloor, strFloor); }
+void CHOIDev::SetMac(const QString &strMac) { AssignIfChanged(m_strMac, strMac); }
+void CHOIDev::SetDisplay(const QString &strDisplay) { AssignIfChanged(m_strDisplay, strDisplay); }
+
+void CHOIDev::SetIpAddr(const QString &strIpAddr)
+{
+    if (IsIPv4Address(strIpAddr))
+        AssignIfChanged(m_strIpAddr, strIpAddr);
+}
+
+void CHOIDev::SetNetmask(const QString &strNetmask)
+{
+    if (IsIPv4Address(strNetmask))
+        AssignIfChanged(m_strNetmask, strNetmask);
+}
+
+void CHOIDev::SetIPMode(IPMode eMode) { AssignIfChanged(m_eIPMode, eMode); }
+void CHOIDev::SetSearchType(SearchType eType) { AssignIfChanged(m_eSearchType, eType); }
+void CHOIDev::SetSpare1(const QString &strText) { AssignIfChanged(m_strSpare1, strText); }
+void CHOIDev::SetSpare2(const QString &strText) { AssignIfChanged(m_strSpare2, strText); }
+void CHOIDev::SetText1(const QString &strText) { AssignIfChanged(m_strText1, strText); }
+void CHOIDev::SetText2(const QString &strText) { AssignIfChanged(m_strText2, strText); }
+void CHOIDev::SetScene(const QString &strScene) { AssignIfChanged(m_strScene, strScene); }
+
+QString CHOIDev::DirectoryDisplayName() const
+{
+    if (m_pDevMgr)
+        return m_pDevMgr->GetDisplayName(m_strHostName);
+    return m_strHostName.isEmpty() ? m_strIpAddr : m_strHostName;
+}
+
+QString CHOIDev::GetDisplayName() const
+{
+    if (!m_strName.isEmpty() && m_strName != m_strHostName)
+        return m_strName;
+    return DirectoryDisplayName();
+}
+
+QString CHOIDev::GetDevIndex() const
+{
+    if (m_bOldApi)
+        return QString();
+    int nIndex = 1;
+    const int nColon = m_strHostName.indexOf(QLatin1Char(':'));
+    if (nColon > 0) {
+        int nEnd = nColon + 1;
+        while (nEnd < m_strHostName.size() && nEnd - nColon <= 9 && m_strHostName.at(nEnd).isDigit()
+               && m_strHostName.at(nEnd).unicode() < 128)
+            ++nEnd;
+        nIndex = qMax(1, m_strHostName.mid(nColon + 1, nEnd - nColon - 1).toInt());
+    }
+    return QString::number(nIndex);
+}
+
+// ---- last reported values -----------------------------------------------------------------
+
+void CHOIDev::SetSysPwr(const QString &strValue) { AssignIfChanged(m_strSysPwr, strValue); }
+void CHOIDev::SetCh(const QString &strValue) { AssignIfChanged(m_strCh, strValue); }
+void CHOIDev::SetRuntime(const QString &strValue) { AssignIfChanged(m_strRuntime, strValue); }
+
+QString CHOIDev::GetInputAlias(int nInput) const
+{
+    if (nInput < 1 || nInput > 4)
+        return QString();
+    return m_strInputAlias[nInput - 1];
+}
+
+void CHOIDev::SetInputAlias(int nInput, const QString &strValue)
+{
+    if (nInput >= 1 && nInput <= 4)
+        AssignIfChanged(m_strInputAlias[nInput - 1], strValue);
+}
+
+void CHOIDev::SetUartAlias(const QString &strValue) { AssignIfChanged(m_strUartAlias, strValue); }
+void CHOIDev::SetPwrSync(const QString &strValue) { AssignIfChanged(m_strPwrSync, strValue); }
+void CHOIDev::SetAutoSw(const QString &strValue) { AssignIfChanged(m_strAutoSw, strValue); }
+void CHOIDev::SetLampHours(const QString &strValue) { AssignIfChanged(m_strLampHours, strValue); }
+void CHOIDev::SetUartPassThru(const QString &strValue) { AssignIfChanged(m_strUartPassThru, strValue); }
+void CHOIDev::SetSinkSwMode(const QString &strValue) { AssignIfChanged(m_strSinkSwMode, strValue); }
+
+void CHOIDev::ProgressLog(const QString &strLog)
+{
+    emit OnProgressLog(strLog);
+}
+
+// ---- connecting -----------------------------------------------------------------------------
+
+bool CHOIDev::TryConnect()
+{
+    if (!m_pComm) {
+        if (m_eCommType != E_CT_TELNET)
+            return false;
+        auto *pComm = new CTelnetComm(m_strCmdPrefix, GetDevIndex(), m_strIpAddr, kCommandPort, this);
+        m_pComm = pComm;
+        connect(pComm, &CBaseComm::OnSendQueueReturn, this, &CHOIDev::slotOnSendQueueReturn);
+        connect(pComm, &CBaseComm::OnVertifyDevId, this, &CHOIDev::slotOnVertifyDevId);
+        connect(pComm, &CBaseComm::OnReadParam, this, &CHOIDev::slotOnReadParam);
+        connect(pComm, &CBaseComm::OnReadOption, this, &CHOIDev::slotOnReadParam);
+        connect(pComm, &CBaseComm::OnReadConfig, this, &CHOIDev::slotOnReadParam);
+        connect(pComm, &CBaseComm::OnSendData, this, &CHOIDev::OnSendData);
+        connect(pComm, &CBaseComm::OnRecvData, this, &CHOIDev::OnRecvData);
+        connect(pComm, &CBaseComm::OnDisconnected, this, &CHOIDev::slotOnDevDisconnect);
+        connect(pComm, &CBaseComm::OnConnected, this, &CHOIDev::slotOnDevConnect);
+        connect(pComm, &CBaseComm::OnReadNotifyParam, this, &CHOIDev::slotOnReadNotifyParam);
+    }
+    if (m_pComm->IsConnecting())
+        return false;
+    if (m_pComm->IsConnected())
+        return true;
+    if (auto *pTelnet = qobject_cast<CTelnetComm *>(m_pComm)) {
+        pTelnet->SetHost(m_strIpAddr);
+        pTelnet->SetPort(kCommandPort);
+    }
+    ++m_nConnectAttempts;
+    m_pComm->Connect();
+    ProgressLog(QStringLiteral("[%1]Device('%2') connecting...").arg(m_nConnectAttempts).arg(GetDisplayName()));
+    return m_pComm->IsConnected();
+}
+
+bool CHOIDev::EnsureConnected()
+{
+    if (m_eCommType != E_CT_TELNET)
+        return false; // no channel can exist, so nothing can be sent
+    if (m_pComm && m_pComm->IsConnecting())
+        return true;
+    if (m_eSearchType == E_SEARCH_MULTICAST) {
+        m_nConnectAttempts = 0;
+        m_connectTimer.stop();
+    }
+    if (!TryConnect()) {
+        if (m_nConnectAttempts >= m_nMaxConnectAttempts)
+            return false;
+        m_connectTimer.start(Timing::instance().connectRetryMs);
+    }
+    return true;
+}
+
+void CHOIDev::slotOnSendQueueReturn(E_CommResult eResult)
+{
+    if (eResult != E_CR_SUCCEED && m_nConnectAttempts < m_nMaxConnectAttempts) {
+        ProgressLog(QStringLiteral("Device('%1') operation time out.").arg(GetDisplayName()));
+        m_connectTimer.setSingleShot(false);
+        m_connectTimer.start(Timing::instance().connectRetryMs);
+        // Reconnecting from inside the socket's own signal is not safe: the next attempt
+        // starts as soon as control is back in the event loop.
+        QMetaObject::invokeMethod(this, &CHOIDev::slotConnectToDev, Qt::QueuedConnection);
+        return;
+    }
+    qCDebug(lcDevice) << "CHOIDev::slotOnSendQueueReturn" << GetDisplayName() << eResult;
+    emit OnCmdCompleted(this, E_CO_COMM, eResult);
+}
+
+void CHOIDev::slotConnectToDev()
+{
+    const bool bFromTimer = sender() == &m_connectTimer;
+    if (m_eSearchType == E_SEARCH_MULTICAST) {
+        if (bFromTimer)
+            ProgressLog(QStringLiteral("Device('%1') operation time out.").arg(GetDisplayName()));
+        if (m_pComm)
+            m_pComm->AbortConnect(); // the pending attempt gets no more time
+        if (m_nConnectAttempts >= m_nMaxConnectAttempts) {
+            m_connectTimer.stop();
+            if (m_pComm)
+                m_pComm->ClearSendQueue();
+            emit OnCmdCompleted(this, E_CO_COMM, E_CR_CONNECT_TIMEOUT);
+        } else if (TryConnect()) {
+            m_connectTimer.stop();
+        }
+    } else if (m_eSearchType == E_SEARCH_DIRECT && !m_bOnline) {
+        // A directly detected device keeps being retried; one that is online is left alone
+        // (and no time-out is reported for it).
+        if (bFromTimer)
+            ProgressLog(QStringLiteral("Device('%1') operation time out.").arg(GetDisplayName()));
+        if (m_pComm)
+            m_pComm->AbortConnect();
+        TryConnect();
+    }
+}
+
+void CHOIDev::slotOnDevConnect()
+{
+    m_bOnline = true;
+    if (m_eSearchType == E_SEARCH_MULTICAST)
+        m_connectTimer.stop();
+    emit OnNotifyDevState(this);
+    ProgressLog(QStringLiteral("Device('%1') connected.").arg(GetDisplayName()));
+}
+
+void CHOIDev::slotOnDevDisconnect()
+{
+    m_bOnline = false;
+    emit OnNotifyDevState(this);
+    ProgressLog(QStringLiteral("Device('%1') disconnected.").arg(GetDisplayName()));
+}
+
+void CHOIDev::slotOnIrSendQueueReturn(E_CommResult eResult)
+{
+    // IR codes travel over the command channel ("set dev irexe"); no separate IR channel
+    // is opened, so there is none to close here.
+    if (eResult == E_CR_SUCCEED)
+        ProgressLog(QStringLiteral("Device('%1') succeed to send ir code.").arg(GetDisplayName()));
+    else
+        ProgressLog(QStringLiteral("Device('%1') fails to send ir code.").arg(GetDisplayName()));
+    emit OnCmdCompleted(this, E_CO_IR, eResult);
+}
+
+void CHOIDev::slotOnVertifyDevId(bool bSucceed, E_CommResult eResult)
+{
+    m_bVerified = bSucceed;
+    if (!bSucceed) {
+        qCDebug(lcDevice) << "CHOIDev::slotOnVertifyDevId" << "failed, stop retry timer.";
+        m_connectTimer.stop();
+        m_nConnectAttempts = m_nMaxConnectAttempts;
+    }
+    emit OnVertifyDevId(this, bSucceed, eResult);
+}
+
+void CHOIDev::RestartDirectConnect()
+{
+    if (!m_bDirectReconnect)
+        return;
+    m_bDirectReconnect = false;
+    m_connectTimer.setSingleShot(false);
+    m_connectTimer.start(Timing::instance().connectRetryMs);
+}
+
+void CHOIDev::SetOnline(bool bOnline)
+{
+    if (bOnline == m_bOnline)
+        return;
+    if (!bOnline) {
+        if (m_pComm)
+            m_pComm->AbortConnect();
+        m_bOnline = false;
+        return;
+    }
+    UpdateFromDev();
+    m_bOnline = true;
+}
+
+void CHOIDev::Disconnect()
+{
+    if (!m_pComm || !m_pComm->IsConnected())
+        return;
+    const bool bWasBlocked = m_pComm->blockSignals(true);
+    m_pComm->ResetState();
+    m_pComm->blockSignals(bWasBlocked);
+}
+
+void CHOIDev::ClearCommandQueue()
+{
+    if (m_pComm)
+        m_pComm->ClearSendQueue();
+}
+
+int CHOIDev::GetQueueLength() const
+{
+    return m_pComm ? m_pComm->GetSendQueueLength() : 0;
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+bool CHOIDev::PushCommand(const char *cmd, bool bAppendCRLF, bool bConnect)
+{
+    const QByteArray line = cmd ? QByteArray(cmd) : QByteArray();
+    if (QThread::currentThread() != thread())
+        return PushCommandFromThread(line, bAppendCRLF, bConnect);
+    return PushCommandHere(line, bAppendCRLF, bConnect);
+}
+
+bool CHOIDev::PushCommandHere(const QByteArray &cmd, bool bAppendCRLF, bool bConnect)
+{
+    if (bConnect && !EnsureConnected())
+        return false;
+    if (!m_pComm)
+        return false;
+    return m_pComm->PushSendData(cmd, bAppendCRLF);
+}
+
+bool CHOIDev::PushCommandFromThread(const QByteArray &cmd, bool bAppendCRLF, bool bConnect)
+{
+    // The queue lives on the device's thread: the line is handed over there and this thread
+    // waits for the answer. The wait is bounded, so a device thread that is itself waiting
+    // for this thread cannot hold it for ever; a hand-over given up on is never carried out
+    // later.
+    struct HandOver
+    {
+        QMutex mutex;
+        QSemaphore done;
+        bool bClaimed = false;
+        bool bCancelled = false;
+        bool bResult = false;
+    };
+    const auto handOver = QSharedPointer<HandOver>::create();
+    QMetaObject::invokeMethod(
+        this,
+        [this, handOver, cmd, bAppendCRLF, bConnect]() {
+            {
+                QMutexLocker lock(&handOver->mutex);
+                if (handOver->bCancelled)
+                    return;
+                handOver->bClaimed = true;
+            }
+            handOver->bResult = PushCommandHere(cmd, bAppendCRLF, bConnect);
+            handOver->done.release();
+        },
+        Qt::QueuedConnection);
+    if (!handOver->done.tryAcquire(1, Timing::instance().writeWaitMs)) {
+        QMutexLocker lock(&handOver->mutex);
+        if (!handOver->bClaimed) {
+            handOver->bCancelled = true;
+            qCWarning(lcDevice) << "CHOIDev::PushCommand: the device's thread did not take the line" << cmd;
+            return false;
+        }
+        lock.unlock();
+        handOver->done.acquire(); // under way: it finishes shortly
+    }
+    return handOver->bResult;
+}
+
+bool CHOIDev::SendCommand(const char *cmd)
+{
+    if (!EnsureConnected() || !m_pComm)
+        return false;
+    // A line written at once needs the connection to stand already.
+    if (!m_pComm->IsConnected())
+        return false;
+    return m_pComm->SendData(cmd ? QByteArray(cmd) : QByteArray(), true);
+}
+
+bool CHOIDev::SetParam(const QString &strName, const QString &strValue, bool bConnect)
+{
+    if (bConnect && !EnsureConnected())
+        return false;
+    if (!m_pComm)
+        return false;
+    return m_pComm->CmdParamSet(strName, QString::fromLatin1(QUrl::toPercentEncoding(strValue)));
+}
+
+bool CHOIDev::QueueUnlessWaiting(const QByteArray &line)
+{
+    if (!m_pComm)
+        return false;
+    const QByteArray queued = line + "\r\n";
+    if (m_pComm->GetSendQueue().contains(queued))
+        return true; // already on its way: asking twice gets the same answer
+    return m_pComm->PushSendData(line, true);
+}
+
+void CHOIDev::RequestRuntime()
+{
+    // Asked for on every online check; while the unit has not answered yet, the request
+    // already waiting is enough.
+    QueueUnlessWaiting("get dev runtime");
+}
+
+bool CHOIDev::ExecuteScheduledCommand(const QByteArray &line, const QString &strCommandShow)
+{
+    bool bQueued = false;
+    if (EnsureConnected() && m_pComm)
+        bQueued = m_pComm->PushSendData(line, true);
+    ProgressLog(QStringLiteral("Command('%1') execute by schedule...").arg(strCommandShow));
+    return bQueued;
+}
+
+bool CHOIDev::QueueMaintenanceLine(const QByteArray &line)
+{
+    if (!m_pComm || !m_pComm->IsConnected()) {
+        if (!EnsureConnected())
+            return false;
+    }
+    return m_pComm && m_pComm->PushSendData(line, true);
+}
+
+bool CHOIDev::ResetDefault()
+{
+    return QueueMaintenanceLine("reset_to_default.sh") && QueueMaintenanceLine("reboot");
+}
+
+bool CHOIDev::ResetEdid()
+{
+    return QueueMaintenanceLine(
+        "cat /sys/devices/platform/display/default_edid_hdmi > /sys/devices/platform/videoip/eeprom_content");
+}
+
+bool CHOIDev::Reboot()
+{
+    return QueueMaintenanceLine("reboot");
+}
+
+bool CHOIDev::UpdateFromDev()
+{
+    if (!EnsureConnected())
+        return false;
+    if (m_eDevType == E_DT_RX && m_pComm)
+        m_pComm->CmdGet(QStringLiteral("vi"));
+    return true;
+}
+
+bool CHOIDev::ApplyToDev(CHOIDev::IPMode emNewIPMode, QString strNewIPAddr, QString strNewNetmask)
+{
+    QString strMode;
+    switch (emNewIPMode) {
+    case E_IM_AUTOIP: strMode = QStringLiteral("autoip"); break;
+    case E_IM_DHCP: strMode = QStringLiteral("dhcp"); break;
+    case E_IM_STATIC: strMode = QStringLiteral("static"); break;
+    default: return false; // an unknown mode: nothing is sent, no connection is started
+    }
+    if (!EnsureConnected() || !m_pComm)
+        return false;
+    m_pComm->CmdParamSet(QStringLiteral("name"), QString::fromLatin1(QUrl::toPercentEncoding(m_strName)));
+    m_pComm->CmdParamSet(QStringLiteral("ip_mode"), strMode);
+    m_pComm->CmdParamSet(QStringLiteral("ipaddr"), strNewIPAddr);
+    m_pComm->CmdParamSet(QStringLiteral("netmask"), strNewNetmask);
+    m_pComm->CmdParamSave();
+    SetIPMode(emNewIPMode);
+    SetIpAddr(strNewIPAddr);
+    SetNetmask(strNewNetmask);
+    return true;
+}
+
+// ---- what the unit reports ------------------------------------------------------------------
+
+void CHOIDev::StartPosTimer()
+{
+    if (!m_posTimer.isActive())
+        m_posTimer.start(Timing::instance().positionFoldMs);
+}
+
+bool CHOIDev::StorePosition(QString &strField, const QByteArray &value)
+{
+    const QString strValue = QString::fromUtf8(value);
+    if (strField == strValue)
+        return false;
+    strField = strValue;
+    StartPosTimer();
+    return true;
+}
+
+bool CHOIDev::StoreRoom(const QByteArray &value)
+{
+    m_strHostName = QString::fromUtf8(value);
+    if (m_posTimer.isActive())
+        return false;
+    StartPosTimer();
+    return true;
+}
+
+void CHOIDev::slotUpdatePosTimer()
+{
+    m_posTimer.stop();
+    emit OnNotifyDevPos(this);
+}
+
+void CHOIDev::slotOnReadParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult)
+{
+    ProgressLog(QStringLiteral("'%1' read param name='%2', value='%3'")
+                    .arg(DirectoryDisplayName(), QString::fromUtf8(strParamName), QString::fromUtf8(strParamValue)));
+    if (eResult != E_CR_SUCCEED)
+        return;
+    const QByteArray &name = strParamName;
+    const QString strValue = QString::fromUtf8(strParamValue);
+    bool bUiEvent = false;
+    bool bReadParam = true;
+
+    if (name == "get dev uartalias") {
+        SetUartAlias(strValue);
+        bUiEvent = true;
+    } else if (name == "get dev syspwrsync") {
+        SetPwrSync(strValue);
+        bUiEvent = true;
+    } else if (name == "get dev autosw") {
+        SetAutoSw(strValue);
+        bUiEvent = true;
+    } else if (name == "get dev cuartdata lamphours") {
+        SetLampHours(strValue);
+        bUiEvent = true;
+    } else if (name == "get dev syspwr") {
+        SetSysPwr(strValue);
+    } else if (name == "get dev ch") {
+        SetCh(strValue);
+    } else if (name == "get dev runtime") {
+        SetRuntime(strValue);
+        emit OnRecvRuntime(strParamValue);
+    } else if (name == "get dev verall") {
+        qCDebug(lcDevice) << "get dev verall.";
+        bUiEvent = true;
+    } else if (name == "get dev sinkswmode") {
+        qCDebug(lcDevice) << "get dev sinkswmode.";
+        SetSinkSwMode(strValue);
+        bUiEvent = true;
+    } else if (name == "set dev pos building" || name == "get dev pos building") {
+        bReadParam = !StorePosition(m_strBuilding, strParamValue);
+    } else if (name == "set dev pos floor" || name == "get dev pos floor") {
+        bReadParam = !StorePosition(m_strFloor, strParamValue);
+    } else if (name == "set dev pos room" || name == "get dev pos room") {
+        bUiEvent = bReadParam = StoreRoom(strParamValue);
+    } else if (name.size() == 17 && (name.startsWith("get invdo ") || name.startsWith("set invdo "))
+               && name.endsWith(" alias") && name.at(10) >= '1' && name.at(10) <= '4') {
+        SetInputAlias(name.at(10) - '0', strValue);
+        bUiEvent = true;
+    } else if (name == "set dev cuartdataexe") {
+        if (strParamValue == "lamphours" || strParamValue == "powerstatus" || strParamValue == "displayin") {
+            qCDebug(lcDevice).noquote() << "set dev cuartdataexe " + strValue + " seccess.";
+            bUiEvent = true;
+        }
+    } else if (name == "sync pfs") {
+        qCDebug(lcDevice) << "sync pfs seccess.";
+        bUiEvent = true;
+    }
+
+    if (bUiEvent)
+        emit OnNotifyUIEvent(this, strParamName, strParamValue);
+    if (bReadParam)
+        emit OnReadParam(this, strParamName, strParamValue, E_CR_SUCCEED);
+}
+
+void CHOIDev::slotOnReadNotifyParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult)
+{
+    ProgressLog(QStringLiteral("'%1' read notify param name='%2', value='%3'")
+                    .arg(DirectoryDisplayName(), QString::fromUtf8(strParamName), QString::fromUtf8(strParamValue)));
+    if (eResult != E_CR_SUCCEED)
+        return;
+    const QByteArray &name = strParamName;
+    const QString strValue = QString::fromUtf8(strParamValue);
+    bool bUiEvent = true;
+
+    if (name == "dev update") {
+        qCDebug(lcDevice) << "dev update" << strParamValue;
+    } else if (name == "dev syspwr") {
+        SetSysPwr(strValue);
+    } else if (name == "dev ch") {
+        SetCh(strValue);
+    } else if (name.size() == 13 && name.startsWith("invdo ") && name.endsWith(" alias")
+               && name.at(6) >= '1' && name.at(6) <= '4') {
+        SetInputAlias(name.at(6) - '0', strValue);
+    } else if (name == "dev pos all") {
+        // Reads already waiting are not queued again, so a unit repeating this
+        // notification cannot grow the queue.
+        QueueUnlessWaiting(kGetPosBuilding);
+        QueueUnlessWaiting(kGetPosFloor);
+        QueueUnlessWaiting(kGetPosRoom);
+    } else if (name == "dev pos building") {
+        bUiEvent = !StorePosition(m_strBuilding, strParamValue);
+        qCDebug(lcDevice).noquote() << "dev pos building \"" + strValue + '"';
+    } else if (name == "dev pos floor") {
+        bUiEvent = !StorePosition(m_strFloor, strParamValue);
+        qCDebug(lcDevice).noquote() << "dev pos floor \"" + strValue + '"';
+    } else if (name == "dev pos room") {
+        bUiEvent = StoreRoom(strParamValue);
+        qCDebug(lcDevice).noquote() << "dev pos room \"" + strValue + '"';
+    } else if (name == "dev uartalias") {
+        SetUartAlias(strValue);
+    } else if (name == "dev syspwrsync") {
+        SetPwrSync(strValue);
+    } else if (name == "dev autosw") {
+        SetAutoSw(strValue);
+    } else if (name == "dev cuartdata lamphours") {
+        SetLampHours(strValue);
+    } else if (name == "dev uartpasthu") {
+        SetUartPassThru(strValue);
+    } else if (name == "dev sinkswmode") {
+        SetSinkSwMode(strValue);
+    }
+
+    if (bUiEvent)
+        emit OnNotifyUIEvent(this, strParamName, strParamValue);
+}

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "comm/basecomm.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class IDeviceDirectory;
+
+// Which channel an operation went over.
+enum E_ControlObject : qint32 {
+    E_CO_COMM = 0, // the command channel
+    E_CO_IR = 1,   // the IR code channel
+};
+Q_DECLARE_METATYPE(E_ControlObject)
+
+// One managed unit, a transmitter or a receiver: its identity and location, the last values
+// it reported, its command channel with the connection retries, and its maintenance
+// commands. It outlives its channel's connections and tells what changed through signals.
+class CHOIDev : public QObject
+{
+    Q_OBJECT
+public:
+    enum DevType : qint32 { E_DT_UNKNOWN = 0, E_DT_TX = 1, E_DT_RX = 2, E_DT_ALL = 3 };
+    Q_ENUM(DevType)
+    enum CommType : qint32 { E_CT_TELNET = 0 };
+    Q_ENUM(CommType)
+    enum IPMode : qint32 { E_IM_AUTOIP = 0, E_IM_DHCP = 1, E_IM_STATIC = 2 };
+    Q_ENUM(IPMode)
+    enum SearchType : qint32 { E_SEARCH_MULTICAST = 0, E_SEARCH_DIRECT = 1 };
+    Q_ENUM(SearchType)
+
+    static constexpr quint16 kCommandPort = 5559;
+
+    CHOIDev(IDeviceDirectory *pDevMgr, DevType eDevType, const QString &strCmdPrefix, bool bOldApi,
+            CommType eCommType, QObject *parent = nullptr);
+    ~CHOIDev() override;
+
+    // ---- identity and location ----
+    IDeviceDirectory *GetDevMgr() const { return m_pDevMgr; }
+    QString GetCmdPrefix() const { return m_strCmdPrefix; }
+    bool IsOldApi() const { return m_bOldApi; }
+    DevType GetDevType() const { return m_eDevType; }
+    void SetDevType(DevType eType);
+    CommType GetCommType() const { return m_eCommType; }
+    QString GetName() const { return m_strName; }
+    void SetName(const QString &strName); // emits OnNameChanged when it changes
+    QString GetHostName() const { return m_strHostName; }
+    void SetHostName(const QString &strHostName);
+    QString GetBuilding() const { return m_strBuilding; }
+    void SetBuilding(const QString &strBuilding);
+    QString GetFloor() const { return m_strFloor; }
+    void SetFloor(const QString &strFloor);
+    QString GetMac() const { return m_strMac; }
+    void SetMac(const QString &strMac);
+    QString GetDisplay() const { return m_strDisplay; }
+    void SetDisplay(const QString &strDisplay);
+    QString GetIpAddr() const { return m_strIpAddr; }
+    void SetIpAddr(const QString &strIpAddr);   // only a valid IPv4 address is taken
+    QString GetNetmask() const { return m_strNetmask; }
+    void SetNetmask(const QString &strNetmask); // only a valid IPv4 address is taken
+    IPMode GetIPMode() const { return m_eIPMode; }
+    void SetIPMode(IPMode eMode);
+    SearchType GetSearchType() const { return m_eSearchType; }
+    void SetSearchType(SearchType eType);
+    QString GetSpare1() const { return m_strSpare1; }
+    void SetSpare1(const QString &strText);
+    QString GetSpare2() const { return m_strSpare2; }
+    void SetSpare2(const QString &strText);
+    QString GetText1() const { return m_strText1; }
+    void SetText1(const QString &strText);
+    QString GetText2() const { return m_strText2; }
+    void SetText2(const QString &strText);
+    QString GetScene() const { return m_strScene; } // cleared by each user search
+    void SetScene(const QString &strScene);
+
+    // The name the user sees: the device's own name when set and not just its host name,
+    // otherwise the registry's display name for the host name.
+    QString GetDisplayName() const;
+    // The index the older command forms address: the number after the first ":" of the
+    // host name, at least 1; empty for devices of the older protocol.
+    QString GetDevIndex() const;
+
+    // ---- last reported values ----
+    QString GetSysPwr() const { return m_strSysPwr; }
+    void SetSysPwr(const QString &strValue);
+    QString GetCh() const { return m_strCh; }
+    void SetCh(const QString &strValue);
+    QString GetRuntime() const { return m_strRuntime; }
+    void SetRuntime(const QString &strValue);
+    QString GetInputAlias(int nInput) const; // input 1..4
+    void SetInputAlias(int nInput, const QString &strValue);
+    QString GetUartAlias() const { return m_strUartAlias; }
+    void SetUartAlias(const QString &strValue);
+    QString GetPwrSync() const { return m_strPwrSync; }
+    void SetPwrSync(const QString &strValue);
+    QString GetAutoSw() const { return m_strAutoSw; }
+    void SetAutoSw(const QString &strValue);
+    QString GetLampHours() const { return m_strLampHours; }
+    void SetLampHours(const QString &strValue);
+    QString GetUartPassThru() const { return m_strUartPassThru; }
+    void SetUartPassThru(const QString &strValue);
+    QString GetSinkSwMode() const { return m_strSinkSwMode; }
+    void SetSinkSwMode(const QString &strValue);
+
+    // ---- connection state ----
+    bool IsOnline() const { return m_bOnline; }
+    bool IsVerified() const { return m_bVerified; }
+    int GetMaxConnectAttempts() const { return m_nMaxConnectAttempts; }
+    int GetConnectAttempts() const { return m_nConnectAttempts; }
+    bool IsConnectTimerActive() const { return m_connectTimer.isActive(); }
+    bool IsPosTimerActive() const { return m_posTimer.isActive(); }
+    CBaseComm *GetComm() const { return m_pComm; }
+
+    // ---- commands ----
+    bool TryConnect();
+    bool EnsureConnected();
+    // Queues one line. Safe to call from another thread (the batch worker): the line is
+    // handed to the device's own thread and the call returns that thread's answer.
+    bool PushCommand(const char *cmd, bool bAppendCRLF, bool bConnect);
+    // Writes one line at once, bypassing the queue; needs a standing connection.
+    bool SendCommand(const char *cmd);
+    bool SetParam(const QString &strName, const QString &strValue, bool bConnect);
+    void RequestRuntime();
+    void SetOnline(bool bOnline);
+    void Disconnect();
+    void ClearCommandQueue();
+    int GetQueueLength() const;
+    void RestartDirectConnect();
+
+    // ---- schedules ----
+    // The schedule records belong here: AddSchedule, UpdateSchedule, RemoveSchedule,
+    // ClearSchedules, the owned record list, the schedule timer (Timing::scheduleCheckMs,
+    // repeating, started in the constructor) and the slot slotOnCheckSchedule(). A record
+    // that fires hands each of its command lines to ExecuteScheduledCommand.
+    //
+    // Queues one command line of a firing schedule (connecting first, as every command
+    // does) and writes the progress log line naming the schedule's command text. False
+    // when the line could not be queued; the log line is written either way.
+    bool ExecuteScheduledCommand(const QByteArray &line, const QString &strCommandShow);
+
+signals:
+    void OnVertifyDevId(CHOIDev *pDev, bool bSucceed, E_CommResult eResult);
+    void OnCmdCompleted(CHOIDev *pDev, E_ControlObject emCtrlObj, E_CommResult eResult);
+    void OnReadParam(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
+    void OnSendData(QByteArray strData, bool bSucceed);
+    void OnRecvData(QByteArray strData);
+    void OnProgressLog(QString strLog);
+    void OnNameChanged(CHOIDev *pDev);
+    void OnRecvRuntime(QByteArray strData);
+    void OnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue);
+    void OnNotifyUIIPAddr(QByteArray strIPAddr);
+    void OnNotifyDevState(CHOIDev *pDev);
+    void OnNotifyDevPos(CHOIDev *pDev);
+
+public slots:
+    bool ResetDefault();
+    bool ResetEdid();
+    bool Reboot();
+    bool UpdateFromDev();
+    bool ApplyToDev(CHOIDev::IPMode emNewIPMode, QString strNewIPAddr, QString strNewNetmask);
+
+    void slotConnectToDev();
+    void slotOnDevDisconnect();
+    void slotOnDevConnect();
+    void slotOnSendQueueReturn(E_CommResult eResult);
+    void slotOnIrSendQueueReturn(E_CommResult eResult);
+    void slotOnVertifyDevId(bool bSucceed, E_CommResult eResult);
+    void slotOnReadParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
+    void slotOnReadNotifyParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
+    void slotUpdatePosTimer();
+
+private:
+    bool PushCommandHere(const QByteArray &cmd, bool bAppendCRLF, bool bConnect);
+    bool PushCommandFromThread(const QByteArray &cmd, bool bAppendCRLF, bool bConnect);
+    bool QueueMaintenanceLine(const QByteArray &line);
+    bool QueueUnlessWaiting(const QByteArray &line);
+    // Stores a building or floor; true when it changed (the position timer then runs).
+    bool StorePosition(QString &strField, const QByteArray &value);
+    // Stores the room (host name); true when the position timer was idle and now runs.
+    bool StoreRoom(const QByteArray &value);
+    void StartPosTimer();
+    QString DirectoryDisplayName() const;
+    void ProgressLog(const QString &strLog);
+
+    IDeviceDirectory *m_pDevMgr = nullptr;
+    QString m_strCmdPrefix;
+    bool m_bOldApi = false;
+    DevType m_eDevType = E_DT_UNKNOWN;
+    QString m_strName;
+    QString m_strSpare1;
+    QString m_strSpare2;
+    CommType m_eCommType = E_CT_TELNET;
+    QString m_strText1;
+    QString m_strText2;
+    QString m_strScene;
+    IPMode m_eIPMode = E_IM_AUTOIP;
+    QString m_strNetmask;
+    SearchType m_eSearchType = E_SEARCH_MULTICAST;
+    int m_nMaxConnectAttempts = 3;
+    int m_nConnectAttempts = 0;
+    QTimer m_connectTimer;
+    bool m_bVerified = true;
+    bool m_bOnline = false;
+    CBaseComm *m_pComm = nullptr; // child object, created on the first connection attempt
+    QString m_strHostName;
+    QString m_strBuilding;
+    QString m_strFloor;
+    QString m_strMac;
+    QString m_strDisplay;
+    QString m_strIpAddr;
+    QString m_strSysPwr;
+    QString m_strCh;
+    QString m_strRuntime;
+    QString m_strInputAlias[4];
+    QString m_strUartAlias;
+    QString m_strPwrSync;
+    QString m_strAutoSw;
+    QString m_strLampHours;
+    QString m_strUartPassThru;
+    QString m_strSinkSwMode;
+    QTimer m_posTimer;
+    bool m_bDirectReconnect = true;
+};
