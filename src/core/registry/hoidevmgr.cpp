@@ -1,0 +1,535 @@
+#include "hoidevmgr.h"
+
+#include "common/gfunction.h"
+#include "common/logging.h"
+#include "common/timing.h"
+#include "registry/productconfig.h"
+
+#include <QDateTime>
+#include <QSet>
+
+namespace {
+const char *const kProgressTimeFormat = "yyyy-MM-dd hh:mm:ss";
+
+// The text of a host name before its first "-" (all of it when there is none).
+QString HostNamePrefix(const QString &strHostName)
+{
+    const int dash = strHostName.indexOf(QLatin1Char('-'));
+    return dash < 0 ? strHostName : strHostName.left(dash);
+}
+
+bool IsLocated(const CHOIDev *pDev)
+{
+    return !pDev->GetBuilding().isEmpty() && !pDev->GetFloor().isEmpty() && !pDev->GetHostName().isEmpty();
+}
+} // namespace
+
+CHOIDevMgr::CHOIDevMgr(QObject *parent, const QString &strDatabasePath)
+    : QObject(parent), m_searcher(kSearchBursts, this), m_timerOnline(this)
+{
+    qRegisterMetaType<E_DeviceNotify>("E_DeviceNotify");
+    qRegisterMetaType<E_ProgressNotify>("E_ProgressNotify");
+    qRegisterMetaType<E_CommResult>("E_CommResult");
+    qRegisterMetaType<E_ControlObject>("E_ControlObject");
+
+    connect(&m_searcher, &QDeviceSearcher::OnFoundDevice, this, &CHOIDevMgr::slotOnFoundDevice);
+    connect(&m_searcher, &QDeviceSearcher::OnStartBroadcast, this, &CHOIDevMgr::slotOnStartBroadcast);
+    connect(&m_searcher, &QDeviceSearcher::OnStop, this, &CHOIDevMgr::slotOnSearchStop);
+    connect(&m_searcher, &QDeviceSearcher::OnSearchFailed, this, &CHOIDevMgr::slotOnSearchFailed);
+    m_searcher.SetMulticastTTL(m_nMulticastTTL);
+
+    QTimer::singleShot(Timing::instance().onlineFirstRunMs, this, &CHOIDevMgr::slotOnCheckOnLine);
+    connect(&m_timerOnline, &QTimer::timeout, this, &CHOIDevMgr::slotOnCheckOnLine);
+
+    if (!m_sqlite.OpenDatabase(strDatabasePath))
+        qCWarning(lcRegistry) << "@@@ usage database not available; usage is not recorded";
+}
+
+CHOIDevMgr::~CHOIDevMgr()
+{
+    m_timerOnline.stop();
+    m_searcher.Reset();
+    DeleteAllDevices();
+    ClearProducts();
+}
+
+// ---------------------------------------------------------------- searches
+
+bool CHOIDevMgr::StartSearch(bool bRestoreSceneAfterSearch)
+{
+    if (m_nState != E_ST_IDLE)
+        return false;
+
+    m_searcher.Reset();
+    m_bBackground = false;
+    m_bRestoreScene = bRestoreSceneAfterSearch;
+    m_nUpdated = 0;
+    m_setFound.clear();
+    for (CHOIDev *pDev : qAsConst(m_listDevices))
+        pDev->SetScene(QString());
+
+    EmitProgressLog(tr("Search start..."));
+    m_nState = E_ST_SEARCHING;
+    emit OnSearchStart();
+    emit OnProgressNotify(E_PN_RUNNING, 0);
+
+    m_searcher.SetMulticastTTL(m_nMulticastTTL);
+    m_searcher.Start();   // a bind failure arrives as OnSearchFailed
+    return true;
+}
+
+void CHOIDevMgr::slotOnCheckOnLine()
+{
+    if (!m_timerOnline.isActive())
+        m_timerOnline.start(Timing::instance().onlineCheckMs);
+    if (m_nState != E_ST_IDLE)
+        return;
+
+    m_bBackground = true;
+    m_nUpdated = 0;
+    m_setFound.clear();
+    uint u32Online = 0;
+    for (CHOIDev *pDev : qAsConst(m_listDevices)) {
+        if (pDev->IsOnline()) {
+            ++u32Online;
+            pDev->RequestRuntime();
+        }
+    }
+    emit OnDeviceStateStatistics(static_cast<uint>(m_listDevices.size()), u32Online);
+    m_searcher.SetMulticastTTL(m_nMulticastTTL);
+    m_searcher.Start();
+}
+
+void CHOIDevMgr::slotOnStartBroadcast(int nTotal, int iCurrent, QString addr)
+{
+    if (m_bBackground || m_nState != E_ST_SEARCHING)
+        return;
+    EmitProgressLog(tr("[%1]Start multicast on %2").arg(iCurrent).arg(addr));
+    if (nTotal > 0)
+        emit OnProgressNotify(E_PN_RUNNING, qBound(0, iCurrent * 50 / nTotal, 50));
+}
+
+void CHOIDevMgr::slotOnFoundDevice(QByteArray strMac, QByteArray strDisplay, QByteArray strBuilding,
+                                   QByteArray strFloor, QByteArray strHostName, QByteArray strIpAddr,
+                                   qint8 nType)
+{
+    const QString hostName = QString::fromUtf8(strHostName);
+    const QString mac = QString::fromUtf8(strMac);
+    const QString ip = QString::fromUtf8(strIpAddr);
+    const ProductInfo *pProduct = FindProduct(hostName);
+    if (!pProduct) {
+        if (!m_bBackground)
+            qCDebug(lcRegistry) << QStringLiteral("Unkown Device type, device host name is '%1'.").arg(hostName);
+        return;
+    }
+
+    const auto searchType = static_cast<CHOIDev::SearchType>(nType);
+    const auto applyFields = [&](CHOIDev *pDev) {
+        pDev->SetIpAddr(ip);   // taken only when valid
+        pDev->SetMac(mac);
+        pDev->SetDisplay(QString::fromUtf8(strDisplay));
+        pDev->SetName(hostName);
+        pDev->SetBuilding(QString::fromUtf8(strBuilding));
+        pDev->SetFloor(QString::fromUtf8(strFloor));
+        pDev->SetHostName(hostName);
+        if (pDev->GetSearchType() != CHOIDev::E_SEARCH_DIRECT)
+            pDev->SetSearchType(searchType);
+    };
+
+    CHOIDev *pDev = FindDeviceByMac(mac);
+    if (!pDev)
+        pDev = FindDeviceByIp(ip);
+
+    if (pDev) {
+        m_setFound.insert(pDev);
+        if (pDev->GetIpAddr() != ip && IsValidIPAddress(ip))
+            emit pDev->OnNotifyUIIPAddr(strIpAddr);
+        applyFields(pDev);
+        return;
+    }
+
+    if (searchType == CHOIDev::E_SEARCH_MULTICAST && m_bBackground) {
+        qCDebug(lcRegistry) << "ignore new device:" << ip;
+        return;
+    }
+    pDev = CreateDevice(*pProduct);
+    pDev->SetHostName(hostName);
+    applyFields(pDev);
+    if (!m_listDevices.contains(pDev))
+        AppendDevice(pDev);
+    m_setFound.insert(pDev);
+}
+
+void CHOIDevMgr::slotOnSearchStop()
+{
+    for (CHOIDev *pDev : qAsConst(m_listDevices)) {
+        if (pDev->GetSearchType() == CHOIDev::E_SEARCH_MULTICAST) {
+            const bool bFound = InFoundSet(pDev);
+            if (bFound != pDev->IsOnline()) {
+                pDev->SetOnline(bFound);
+                pDev->SetSearchType(CHOIDev::E_SEARCH_MULTICAST);
+                emit OnDeviceNotify(pDev, E_DN_STATE_CHANGED);
+            }
+        } else if (pDev->GetSearchType() == CHOIDev::E_SEARCH_DIRECT) {
+            pDev->RestartDirectConnect();
+        }
+    }
+    qCDebug(lcRegistry) << "multicast found device count = " << m_setFound.size();
+
+    if (m_bBackground)
+        return;
+
+    if (!m_setFound.empty()) {
+        m_nState = E_ST_UPDATING;
+        for (CHOIDev *pDev : qAsConst(m_listDevices))
+            disconnect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted);
+        const std::set<CHOIDev *> found = m_setFound;
+        for (CHOIDev *pDev : found) {
+            if (pDev->GetQueueLength() > 0) {
+                EmitProgressLog(tr("Warning: device cmmmand queue is not empty when update."));
+                pDev->ClearCommandQueue();
+            }
+            if (!pDev->UpdateFromDev()) {
+                m_setFound.erase(pDev);
+                continue;
+            }
+            pDev->SetOnline(true);
+            connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted,
+                    Qt::UniqueConnection);
+            connect(pDev, &CHOIDev::OnReadParam, this, &CHOIDevMgr::slotOnDevReadParam, Qt::UniqueConnection);
+        }
+    }
+    // The updates started above report through slotOnDevCmdCompleted and end the cycle a
+    // second time with the real count.
+    m_nState = E_ST_IDLE;
+    EmitProgressLog(tr("The search is complete."));
+    emit OnProgressNotify(E_PN_FINISHED, 100);
+    emit OnSearchStop(0, m_bRestoreScene);
+}
+
+void CHOIDevMgr::slotOnSearchFailed(QString strReason)
+{
+    qCWarning(lcRegistry) << "@@@ search failed:" << strReason;
+    if (m_bBackground || m_nState != E_ST_SEARCHING)
+        return;
+    EmitProgressLog(strReason);
+    m_setFound.clear();
+    EndUserCycle(0);
+}
+
+void CHOIDevMgr::EndUserCycle(int nDevFound)
+{
+    m_nState = E_ST_IDLE;
+    EmitProgressLog(tr("The search is complete."));
+    emit OnProgressNotify(E_PN_FINISHED, 100);
+    emit OnSearchStop(nDevFound, m_bRestoreScene);
+}
+
+void CHOIDevMgr::slotOnDevCmdCompleted(CHOIDev *pDev, E_ControlObject emCtrlObj, E_CommResult eResult)
+{
+    if (emCtrlObj != E_CO_COMM || !InFoundSet(pDev))
+        return;
+    if (!pDev->IsVerified()) {
+        slotOnVertifyDevId(pDev, false, eResult);
+        return;
+    }
+    ++m_nUpdated;
+    if (!m_listDevices.contains(pDev))
+        AppendDevice(pDev);
+    if (eResult == E_CR_SUCCEED)
+        EmitProgressLog(tr("Device('%1') is updated.").arg(pDev->GetDisplayName()));
+    else
+        EmitProgressLog(tr("Device('%1') fails to be updated.").arg(pDev->GetDisplayName()));
+    disconnect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted);
+
+    if (m_nUpdated == static_cast<int>(m_setFound.size())) {
+        m_nState = E_ST_IDLE;
+        EmitProgressLog(tr("All devices are updated."));
+        m_setFound.clear();
+        EndUserCycle(m_nUpdated);
+    }
+}
+
+void CHOIDevMgr::slotOnVertifyDevId(CHOIDev *pDev, bool bSucceed, E_CommResult eResult)
+{
+    Q_UNUSED(eResult)
+    if (bSucceed) {
+        EmitProgressLog(tr("Device('%1') is verified.").arg(pDev->GetDisplayName()));
+        return;
+    }
+    EmitProgressLog(tr("Device('%1') fails to be verified.").arg(pDev->GetDisplayName()));
+    const bool bWasFound = InFoundSet(pDev);
+    m_setFound.erase(pDev);
+    m_listDevices.removeAll(pDev);
+    if (pDev->IsOnline())
+        pDev->Disconnect();
+    pDev->deleteLater();
+
+    // Only a cycle that was updating this device is moved on by its failure.
+    if (!bWasFound || m_bBackground)
+        return;
+    const int nFound = static_cast<int>(m_setFound.size());
+    if (nFound > 0)
+        emit OnProgressNotify(E_PN_RUNNING, m_nUpdated * 50 / nFound + 50);
+    if (nFound > 0 && m_nUpdated == nFound) {
+        m_nState = E_ST_IDLE;
+        EmitProgressLog(tr("All devices are updated."));
+        m_setFound.clear();
+        EndUserCycle(m_nUpdated);
+    } else if (nFound == 0) {
+        EndUserCycle(m_nUpdated);
+    }
+}
+
+void CHOIDevMgr::slotOnDevReadParam(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue,
+                                    E_CommResult eResult)
+{
+    // Video-wall parameters read during an update are used by nothing else.
+    Q_UNUSED(pDev) Q_UNUSED(strParamName) Q_UNUSED(strParamValue) Q_UNUSED(eResult)
+}
+
+// ---------------------------------------------------------------- device traffic
+
+CHOIDev *CHOIDevMgr::DeviceOf(QObject *pSender) const
+{
+    auto *pDev = qobject_cast<CHOIDev *>(pSender);
+    return pDev && m_listDevices.contains(pDev) ? pDev : nullptr;
+}
+
+void CHOIDevMgr::slotOnDevSendData(QByteArray strData, bool bSucceed)
+{
+    CHOIDev *pDev = qobject_cast<CHOIDev *>(sender());
+    const QString name = pDev ? pDev->GetDisplayName() : QString();
+    EmitProgressLog(tr("Device('%1') send data %2 [%3]")
+                        .arg(name, bSucceed ? QStringLiteral("succeed") : QStringLiteral("failed"),
+                             QString::fromUtf8(strData).trimmed()));
+}
+
+void CHOIDevMgr::slotOnDevRecvData(QByteArray strData)
+{
+    CHOIDev *pDev = qobject_cast<CHOIDev *>(sender());
+    const QString name = pDev ? pDev->GetDisplayName() : QString();
+    QString line = QString::fromUtf8(strData).trimmed();
+    for (const auto &product : m_listProducts) {
+        if (!product->m_strId.isEmpty())
+            line.replace(product->m_strId + QLatin1Char('-'), product->m_strName + QLatin1Char('-'));
+    }
+    EmitProgressLog(tr("Device('%1') recv data [%2]").arg(name, line));
+}
+
+void CHOIDevMgr::slotOnDevRecvRuntime(QByteArray strData)
+{
+    CHOIDev *pDev = DeviceOf(sender());
+    if (!pDev)
+        return;
+    m_sqlite.RecordRuntime(pDev->GetMac(), strData);
+}
+
+void CHOIDevMgr::EmitProgressLog(QString strLog)
+{
+    const QString line = QStringLiteral("%1 - %2")
+                             .arg(QDateTime::currentDateTime().toString(QLatin1String(kProgressTimeFormat)), strLog);
+    qCDebug(lcRegistry).noquote() << line;
+    emit OnProgressLog(line);
+}
+
+// ---------------------------------------------------------------- devices
+
+CHOIDev *CHOIDevMgr::CreateDevice(const ProductInfo &product)
+{
+    const CHOIDev::DevType type = product.m_strType == QLatin1String("tx")   ? CHOIDev::E_DT_TX
+                                  : product.m_strType == QLatin1String("rx") ? CHOIDev::E_DT_RX
+                                                                             : CHOIDev::E_DT_UNKNOWN;
+    return new CHOIDev(this, type, product.m_strParamPrefix, product.m_bOldApi, CHOIDev::E_CT_TELNET, this);
+}
+
+void CHOIDevMgr::WireDevice(CHOIDev *pDev)
+{
+    connect(pDev, &CHOIDev::OnRecvData, this, &CHOIDevMgr::slotOnDevRecvData, Qt::UniqueConnection);
+    connect(pDev, &CHOIDev::OnSendData, this, &CHOIDevMgr::slotOnDevSendData, Qt::UniqueConnection);
+    connect(pDev, &CHOIDev::OnProgressLog, this, &CHOIDevMgr::EmitProgressLog, Qt::UniqueConnection);
+    connect(pDev, &CHOIDev::OnNameChanged, this, &CHOIDevMgr::OnDevNameChanged, Qt::UniqueConnection);
+    connect(pDev, &CHOIDev::OnVertifyDevId, this, &CHOIDevMgr::slotOnVertifyDevId, Qt::UniqueConnection);
+    connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::OnDevCmdCompleted, Qt::UniqueConnection);
+    connect(pDev, &CHOIDev::OnRecvRuntime, this, &CHOIDevMgr::slotOnDevRecvRuntime, Qt::UniqueConnection);
+}
+
+void CHOIDevMgr::AppendDevice(CHOIDev *pDev)
+{
+    if (pDev->parent() != this)
+        pDev->setParent(this);
+    WireDevice(pDev);
+    m_listDevices.append(pDev);
+    emit OnDeviceNotify(pDev, E_DN_ADDED);
+}
+
+void CHOIDevMgr::AddDevice(CHOIDev *pDev)
+{
+    if (!pDev)
+        return;
+    if (pDev->parent() != this)
+        pDev->setParent(this);
+    m_listDevices.append(pDev);
+    WireDevice(pDev);
+}
+
+void CHOIDevMgr::slt_onDetectNewDevice(CHOIDev *pDev, E_DeviceNotify type)
+{
+    emit OnDetectNewDevice(pDev, type);
+}
+
+bool CHOIDevMgr::RemoveDevice(CHOIDev *pDev)
+{
+    if (m_listDevices.removeAll(pDev) == 0)
+        return false;
+    m_setFound.erase(pDev);
+    if (pDev->IsOnline())
+        pDev->Disconnect();
+    pDev->deleteLater();
+    return true;
+}
+
+CHOIDev *CHOIDevMgr::FindDeviceByMac(const QString &strMac) const
+{
+    if (strMac.isEmpty())
+        return nullptr;
+    for (CHOIDev *pDev : m_listDevices) {
+        if (pDev->GetMac() == strMac)
+            return pDev;
+    }
+    return nullptr;
+}
+
+CHOIDev *CHOIDevMgr::FindDeviceByIp(const QString &strIpAddr) const
+{
+    if (strIpAddr.isEmpty())
+        return nullptr;
+    for (CHOIDev *pDev : m_listDevices) {
+        if (pDev->GetIpAddr() == strIpAddr)
+            return pDev;
+    }
+    return nullptr;
+}
+
+void CHOIDevMgr::DeleteAllDevices()
+{
+    const QList<CHOIDev *> devices = m_listDevices;
+    m_listDevices.clear();
+    m_setFound.clear();
+    qDeleteAll(devices);
+}
+
+// ---------------------------------------------------------------- products
+
+QList<ProductInfo *> CHOIDevMgr::GetProducts() const
+{
+    QList<ProductInfo *> list;
+    for (const auto &product : m_listProducts)
+        list.append(product.get());
+    return list;
+}
+
+const ProductInfo *CHOIDevMgr::FindProduct(const QString &strHostName) const
+{
+    const QString prefix = HostNamePrefix(strHostName);
+    for (const auto &product : m_listProducts) {
+        if (!product->m_strId.isEmpty() && product->m_strId == prefix
+            && (product->m_strType == QLatin1String("tx") || product->m_strType == QLatin1String("rx")))
+            return product.get();
+    }
+    return nullptr;
+}
+
+QString CHOIDevMgr::GetDisplayName(const QString &strHostName) const
+{
+    const ProductInfo *pProduct = FindProduct(strHostName);
+    if (!pProduct)
+        return strHostName;
+    const int dash = strHostName.indexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return strHostName;
+    return pProduct->m_strName + strHostName.mid(dash);
+}
+
+void CHOIDevMgr::ClearProducts()
+{
+    m_listProducts.clear();
+}
+
+bool CHOIDevMgr::LoadProductConfig(const QString &strPath)
+{
+    ProductConfig config = ProductConfig::Load(strPath);
+    if (config.m_eResult == ProductConfig::E_PC_OPEN_FAILED) {
+        qCWarning(lcRegistry) << "@@@ cannot read product configuration" << strPath << config.m_strError;
+        return false;
+    }
+    DeleteAllDevices();
+    ClearProducts();
+    if (!config.IsOk()) {
+        qCWarning(lcRegistry) << "@@@ not a product configuration:" << strPath << config.m_strError;
+        return false;
+    }
+    m_bLogEnable = config.m_bLogEnable;
+    m_listProducts = std::move(config.m_listProducts);
+    m_strProductConfigPath = strPath;
+    return true;
+}
+
+void CHOIDevMgr::SetMulticastTTL(int nTTL)
+{
+    m_nMulticastTTL = nTTL > 0 ? nTTL : kDefaultMulticastTTL;
+    m_searcher.SetMulticastTTL(m_nMulticastTTL);
+}
+
+// ---------------------------------------------------------------- locations
+
+int CHOIDevMgr::GetBuildings(QStringList &listBuildings) const
+{
+    listBuildings.clear();
+    for (const CHOIDev *pDev : m_listDevices) {
+        const QString building = pDev->GetBuilding();
+        if (!building.isEmpty() && !listBuildings.contains(building))
+            listBuildings.append(building);
+    }
+    return listBuildings.size();
+}
+
+int CHOIDevMgr::GetFloors(const QString &strBuilding, QStringList &listFloors) const
+{
+    listFloors.clear();
+    for (const CHOIDev *pDev : m_listDevices) {
+        const QString floor = pDev->GetFloor();
+        if (pDev->GetBuilding() == strBuilding && !floor.isEmpty() && !listFloors.contains(floor))
+            listFloors.append(floor);
+    }
+    return listFloors.size();
+}
+
+int CHOIDevMgr::GetRoomDevices(const QString &strBuilding, const QString &strFloor,
+                               QList<CHOIDev *> &listDevices) const
+{
+    listDevices.clear();
+    QSet<QString> macs;
+    for (CHOIDev *pDev : m_listDevices) {
+        if (pDev->GetBuilding() != strBuilding || pDev->GetFloor() != strFloor || pDev->GetHostName().isEmpty())
+            continue;
+        if (macs.contains(pDev->GetMac()))
+            continue;
+        macs.insert(pDev->GetMac());
+        listDevices.append(pDev);
+    }
+    return listDevices.size();
+}
+
+int CHOIDevMgr::GetUnlocatedDevices(QList<CHOIDev *> &listDevices) const
+{
+    listDevices.clear();
+    QSet<QString> macs;
+    for (CHOIDev *pDev : m_listDevices) {
+        if (IsLocated(pDev) || macs.contains(pDev->GetMac()))
+            continue;
+        macs.insert(pDev->GetMac());
+        listDevices.append(pDev);
+    }
+    return listDevices.size();
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "device/hoidev.h"
+#include "device/idevicedirectory.h"
+#include "discovery/qdevicesearcher.h"
+#include "registry/productinfo.h"
+#include "reporting/sqliteoperate.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+// What the registry tells the location tree about a device.
+enum E_DeviceNotify : qint32 {
+    E_DN_ADDED = 1,          // the device entered the device list
+    E_DN_DELETED = 2,
+    E_DN_STATE_CHANGED = 3,  // its online flag changed
+    E_DN_POS_CHANGED = 4,
+};
+Q_DECLARE_METATYPE(E_DeviceNotify)
+
+// Progress of a search cycle.
+enum E_ProgressNotify : qint32 {
+    E_PN_FINISHED = 0,       // with 100
+    E_PN_RUNNING = 1,        // with 0..100
+};
+Q_DECLARE_METATYPE(E_ProgressNotify)
+
+class CHOIScene;
+
+// The one registry of every managed unit. It owns the devices, the product definitions,
+// the multicast searcher and the usage database; it runs user searches as a small state
+// machine (searching, then updating the devices that answered) and, every few seconds, a
+// background online check that keeps each device's online flag current and feeds the usage
+// database from the units' run-time counters. GUI thread only.
+class CHOIDevMgr : public QObject, public IDeviceDirectory
+{
+    Q_OBJECT
+public:
+    enum E_State { E_ST_IDLE = 0, E_ST_SEARCHING = 1, E_ST_UPDATING = 2 };
+
+    static constexpr int kDefaultMulticastTTL = 16;
+    static constexpr int kSearchBursts = 3;
+
+    // An empty database path opens {Documents}/DurezIzedavi/reporting.db.
+    explicit CHOIDevMgr(QObject *parent = nullptr, const QString &strDatabasePath = QString());
+    ~CHOIDevMgr() override;
+
+    // ---- searches ----
+    bool StartSearch(bool bRestoreSceneAfterSearch);
+    int GetState() const { return m_nState; }
+    bool IsBackgroundCycle() const { return m_bBackground; }
+
+    // ---- devices ----
+    const QList<CHOIDev *> &GetDevices() const { return m_listDevices; }
+    void AddDevice(CHOIDev *pDev);
+    bool RemoveDevice(CHOIDev *pDev);
+    CHOIDev *FindDeviceByMac(const QString &strMac) const;
+    CHOIDev *FindDeviceByIp(const QString &strIpAddr) const;
+    // A new device for the product, owned by the registry but not yet in the device list.
+    CHOIDev *CreateDevice(const ProductInfo &product);
+
+    // ---- products ----
+    QList<ProductInfo *> GetProducts() const;
+    const ProductInfo *FindProduct(const QString &strHostName) const;
+    QString GetDisplayName(const QString &strHostName) const override;
+    bool IsLogEnable() const { return m_bLogEnable; }
+
+    // ---- locations ----
+    int GetBuildings(QStringList &listBuildings) const;
+    int GetFloors(const QString &strBuilding, QStringList &listFloors) const;
+    int GetRoomDevices(const QString &strBuilding, const QString &strFloor, QList<CHOIDev *> &listDevices) const;
+    int GetUnlocatedDevices(QList<CHOIDev *> &listDevices) const;
+
+    // ---- files ----
+    // Reads the product configuration; false (and nothing changed) when it cannot be read,
+    // false with devices and products cleared when it is not a product configuration.
+    bool LoadProductConfig(const QString &strPath);
+    QString GetProductConfigFile() const { return m_strProductConfigPath; }
+
+    int GetMulticastTTL() const { return m_nMulticastTTL; }
+    void SetMulticastTTL(int nTTL);
+    quint8 GetCustomMulticastFlag() const { return m_u8CustomMulticast; }
+
+    CSqliteOperate &GetSqlite() { return m_sqlite; }
+
+signals:
+    void OnDeviceNotify(CHOIDev *pDev, E_DeviceNotify eNotify);
+    void OnDetectNewDevice(CHOIDev *pDev, E_DeviceNotify eNotify);
+    void OnDeviceStateStatistics(uint u32Total, uint u32OnlineCount);
+    void OnSearchStart();
+    void OnSearchStop(int nDevFound, bool bRestoreSceneAfterSearch);
+    void OnDevNameChanged(CHOIDev *pCurDev);
+    void OnDevCmdCompleted(CHOIDev *pDev, E_ControlObject emCtrlObj, E_CommResult eResult);
+    void OnProgressNotify(E_ProgressNotify eNotify, int nProgress);
+    void OnProgressLog(QString strLog);
+    void OnRestoreScene();
+    void OnScheduleExec(CHOIScene *pScene);
+
+public slots:
+    void slotOnFoundDevice(QByteArray strMac, QByteArray strDisplay, QByteArray strBuilding,
+                           QByteArray strFloor, QByteArray strHostName, QByteArray strIpAddr, qint8 nType);
+    void slt_onDetectNewDevice(CHOIDev *pDev, E_DeviceNotify type);
+    void EmitProgressLog(QString strLog);
+
+private slots:
+    void slotOnDevSendData(QByteArray strData, bool bSucceed);
+    void slotOnDevRecvData(QByteArray strData);
+    void slotOnDevRecvRuntime(QByteArray strData);
+    void slotOnDevCmdCompleted(CHOIDev *pDev, E_ControlObject emCtrlObj, E_CommResult eResult);
+    void slotOnStartBroadcast(int nTotal, int iCurrent, QString addr);
+    void slotOnVertifyDevId(CHOIDev *pDev, bool bSucceed, E_CommResult eResult);
+    void slotOnDevReadParam(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
+    void slotOnSearchStop();
+    void slotOnSearchFailed(QString strReason);
+    void slotOnCheckOnLine();
+
+private:
+    void WireDevice(CHOIDev *pDev);
+    void AppendDevice(CHOIDev *pDev);
+    bool InFoundSet(CHOIDev *pDev) const { return m_setFound.count(pDev) > 0; }
+    void EndUserCycle(int nDevFound);
+    void ClearProducts();
+    void DeleteAllDevices();
+    CHOIDev *DeviceOf(QObject *pSender) const;
+
+    std::set<CHOIDev *> m_setFound;                      // pointer order
+    std::vector<std::unique_ptr<ProductInfo>> m_listProducts;
+    bool m_bLogEnable = true;
+    int m_nState = E_ST_IDLE;
+    bool m_bBackground = false;
+    quint8 m_u8CustomMulticast = 0;
+    int m_nUpdated = 0;
+    QString m_strDevInfoPath;
+    QString m_strProductConfigPath;
+    QDeviceSearcher m_searcher;
+    bool m_bRestoreScene = true;
+    QList<CHOIDev *> m_listDevices;
+    QTimer m_timerOnline;
+    int m_nMulticastTTL = kDefaultMulticastTTL;
+    CSqliteOperate m_sqlite;
+};
