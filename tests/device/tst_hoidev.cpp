@@ -67,28 +67,32 @@ private slots:
 
     void givingUp_data()
     {
-        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<int>("fault");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("timeOutLogs");
         QTest::addColumn<int>("queueAfter");
         // Nothing listens: three attempts, then the owner hears of it and the queue goes.
-        QTest::newRow("connection refused") << true << int(E_CR_CONNECT_TIMEOUT) << 3 << 0;
+        QTest::newRow("connection refused") << 0 << int(E_CR_CONNECT_TIMEOUT) << 3 << 0;
         // Connected but silent: each connection times out; the line waits for a better one.
-        QTest::newRow("silent unit") << false << int(E_CR_TIMEOUT) << 2 << 1;
+        QTest::newRow("silent unit") << 1 << int(E_CR_TIMEOUT) << 2 << 1;
+        // Login refused each time.
+        QTest::newRow("incorrect password") << 2 << int(E_CR_FAILED) << 2 << 1;
     }
 
     void givingUp()
     {
-        QFETCH(bool, refuse);
+        QFETCH(int, fault);
         QFETCH(int, result);
         QFETCH(int, timeOutLogs);
         QFETCH(int, queueAfter);
         UnitSimFleet fleet;
         UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-101"));
-        if (refuse)
+        if (fault == 0)
             unit->setRefuseTelnet(true);
-        else
+        else if (fault == 1)
             unit->setSilentOnConnect(true);
+        else
+            unit->setIncorrectPassword(true);
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
         QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
@@ -105,9 +109,12 @@ private slots:
         QCOMPARE(dev->GetConnectAttempts(), 3);
         QCOMPARE(dev->GetQueueLength(), queueAfter);
         QVERIFY(!dev->IsConnectTimerActive());
-        QVERIFY(!dev->IsOnline());
-        if (!refuse)
+        // A refused login leaves the connection as the unit left it: open.
+        QCOMPARE(dev->IsOnline(), fault == 2);
+        if (fault != 0)
             QCOMPARE(unit->connectionCount(), 3);
+        QTest::qWait(3 * Timing::instance().connectRetryMs);
+        QCOMPARE(dev->GetConnectAttempts(), 3); // and nothing more is tried
     }
 
     void notificationUpdatesField_data()
@@ -306,6 +313,67 @@ private slots:
         QTRY_COMPARE(unit->receivedLines().size(), 20);
         for (int i = 1; i <= 20; ++i) // in the order they were handed over
             QCOMPARE(unit->receivedLines().at(i - 1), QStringLiteral("set dev ch %1").arg(1 + i % 4));
+    }
+
+    void directDeviceKeepsTrying()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-111"));
+        unit->setRefuseTelnet(true);
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        dev->SetSearchType(CHOIDev::E_SEARCH_DIRECT);
+        QSignalSpy log(dev, &CHOIDev::OnProgressLog);
+        QSignalSpy state(dev, &CHOIDev::OnNotifyDevState);
+        dev->RestartDirectConnect();
+        dev->RestartDirectConnect(); // only the first call counts
+        QTRY_VERIFY_WITH_TIMEOUT(dev->GetConnectAttempts() > 4, 10000); // beyond the three of a found device
+        unit->setRefuseTelnet(false);
+        QTRY_VERIFY_WITH_TIMEOUT(dev->IsOnline(), 10000);
+        QCOMPARE(state.count(), 1);
+        QVERIFY(dev->IsConnectTimerActive()); // it keeps watching ...
+        const int logs = log.count();
+        QTest::qWait(4 * Timing::instance().connectRetryMs);
+        QCOMPARE(log.count(), logs); // ... quietly while the unit is there
+        QCOMPARE(unit->connectionCount(), 1);
+    }
+
+    void disconnectIsSilent()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-112"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy state(dev, &CHOIDev::OnNotifyDevState);
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        dev->Disconnect();
+        QVERIFY(!dev->GetComm()->IsConnected());
+        QTRY_COMPARE(unit->sessionCount(), 0);
+        QCOMPARE(state.count(), 0);
+        QCOMPARE(done.count(), 0);
+    }
+
+    void blockedDeviceThreadDoesNotHoldTheWorker()
+    {
+        Timing::instance().writeWaitMs = 200;
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-113"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        std::atomic<int> result{-1};
+        QScopedPointer<QThread> worker(QThread::create([dev, &result] {
+            result = dev->PushCommand("get dev ch", true, false) ? 1 : 0;
+        }));
+        worker->start();
+        // The device's thread waits for the worker without running its event loop, as a
+        // panel closing while its worker still runs would.
+        QVERIFY(worker->wait(10000));
+        QCOMPARE(result.load(), 0);
+        QTest::qWait(50);
+        QCOMPARE(dev->GetQueueLength(), 0); // given up on, never carried out later
+        QVERIFY(!unit->receivedLines().contains(QStringLiteral("get dev ch")));
     }
 
     void goingOfflineDropsTheConnection()
