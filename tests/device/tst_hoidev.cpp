@@ -65,6 +65,34 @@ private slots:
     }
     void cleanupTestCase() { Timing::restoreDefaults(); }
 
+    void logsInWithEveryDialogue_data()
+    {
+        QTest::addColumn<int>("negotiation");
+        QTest::addColumn<bool>("ubuntu");
+        for (int n = 1; n <= 6; ++n) {
+            QTest::addRow("negotiation %d", n) << n << false;
+            QTest::addRow("negotiation %d, ubuntu login", n) << n << true;
+        }
+    }
+
+    void logsInWithEveryDialogue()
+    {
+        QFETCH(int, negotiation);
+        QFETCH(bool, ubuntu);
+        UnitSimFleet fleet;
+        UnitSpec spec;
+        spec.hostName = QStringLiteral("TXE-100");
+        spec.negotiation = negotiation;
+        spec.login = ubuntu ? UnitSpec::LoginVariant::Ubuntu : UnitSpec::LoginVariant::Standard;
+        UnitSim *unit = fleet.addUnit(spec);
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QCOMPARE(unit->errors(), QStringList());
+        QVERIFY(dev->PushCommand("get dev ch", true, false));
+        QTRY_COMPARE(dev->GetCh(), QStringLiteral("1"));
+    }
+
     void givingUp_data()
     {
         QTest::addColumn<int>("fault");

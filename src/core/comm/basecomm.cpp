@@ -274,8 +274,11 @@ void CBaseComm::OnReceiveData(const QByteArray &data)
 
 bool CBaseComm::HandleNegotiation()
 {
-    const QByteArray hex = m_recvBuffer.toHex();
+    // The longest known negotiation is 18 bytes: a longer buffer matches none of them.
+    const QByteArray hex = m_recvBuffer.left(64).toHex();
     qCDebug(lcComm).noquote() << "<<<< OnReceiveDataHex: " << '"' + Excerpt(hex) + '"';
+    if (m_recvBuffer.size() > 32)
+        return false;
     for (const Negotiation &n : Negotiations()) {
         if (hex != n.received)
             continue;
@@ -343,7 +346,8 @@ void CBaseComm::HandleText(int nNewFrom)
 
 bool CBaseComm::HandleLoginPrompt()
 {
-    const QByteArray lower = m_recvBuffer.toLower();
+    // Prompts are recognised by their end; only the tail needs looking at.
+    const QByteArray lower = m_recvBuffer.right(16).toLower();
     if (lower.endsWith("login: ")) {
         RestartChecker();
         SendData(m_strLoginUser.toUtf8(), true);
