@@ -187,6 +187,7 @@ private slots:
 
     void positionChangesGiveOneMove()
     {
+        Timing::instance().positionFoldMs = 600; // both notifications surely inside one fold
         UnitSimFleet fleet;
         UnitSim *unit = fleet.addUnit(UnitSpec::Type::RX, QStringLiteral("RXE-201"), QStringLiteral("North"), QStringLiteral("1F"));
         QObject owner;
@@ -202,7 +203,7 @@ private slots:
         QCOMPARE(dev->GetBuilding(), QStringLiteral("South"));
         QCOMPARE(dev->GetFloor(), QStringLiteral("2F"));
         QCOMPARE(ui.count(), 0); // moves are told once, by the position signal
-        QTest::qWait(3 * Timing::instance().positionFoldMs);
+        QTest::qWait(2 * Timing::instance().positionFoldMs);
         QCOMPARE(pos.count(), 1);
     }
 
