@@ -226,8 +226,10 @@ void CBaseComm::StartTimeOutChecker(int ms)
 
 void CBaseComm::RestartChecker()
 {
+    // A checker never started has no interval yet; a zero interval would time out at once.
+    const int ms = m_checker.interval() > 0 ? m_checker.interval() : Timing::instance().responseTimeoutMs;
     m_checker.stop();
-    m_checker.start();
+    m_checker.start(ms);
 }
 
 void CBaseComm::slotOnCheckerTimeOut()
