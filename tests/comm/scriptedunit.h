@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <functional>
+
 class ScriptedUnit : public QObject
 {
     Q_OBJECT

@@ -211,6 +211,17 @@ private slots:
         QCOMPARE(comm->GetSendQueue(), QList<QByteArray>{"\r\n"});
     }
 
+    void queueIsBounded()
+    {
+        QObject owner;
+        CTelnetComm *comm = newComm(&owner);
+        for (int i = 0; i < 10000; ++i)
+            QVERIFY(comm->PushSendData("set dev ch 1", true));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("queue full")));
+        QVERIFY(!comm->PushSendData("set dev ch 2", true));
+        QCOMPARE(comm->GetSendQueueLength(), 10000);
+    }
+
     void olderForms_data()
     {
         QTest::addColumn<int>("form");

@@ -274,6 +274,23 @@ private slots:
         QVERIFY(!dev->IsConnectTimerActive());
     }
 
+    void scheduledCommand()
+    {
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner);
+        QSignalSpy log(dev, &CHOIDev::OnProgressLog);
+        QVERIFY(dev->ExecuteScheduledCommand("set dev syspwr on", QStringLiteral("SYSTEM POWER ON")));
+        QCOMPARE(dev->GetComm()->GetSendQueue(), QList<QByteArray>{"set dev syspwr on\r\n"});
+        QCOMPARE(log.last().at(0).toString(), QStringLiteral("Command('SYSTEM POWER ON') execute by schedule..."));
+
+        // Attempts used up: the line is dropped, the log is written all the same.
+        dev->SetSearchType(CHOIDev::E_SEARCH_DIRECT);
+        dev->slotOnVertifyDevId(false, E_CR_SUCCEED);
+        QVERIFY(!dev->ExecuteScheduledCommand("set dev syspwr off", QStringLiteral("SYSTEM POWER OFF")));
+        QCOMPARE(dev->GetQueueLength(), 1);
+        QCOMPARE(log.last().at(0).toString(), QStringLiteral("Command('SYSTEM POWER OFF') execute by schedule..."));
+    }
+
     void irResultIsPassedOn()
     {
         QObject owner;

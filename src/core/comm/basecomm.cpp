@@ -226,8 +226,10 @@ void CBaseComm::StartTimeOutChecker(int ms)
 
 void CBaseComm::RestartChecker()
 {
+    // A checker never started has no interval yet; a zero interval would time out at once.
+    const int ms = m_checker.interval() > 0 ? m_checker.interval() : Timing::instance().responseTimeoutMs;
     m_checker.stop();
-    m_checker.start();
+    m_checker.start(ms);
 }
 
 void CBaseComm::slotOnCheckerTimeOut()
@@ -274,8 +276,11 @@ void CBaseComm::OnReceiveData(const QByteArray &data)
 
 bool CBaseComm::HandleNegotiation()
 {
-    const QByteArray hex = m_recvBuffer.toHex();
+    // The longest known negotiation is 18 bytes: a longer buffer matches none of them.
+    const QByteArray hex = m_recvBuffer.left(64).toHex();
     qCDebug(lcComm).noquote() << "<<<< OnReceiveDataHex: " << '"' + Excerpt(hex) + '"';
+    if (m_recvBuffer.size() > 32)
+        return false;
     for (const Negotiation &n : Negotiations()) {
         if (hex != n.received)
             continue;
@@ -343,7 +348,8 @@ void CBaseComm::HandleText(int nNewFrom)
 
 bool CBaseComm::HandleLoginPrompt()
 {
-    const QByteArray lower = m_recvBuffer.toLower();
+    // Prompts are recognised by their end; only the tail needs looking at.
+    const QByteArray lower = m_recvBuffer.right(16).toLower();
     if (lower.endsWith("login: ")) {
         RestartChecker();
         SendData(m_strLoginUser.toUtf8(), true);

@@ -46,6 +46,7 @@ CHOIDev::CHOIDev(IDeviceDirectory *pDevMgr, DevType eDevType, const QString &str
     qRegisterMetaType<E_CommResult>("E_CommResult");
     qRegisterMetaType<E_ControlObject>("E_ControlObject");
     qRegisterMetaType<CHOIDev *>("CHOIDev*");
+    qRegisterMetaType<CHOIDev::IPMode>("CHOIDev::IPMode");
     connect(&m_connectTimer, &QTimer::timeout, this, &CHOIDev::slotConnectToDev);
     m_posTimer.setSingleShot(false);
     connect(&m_posTimer, &QTimer::timeout, this, &CHOIDev::slotUpdatePosTimer);

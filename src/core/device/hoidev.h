@@ -169,6 +169,7 @@ public slots:
     void slotOnIrSendQueueReturn(E_CommResult eResult);
     void slotOnVertifyDevId(bool bSucceed, E_CommResult eResult);
     void slotOnReadParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
+    // slotOnCheckSchedule() stands here, with the schedule records (see "schedules" above).
     void slotOnReadNotifyParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
     void slotUpdatePosTimer();
 

@@ -1,0 +1,425 @@
+// The device object against simulated units: connecting and giving up, notifications,
+// the position fold, maintenance commands, a long answer in network-sized pieces and
+// commands handed over from a worker thread.
+#include "common/timing.h"
+#include "device/hoidev.h"
+#include "unitsimfleet.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+
+class TestHoiDev : public QObject
+{
+    Q_OBJECT
+
+    static CHOIDev *newDevice(QObject *parent, const UnitSim *unit, CHOIDev::DevType type = CHOIDev::E_DT_TX)
+    {
+        auto *dev = new CHOIDev(nullptr, type, QString(), false, CHOIDev::E_CT_TELNET, parent);
+        dev->SetIpAddr(unit->ip());
+        dev->SetHostName(unit->hostName());
+        dev->SetName(unit->hostName());
+        return dev;
+    }
+
+    // Connects and logs in; true once the unit's first line has drained the empty queue.
+    static bool bringOnline(CHOIDev *dev, UnitSim *unit)
+    {
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        if (!dev->UpdateFromDev())
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while ((unit->loggedInCount() < 1 || done.isEmpty()) && timer.elapsed() < 5000)
+            QTest::qWait(5);
+        return dev->IsOnline() && !done.isEmpty() && done.first().at(2).value<E_CommResult>() == E_CR_SUCCEED;
+    }
+
+    static int countLogs(const QSignalSpy &log, const QString &text)
+    {
+        int n = 0;
+        for (const QList<QVariant> &args : log)
+            n += args.at(0).toString() == text ? 1 : 0;
+        return n;
+    }
+
+    static bool hasResult(const QSignalSpy &done, E_CommResult result)
+    {
+        for (const QList<QVariant> &args : done)
+            if (args.at(2).value<E_CommResult>() == result)
+                return true;
+        return false;
+    }
+
+private slots:
+    void init()
+    {
+        Timing::restoreDefaults();
+        Timing::instance().connectRetryMs = 100;
+        Timing::instance().responseTimeoutMs = 400;
+        Timing::instance().positionFoldMs = 200;
+    }
+    void cleanupTestCase() { Timing::restoreDefaults(); }
+
+    void logsInWithEveryDialogue_data()
+    {
+        QTest::addColumn<int>("negotiation");
+        QTest::addColumn<bool>("ubuntu");
+        for (int n = 1; n <= 6; ++n) {
+            QTest::addRow("negotiation %d", n) << n << false;
+            QTest::addRow("negotiation %d, ubuntu login", n) << n << true;
+        }
+    }
+
+    void logsInWithEveryDialogue()
+    {
+        QFETCH(int, negotiation);
+        QFETCH(bool, ubuntu);
+        UnitSimFleet fleet;
+        UnitSpec spec;
+        spec.hostName = QStringLiteral("TXE-100");
+        spec.negotiation = negotiation;
+        spec.login = ubuntu ? UnitSpec::LoginVariant::Ubuntu : UnitSpec::LoginVariant::Standard;
+        UnitSim *unit = fleet.addUnit(spec);
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QCOMPARE(unit->errors(), QStringList());
+        QVERIFY(dev->PushCommand("get dev ch", true, false));
+        QTRY_COMPARE(dev->GetCh(), QStringLiteral("1"));
+    }
+
+    void givingUp_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("timeOutLogs");
+        QTest::addColumn<int>("queueAfter");
+        // Nothing listens: three attempts, then the owner hears of it and the queue goes.
+        QTest::newRow("connection refused") << 0 << int(E_CR_CONNECT_TIMEOUT) << 3 << 0;
+        // Connected but silent: each connection times out; the line waits for a better one.
+        QTest::newRow("silent unit") << 1 << int(E_CR_TIMEOUT) << 2 << 1;
+        // Login refused each time.
+        QTest::newRow("incorrect password") << 2 << int(E_CR_FAILED) << 2 << 1;
+    }
+
+    void givingUp()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, result);
+        QFETCH(int, timeOutLogs);
+        QFETCH(int, queueAfter);
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-101"));
+        if (fault == 0)
+            unit->setRefuseTelnet(true);
+        else if (fault == 1)
+            unit->setSilentOnConnect(true);
+        else
+            unit->setIncorrectPassword(true);
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        QSignalSpy log(dev, &CHOIDev::OnProgressLog);
+
+        QVERIFY(dev->PushCommand("get dev ch", true, true));
+        QTRY_VERIFY_WITH_TIMEOUT(hasResult(done, E_CommResult(result)), 15000);
+
+        QCOMPARE(done.last().at(2).value<E_CommResult>(), E_CommResult(result));
+        QCOMPARE(done.last().at(1).value<E_ControlObject>(), E_CO_COMM);
+        QCOMPARE(countLogs(log, QStringLiteral("Device('TXE-101') operation time out.")), timeOutLogs);
+        for (int attempt = 1; attempt <= 3; ++attempt)
+            QCOMPARE(countLogs(log, QStringLiteral("[%1]Device('TXE-101') connecting...").arg(attempt)), 1);
+        QCOMPARE(dev->GetConnectAttempts(), 3);
+        QCOMPARE(dev->GetQueueLength(), queueAfter);
+        QVERIFY(!dev->IsConnectTimerActive());
+        // A refused login leaves the connection as the unit left it: open.
+        QCOMPARE(dev->IsOnline(), fault == 2);
+        if (fault != 0)
+            QCOMPARE(unit->connectionCount(), 3);
+        QTest::qWait(3 * Timing::instance().connectRetryMs);
+        QCOMPARE(dev->GetConnectAttempts(), 3); // and nothing more is tried
+    }
+
+    void notificationUpdatesField_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("system power") << 0 << QByteArray("dev syspwr") << QByteArray("off");
+        QTest::newRow("input") << 1 << QByteArray("dev ch") << QByteArray("3");
+        QTest::newRow("input alias") << 2 << QByteArray("invdo 2 alias") << QByteArray("Lectern PC");
+        QTest::newRow("display-control mode") << 3 << QByteArray("dev sinkswmode") << QByteArray("uart");
+    }
+
+    void notificationUpdatesField()
+    {
+        QFETCH(int, change);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, value);
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-102"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy ui(dev, &CHOIDev::OnNotifyUIEvent);
+        switch (change) {
+        case 0: unit->setSystemPower(false); break;
+        case 1: unit->setChannel(3); break;
+        case 2: unit->setInputAlias(2, QStringLiteral("Lectern PC")); break;
+        case 3: unit->setSinkMode(QStringLiteral("uart")); break;
+        }
+        QVERIFY(ui.wait(5000));
+        QCOMPARE(ui.count(), 1);
+        QCOMPARE(ui.at(0).at(0).value<CHOIDev *>(), dev);
+        QCOMPARE(ui.at(0).at(1).toByteArray(), name);
+        QCOMPARE(ui.at(0).at(2).toByteArray(), value);
+        const QString stored = change == 0 ? dev->GetSysPwr()
+                             : change == 1 ? dev->GetCh()
+                             : change == 2 ? dev->GetInputAlias(2)
+                                           : dev->GetSinkSwMode();
+        QCOMPARE(stored, QString::fromUtf8(value));
+    }
+
+    void positionChangesGiveOneMove()
+    {
+        Timing::instance().positionFoldMs = 600; // both notifications surely inside one fold
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::RX, QStringLiteral("RXE-201"), QStringLiteral("North"), QStringLiteral("1F"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit, CHOIDev::E_DT_RX);
+        dev->SetBuilding(QStringLiteral("North"));
+        dev->SetFloor(QStringLiteral("1F"));
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy pos(dev, &CHOIDev::OnNotifyDevPos);
+        QSignalSpy ui(dev, &CHOIDev::OnNotifyUIEvent);
+        unit->setBuilding(QStringLiteral("South"));
+        unit->setFloor(QStringLiteral("2F"));
+        QVERIFY(pos.wait(5000));
+        QCOMPARE(dev->GetBuilding(), QStringLiteral("South"));
+        QCOMPARE(dev->GetFloor(), QStringLiteral("2F"));
+        QCOMPARE(ui.count(), 0); // moves are told once, by the position signal
+        QTest::qWait(2 * Timing::instance().positionFoldMs);
+        QCOMPARE(pos.count(), 1);
+    }
+
+    void devPosAllReadsThePosition()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-103"), QStringLiteral("North"), QStringLiteral("1F"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        unit->clearReceivedLines();
+        QSignalSpy pos(dev, &CHOIDev::OnNotifyDevPos);
+        unit->setPosition(QStringLiteral("West"), QStringLiteral("3F"), QStringLiteral("TXE-303"));
+        QVERIFY(pos.wait(5000));
+        QCOMPARE(unit->receivedLines(),
+                 (QStringList{"get dev pos building", "get dev pos floor", "get dev pos room"}));
+        QCOMPARE(dev->GetBuilding(), QStringLiteral("West"));
+        QCOMPARE(dev->GetFloor(), QStringLiteral("3F"));
+        QCOMPARE(dev->GetHostName(), QStringLiteral("TXE-303"));
+        QCOMPARE(pos.count(), 1);
+    }
+
+    void applyToDev()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-104"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(!dev->ApplyToDev(static_cast<CHOIDev::IPMode>(3), unit->ip(), QStringLiteral("255.0.0.0")));
+        QTest::qWait(50);
+        QCOMPARE(unit->connectionCount(), 0);
+
+        QVERIFY(bringOnline(dev, unit));
+        dev->SetName(QStringLiteral("Room 104"));
+        QVERIFY(dev->ApplyToDev(CHOIDev::E_IM_STATIC, unit->ip(), QStringLiteral("255.0.0.0")));
+        QTRY_COMPARE(unit->receivedLines().size(), 5);
+        QCOMPARE(unit->receivedLines(), (QStringList{
+                     "param s 1 name Room%20104", "param s 1 ip_mode static",
+                     "param s 1 ipaddr " + unit->ip(), "param s 1 netmask 255.0.0.0", "param save 1"}));
+        QCOMPARE(dev->GetIPMode(), CHOIDev::E_IM_STATIC);
+        QCOMPARE(dev->GetNetmask(), QStringLiteral("255.0.0.0"));
+    }
+
+    void rebootCompletesWithoutWaiting()
+    {
+        Timing::instance().responseTimeoutMs = 20000; // an unanswered reboot would stand out
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-105"));
+        unit->setRebootDelay(60000);
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        QVERIFY(dev->Reboot());
+        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 5000);
+        QCOMPARE(done.at(0).at(2).value<E_CommResult>(), E_CR_SUCCEED);
+        QTRY_COMPARE(unit->rebootCount(), 1);
+        QTRY_VERIFY(!dev->IsOnline());
+        QCOMPARE(done.count(), 1); // going down is not a failure
+    }
+
+    void resetDefaultQueuesResetThenReboot()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::RX, QStringLiteral("RXE-106"));
+        unit->setRebootDelay(60000);
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit, CHOIDev::E_DT_RX);
+        QVERIFY(bringOnline(dev, unit));
+        QVERIFY(dev->ResetEdid());
+        QVERIFY(dev->ResetDefault());
+        QTRY_COMPARE(unit->rebootCount(), 1);
+        QCOMPARE(unit->edidResetCount(), 1);
+        QCOMPARE(unit->factoryResetCount(), 1);
+        QCOMPARE(unit->receivedLines().mid(1),
+                 (QStringList{"cat /sys/devices/platform/display/default_edid_hdmi > "
+                              "/sys/devices/platform/videoip/eeprom_content",
+                              "reset_to_default.sh", "reboot"}));
+        QCOMPARE(unit->receivedLines().first(), QStringLiteral("get vi")); // a receiver's update
+    }
+
+    void settingsProfileInNetworkPieces()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-107"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        unit->setProfileExtra(QJsonObject{{QStringLiteral("Notes"), QString(20000, QLatin1Char('n'))}});
+        unit->setRealNetwork(true);
+        QSignalSpy ui(dev, &CHOIDev::OnNotifyUIEvent);
+        QSignalSpy recv(dev, &CHOIDev::OnRecvData);
+        QVERIFY(dev->PushCommand("sync pfs", true, false));
+        QTRY_VERIFY_WITH_TIMEOUT(!ui.isEmpty(), 10000);
+        QCOMPARE(ui.count(), 1);
+        QCOMPARE(ui.at(0).at(1).toByteArray(), QByteArray("sync pfs"));
+        const QJsonDocument doc = QJsonDocument::fromJson(ui.at(0).at(2).toByteArray());
+        QVERIFY(doc.isObject());
+        QCOMPARE(doc.object().value(QStringLiteral("Notes")).toString().size(), 20000);
+        QVERIFY(recv.count() > 10); // it came in pieces
+    }
+
+    void runtimeIsReported()
+    {
+        UnitSimFleet fleet;
+        UnitSpec spec;
+        spec.hostName = QStringLiteral("TXE-108");
+        spec.runTimeSeconds = 7200;
+        UnitSim *unit = fleet.addUnit(spec);
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy runtime(dev, &CHOIDev::OnRecvRuntime);
+        dev->RequestRuntime();
+        dev->RequestRuntime(); // the first is still waiting: not asked twice
+        QVERIFY(runtime.wait(5000));
+        QVERIFY(runtime.at(0).at(0).toByteArray().toLongLong() >= 7200);
+        QCOMPARE(unit->receivedLines().count(QStringLiteral("get dev runtime")), 1);
+    }
+
+    void pushFromWorkerThread()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-109"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        std::atomic<int> accepted{0};
+        QScopedPointer<QThread> worker(QThread::create([dev, &accepted] {
+            for (int i = 1; i <= 20; ++i)
+                accepted += dev->PushCommand(QByteArray("set dev ch " + QByteArray::number(1 + i % 4)).constData(), true, false) ? 1 : 0;
+        }));
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
+        QCOMPARE(accepted.load(), 20);
+        QTRY_COMPARE(unit->receivedLines().size(), 20);
+        for (int i = 1; i <= 20; ++i) // in the order they were handed over
+            QCOMPARE(unit->receivedLines().at(i - 1), QStringLiteral("set dev ch %1").arg(1 + i % 4));
+    }
+
+    void directDeviceKeepsTrying()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-111"));
+        unit->setRefuseTelnet(true);
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        dev->SetSearchType(CHOIDev::E_SEARCH_DIRECT);
+        QSignalSpy log(dev, &CHOIDev::OnProgressLog);
+        QSignalSpy state(dev, &CHOIDev::OnNotifyDevState);
+        dev->RestartDirectConnect();
+        dev->RestartDirectConnect(); // only the first call counts
+        QTRY_VERIFY_WITH_TIMEOUT(dev->GetConnectAttempts() > 4, 10000); // beyond the three of a found device
+        unit->setRefuseTelnet(false);
+        QTRY_VERIFY_WITH_TIMEOUT(dev->IsOnline(), 10000);
+        QCOMPARE(state.count(), 1);
+        QVERIFY(dev->IsConnectTimerActive()); // it keeps watching ...
+        const int logs = log.count();
+        QTest::qWait(4 * Timing::instance().connectRetryMs);
+        QCOMPARE(log.count(), logs); // ... quietly while the unit is there
+        QCOMPARE(unit->connectionCount(), 1);
+    }
+
+    void disconnectIsSilent()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-112"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy state(dev, &CHOIDev::OnNotifyDevState);
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        dev->Disconnect();
+        QVERIFY(!dev->GetComm()->IsConnected());
+        QTRY_COMPARE(unit->sessionCount(), 0);
+        QCOMPARE(state.count(), 0);
+        QCOMPARE(done.count(), 0);
+    }
+
+    void blockedDeviceThreadDoesNotHoldTheWorker()
+    {
+        Timing::instance().writeWaitMs = 200;
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-113"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        std::atomic<int> result{-1};
+        QScopedPointer<QThread> worker(QThread::create([dev, &result] {
+            result = dev->PushCommand("get dev ch", true, false) ? 1 : 0;
+        }));
+        worker->start();
+        // The device's thread waits for the worker without running its event loop, as a
+        // panel closing while its worker still runs would.
+        QVERIFY(worker->wait(10000));
+        QCOMPARE(result.load(), 0);
+        QTest::qWait(50);
+        QCOMPARE(dev->GetQueueLength(), 0); // given up on, never carried out later
+        QVERIFY(!unit->receivedLines().contains(QStringLiteral("get dev ch")));
+    }
+
+    void goingOfflineDropsTheConnection()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-110"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        dev->SetOnline(false);
+        QVERIFY(!dev->IsOnline());
+        QTRY_COMPARE(unit->sessionCount(), 0);
+        QCOMPARE(done.count(), 0); // dropped on purpose: nothing to retry
+        QVERIFY(!dev->IsConnectTimerActive());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHoiDev)
+#include "tst_hoidev.moc"
