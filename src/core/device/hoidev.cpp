@@ -470,6 +470,12 @@ bool CHOIDev::UpdateFromDev()
         return false;
     if (m_eDevType == E_DT_RX && m_pComm)
         m_pComm->CmdGet(QStringLiteral("vi"));
+    // A unit that is already connected and has nothing to read sends no answer that could
+    // end the update, so it is complete at once; reported from the event loop like an answer.
+    if (m_pComm && m_pComm->IsConnected() && GetQueueLength() == 0 && !m_pComm->IsCheckerActive()) {
+        QMetaObject::invokeMethod(
+            this, [this] { slotOnSendQueueReturn(E_CR_SUCCEED); }, Qt::QueuedConnection);
+    }
     return true;
 }
 

@@ -126,7 +126,8 @@ void CHOIDevMgr::slotOnFoundDevice(QByteArray strMac, QByteArray strDisplay, QBy
     const auto searchType = static_cast<CHOIDev::SearchType>(nType);
     const auto applyFields = [&](CHOIDev *pDev) {
         pDev->SetIpAddr(ip);   // taken only when valid
-        pDev->SetMac(mac);
+        if (!mac.isEmpty())   // a reply without MAC must not wipe the one the device has
+            pDev->SetMac(mac);
         pDev->SetDisplay(QString::fromUtf8(strDisplay));
         pDev->SetName(hostName);
         pDev->SetBuilding(QString::fromUtf8(strBuilding));

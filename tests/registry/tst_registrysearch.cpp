@@ -1,0 +1,217 @@
+// The registry against a simulated fleet inside the test's own network namespace: user
+// searches, background online checks and a unit that moved to another address.
+#include "registrytestsupport.h"
+
+#include "common/timing.h"
+#include "unitsimfleet.h"
+
+#include <QSet>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+bool hasLogLine(const QSignalSpy &log, const QString &text)
+{
+    for (const QList<QVariant> &args : log) {
+        if (args.first().toString().endsWith(QStringLiteral(" - ") + text))
+            return true;
+    }
+    return false;
+}
+
+int lastSearchStopCount(const QSignalSpy &stops)
+{
+    return stops.isEmpty() ? -1 : stops.last().first().toInt();
+}
+} // namespace
+
+class TestRegistrySearch : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+    void runBackgroundCheck(CHOIDevMgr &mgr)
+    {
+        QVERIFY(QMetaObject::invokeMethod(&mgr, "slotOnCheckOnLine"));
+        // Three bursts, then the end of the multicast phase.
+        QTest::qWait(Timing::instance().searchBurstMs * (CHOIDevMgr::kSearchBursts + 1));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Timing &t = Timing::instance();
+        t.searchBurstMs = 150;
+        t.connectRetryMs = 300;
+        t.responseTimeoutMs = 3000;
+        // The tests start every background check themselves.
+        t.onlineFirstRunMs = 24 * 3600 * 1000;
+        t.onlineCheckMs = 24 * 3600 * 1000;
+    }
+
+    void userSearchFindsTheFleet()
+    {
+        UnitSimFleet fleet;
+        QVERIFY(fleet.discoveryListening());
+        for (int i = 0; i < 50; ++i) {
+            const bool tx = i % 2 == 0;
+            fleet.addUnit(tx ? UnitSpec::Type::TX : UnitSpec::Type::RX,
+                          QStringLiteral("%1-%2").arg(tx ? "TXE" : "RXE").arg(100 + i),
+                          QStringLiteral("B%1").arg(i % 3), QStringLiteral("%1F").arg(i % 4));
+        }
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        QSignalSpy starts(&mgr, &CHOIDevMgr::OnSearchStart);
+        QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
+        QSignalSpy progress(&mgr, &CHOIDevMgr::OnProgressNotify);
+        QSignalSpy log(&mgr, &CHOIDevMgr::OnProgressLog);
+        QSignalSpy notify(&mgr, &CHOIDevMgr::OnDeviceNotify);
+
+        QVERIFY(mgr.StartSearch(false));
+        QVERIFY(!mgr.StartSearch(true));   // a cycle is running
+        QCOMPARE(starts.size(), 1);
+
+        QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), 50, 60000);
+        QCOMPARE(stops.first().at(0).toInt(), 0);        // end of the multicast phase
+        QCOMPARE(stops.last().at(1).toBool(), false);    // the flag given to StartSearch
+        QCOMPARE(mgr.GetState(), int(CHOIDevMgr::E_ST_IDLE));
+
+        QCOMPARE(mgr.GetDevices().size(), 50);
+        QSet<QString> macs;
+        for (CHOIDev *dev : mgr.GetDevices()) {
+            macs.insert(dev->GetMac());
+            QVERIFY2(dev->IsOnline(), qPrintable(dev->GetHostName()));
+            QVERIFY(fleet.unitByHostName(dev->GetHostName()));
+        }
+        QCOMPARE(macs.size(), 50);
+        int added = 0;
+        for (const QList<QVariant> &args : notify)
+            added += args.at(1).value<E_DeviceNotify>() == E_DN_ADDED;
+        QCOMPARE(added, 50);
+
+        // 0 first, the multicast phase within 0..50, the end at 100.
+        QCOMPARE(progress.first().at(1).toInt(), 0);
+        int lastRunning = -1;
+        for (const QList<QVariant> &args : progress) {
+            if (args.at(0).value<E_ProgressNotify>() != E_PN_RUNNING)
+                break;
+            QVERIFY(args.at(1).toInt() >= lastRunning && args.at(1).toInt() <= 50);
+            lastRunning = args.at(1).toInt();
+        }
+        QCOMPARE(lastRunning, 50);
+        QCOMPARE(progress.last().at(0).value<E_ProgressNotify>(), E_PN_FINISHED);
+        QCOMPARE(progress.last().at(1).toInt(), 100);
+
+        QVERIFY(hasLogLine(log, "Search start..."));
+        QVERIFY(hasLogLine(log, "[1]Start multicast on 127.0.0.2"));
+        QVERIFY(hasLogLine(log, "Device('Encoder-100') is updated."));
+        QVERIFY(hasLogLine(log, "All devices are updated."));
+        QVERIFY(hasLogLine(log, "The search is complete."));
+
+        // A second search finds the same units and creates nothing new.
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_COMPARE_WITH_TIMEOUT(stops.size(), 4, 60000);
+        QCOMPARE(mgr.GetDevices().size(), 50);
+    }
+
+    void backgroundCheckKeepsOnlineFlagsCurrent()
+    {
+        UnitSimFleet fleet;
+        UnitSim *first = fleet.addUnit(UnitSpec::Type::TX, "TXE-1", "North", "1F");
+        fleet.addUnit(UnitSpec::Type::RX, "RXE-2", "North", "1F");
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
+        QSignalSpy stats(&mgr, &CHOIDevMgr::OnDeviceStateStatistics);
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), 2, 30000);
+        CHOIDev *dev = mgr.FindDeviceByMac(first->mac());
+        QVERIFY(dev);
+
+        // A unit that appears later is not added by a background check.
+        fleet.addUnit(UnitSpec::Type::TX, "TXE-3", "North", "2F");
+        first->setOnline(false);
+        runBackgroundCheck(mgr);
+        QTRY_VERIFY(!dev->IsOnline());
+        QCOMPARE(mgr.GetDevices().size(), 2);
+        runBackgroundCheck(mgr);
+        QCOMPARE(stats.last().at(0).toUInt(), 2u);
+        QCOMPARE(stats.last().at(1).toUInt(), 1u);
+        QCOMPARE(mgr.GetDevices().size(), 2);
+        QCOMPARE(stops.size(), 2);   // background checks end no search
+
+        first->setOnline(true);
+        runBackgroundCheck(mgr);
+        QTRY_VERIFY(dev->IsOnline());
+        runBackgroundCheck(mgr);
+        QCOMPARE(stats.last().at(1).toUInt(), 2u);
+        QCOMPARE(mgr.GetDevices().size(), 2);
+    }
+
+    void unitAtANewAddressIsUpdatedNotDuplicated()
+    {
+        UnitSimFleet fleet;
+        UnitSpec spec;
+        spec.hostName = "TXE-7";
+        spec.building = "North";
+        spec.floor = "1F";
+        spec.mac = "02:AA:00:00:00:07";
+        spec.address = QHostAddress("127.0.7.1");
+        UnitSim *unit = fleet.addUnit(spec);
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), 1, 30000);
+
+        fleet.removeUnit(unit);
+        spec.address = QHostAddress("127.0.7.2");
+        fleet.addUnit(spec);
+        stops.clear();
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), 1, 30000);
+        QCOMPARE(mgr.GetDevices().size(), 1);
+        QCOMPARE(mgr.GetDevices().first()->GetIpAddr(), QString("127.0.7.2"));
+    }
+
+    void searchThatFindsNothingEnds()
+    {
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
+        QSignalSpy log(&mgr, &CHOIDevMgr::OnProgressLog);
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_COMPARE_WITH_TIMEOUT(stops.size(), 1, 10000);
+        QCOMPARE(stops.first().at(0).toInt(), 0);
+        QVERIFY(hasLogLine(log, "The search is complete."));
+        QTest::qWait(200);
+        QCOMPARE(stops.size(), 1);
+        QVERIFY(mgr.StartSearch(true));   // idle again
+    }
+
+    void runtimeRepliesReachTheUsageDatabase()
+    {
+        UnitSimFleet fleet;
+        UnitSpec spec;
+        spec.hostName = "TXE-8";
+        spec.building = "North";
+        spec.floor = "1F";
+        spec.runTimeSeconds = 2 * 3600;
+        UnitSim *unit = fleet.addUnit(spec);
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("runtime.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), 1, 30000);
+
+        runBackgroundCheck(mgr);   // asks every online device for its run time
+        const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+        QString usetime, starttime;
+        QTRY_VERIFY(mgr.GetSqlite().SelectDataFromMacandDate(unit->mac(), today, usetime, starttime));
+        QVERIFY(!usetime.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegistrySearch)
+#include "tst_registrysearch.moc"
