@@ -5,21 +5,18 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QFileIconProvider>
-#include <QFileInfo>
+#include <QIcon>
+#include <QLayout>
 #include <QLocale>
 
 namespace {
 const int kIconSize = 48;
 
-// The executable's own icon: the application icon when one is set, else what the
-// desktop shows for the program file, else the built-in one.
+// The program's own icon: the application icon when one is set, else the built-in
+// one (a program file on this platform carries no icon of its own).
 QPixmap ExecutableIcon()
 {
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull() || icon.availableSizes().isEmpty())
-        icon = QFileIconProvider().icon(QFileInfo(QCoreApplication::applicationFilePath()));
-    QPixmap pixmap = icon.pixmap(kIconSize, kIconSize);
+    QPixmap pixmap = QApplication::windowIcon().pixmap(kIconSize, kIconSize);
     if (pixmap.isNull())
         pixmap = QIcon(QStringLiteral(":/image/orvix.png")).pixmap(kIconSize, kIconSize);
     return pixmap;
@@ -40,8 +37,7 @@ About::About(QWidget *parent)
     m_ui->lbIcon->setPixmap(ExecutableIcon());
     m_ui->labelAppVer->setText(title + QStringLiteral(" V%1").arg(kVersion));
     m_ui->labelBuildDate->setText(FormatBuildDate(QStringLiteral(__DATE__)));
-    adjustSize();
-    setFixedSize(size());
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 About::~About()

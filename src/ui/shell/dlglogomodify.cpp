@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLayout>
 #include <QStandardPaths>
 
 DlgLogoModify::DlgLogoModify(QWidget *parent)
@@ -17,7 +18,7 @@ DlgLogoModify::DlgLogoModify(QWidget *parent)
 {
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setFixedSize(size());
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 DlgLogoModify::~DlgLogoModify()

@@ -5,13 +5,15 @@
 #include "common/messagebox.h"
 #include "userpassword.h"
 
+#include <QLayout>
+
 DlgPasswordModify::DlgPasswordModify(QWidget *parent)
     : QDialog(parent)
     , m_ui(new Ui::DlgPasswordModify)
 {
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setFixedSize(size());
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 DlgPasswordModify::~DlgPasswordModify()

@@ -4,6 +4,7 @@
 #include "common/logging.h"
 
 #include <QDesktopServices>
+#include <QLayout>
 #include <QUrl>
 
 const QString DlgServiceSupport::kSupportUrl = QStringLiteral("https://www.orvix.example/support/contact");
@@ -15,8 +16,12 @@ DlgServiceSupport::DlgServiceSupport(QWidget *parent)
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_ui->labWeb->setText(tr("<a href = %1>CONTACT US</a>").arg(kSupportUrl));
+    QFont linkFont = m_ui->labWeb->font();
+    linkFont.setPointSize(12);
+    linkFont.setBold(true);
+    m_ui->labWeb->setFont(linkFont);
     connect(m_ui->labWeb, &QLabel::linkActivated, this, &DlgServiceSupport::openUrl);
-    setFixedSize(size());
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 DlgServiceSupport::~DlgServiceSupport()
