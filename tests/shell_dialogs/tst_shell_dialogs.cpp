@@ -531,6 +531,7 @@ private slots:
             const QImage image = entry.second->grab().toImage();
             QVERIFY(!image.isNull());
             QCOMPARE(entry.second->minimumSize(), entry.second->maximumSize());
+            QVERIFY(!(entry.second->windowFlags() & Qt::WindowContextHelpButtonHint));
             if (!keep.isEmpty())
                 image.save(keep + "/dialog-" + entry.first + ".png");
         }

@@ -18,19 +18,27 @@ IconHelper &IconHelper::Instance()
     return helper;
 }
 
-IconHelper::IconHelper()
+bool IconHelper::IsFontLoaded() const
 {
+    if (!m_strFamily.isEmpty())
+        return true;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        qCWarning(lcUi) << "@@@ icon font needs the application object";
+        return false;
+    }
     const int id = QFontDatabase::addApplicationFont(kFontResource);
     const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) {
         qCWarning(lcUi) << "@@@ icon font not loaded from" << kFontResource;
-        return;
+        return false;
     }
     m_strFamily = families.first();
+    return true;
 }
 
 QFont IconHelper::IconFont(int pixelSize) const
 {
+    IsFontLoaded();
     QFont font(m_strFamily);
     font.setPixelSize(qMax(1, pixelSize));
     font.setStyleStrategy(QFont::PreferAntialias);

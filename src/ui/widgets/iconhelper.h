@@ -11,13 +11,13 @@ class QLabel;
 
 // Draws glyphs of the compiled-in icon font ":/image/fontawesome-webfont.ttf".
 // The font is registered with the application on first use; that needs a
-// QGuiApplication.
+// QGuiApplication (without one nothing is drawn, and the next use tries again).
 class IconHelper
 {
 public:
     static IconHelper &Instance();
 
-    bool IsFontLoaded() const { return !m_strFamily.isEmpty(); }
+    bool IsFontLoaded() const;
     QFont IconFont(int pixelSize) const;
 
     // glyph in color, drawn glyphSize pixels high and centred in a width x height pixmap
@@ -32,7 +32,7 @@ public:
     IconHelper &operator=(const IconHelper &) = delete;
 
 private:
-    IconHelper();
+    IconHelper() = default;
 
-    QString m_strFamily;
+    mutable QString m_strFamily;
 };
