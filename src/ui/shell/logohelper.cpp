@@ -1,0 +1,42 @@
+#include "logohelper.h"
+
+#include "common/gfunction.h"
+#include "common/logging.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+const QString kLogoFile = QStringLiteral("logo.png");
+const QString kBuiltInLogo = QStringLiteral(":/image/default_logo.png");
+} // namespace
+
+QString LogoHelper::UserLogoPath()
+{
+    return GetDocumentsSubPath(QStringLiteral("DurezIzedavi")) + kLogoFile;
+}
+
+QString LogoHelper::CurrentLogoPath()
+{
+    const QString userLogo = UserLogoPath();
+    if (QFileInfo::exists(userLogo))
+        return userLogo;
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kLogoFile;
+}
+
+bool LogoHelper::FitsLimits(const QSize &size)
+{
+    return size.width() <= kMaxWidth && size.height() <= kMaxHeight;
+}
+
+QPixmap LogoHelper::LoadCurrentLogo(const QSize &size)
+{
+    QPixmap logo(CurrentLogoPath());
+    if (logo.isNull()) {
+        qCDebug(lcUi) << "no readable logo at" << CurrentLogoPath() << ", using the built-in one";
+        logo.load(kBuiltInLogo);
+    }
+    if (logo.isNull() || !size.isValid() || size.isEmpty())
+        return logo;
+    return logo.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
