@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kRecordLimit = 500;  // a demo runs for hours: each unit keeps its last lines only
+
 // Each unit holds two listening sockets and a discovery reply socket: lift the soft limit.
 void raiseFileLimit()
 {
@@ -76,8 +78,10 @@ int main(int argc, char* argv[])
             u->setRebootDelay(p.value(rebootOpt).toInt());
 
     int listenErrors = 0;
-    for (UnitSim* u : fleet.units())
+    for (UnitSim* u : fleet.units()) {
         listenErrors += u->errors().isEmpty() ? 0 : 1;
+        u->setRecordLimit(kRecordLimit);
+    }
 
     UnitSimControl control(&fleet);
     QObject::connect(&control, &UnitSimControl::quitRequested, &app, &QCoreApplication::quit);

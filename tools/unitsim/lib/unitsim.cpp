@@ -245,9 +245,11 @@ void UnitSim::setRefuseTelnet(bool on)
     }
 }
 
+void UnitSim::recordNegotiationReply(const QByteArray& bytes) { keep(m_negotiationReplies, bytes); }
+
 void UnitSim::recordError(const QString& error)
 {
-    m_errors << error;
+    keep(m_errors, error);
     qWarning("unit %s: %s", qPrintable(ip()), qPrintable(error));
 }
 
@@ -376,6 +378,8 @@ void UnitSim::setHostName(const QString& hostName)
 {
     if (hostName.isEmpty() || hostName == m_hostName)
         return;
+    if (m_display == m_hostName)
+        m_display = hostName;  // the room text follows the room unless it was set apart
     m_hostName = hostName;
     notify(QStringLiteral("dev pos room"), hostName);
 }
@@ -386,8 +390,11 @@ void UnitSim::setPosition(const QString& building, const QString& floor, const Q
         return;
     m_building = building;
     m_floor = floor;
-    if (!room.isEmpty())
+    if (!room.isEmpty()) {
+        if (m_display == m_hostName)
+            m_display = room;
         m_hostName = room;
+    }
     notify(QStringLiteral("dev pos all"), QStringLiteral("changed"));
 }
 
@@ -527,7 +534,7 @@ void UnitSim::answerDiscovery(const QHostAddress& to, const QByteArray& reply)
 
 bool UnitSim::acceptFirmware(const QString& field, const QString& fileName, qint64 size)
 {
-    m_uploads << QStringLiteral("%1:%2:%3").arg(field, fileName).arg(size);
+    keep(m_uploads, QStringLiteral("%1:%2:%3").arg(field, fileName).arg(size));
     if (field != QLatin1String("ARM") && field != QLatin1String("MCU_CORE"))
         return false;
     m_pendingPart = field;

@@ -43,7 +43,7 @@ QString after(const QString& line, int words)
 
 void UnitSim::handleCommandLine(UnitSimTelnetSession* session, const QString& line)
 {
-    m_received << line;
+    keep(m_received, line);
     emit lineReceived(line);
     if (!session || m_faults.silentAfterLogin)
         return;

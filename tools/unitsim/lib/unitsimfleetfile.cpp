@@ -90,6 +90,7 @@ bool unitFromJson(const QJsonObject& o, const QHash<QString, Model>& models, Uni
     }
     spec->mac = o.value(QStringLiteral("mac")).toString();
     spec->loginUser = o.value(QStringLiteral("loginUser")).toString(spec->loginUser);
+    spec->webUser = o.value(QStringLiteral("webUser")).toString(spec->webUser);
     spec->negotiation = o.value(QStringLiteral("negotiation")).toInt(spec->negotiation);
     if (o.value(QStringLiteral("login")).toString() == QLatin1String("ubuntu"))
         spec->login = UnitSpec::LoginVariant::Ubuntu;
@@ -213,6 +214,7 @@ bool UnitSimFleetFile::loadJson(const QByteArray& json, UnitSimFleet& fleet, QSt
     for (const QJsonObject& o : qAsConst(unitObjs)) {
         UnitSpec spec;
         spec.loginUser = root.value(QStringLiteral("loginUser")).toString(spec.loginUser);
+        spec.webUser = root.value(QStringLiteral("webUser")).toString(spec.webUser);
         bool online = true;
         if (!unitFromJson(o, models, &spec, &online, error))
             return false;

@@ -64,6 +64,7 @@ struct UnitSpec {
     int negotiation = 1;  // which of the six option negotiations opens a connection (1..6)
     LoginVariant login = LoginVariant::Standard;
     QString loginUser = UnitSimDefaults::telnetUser();
+    QString webUser = UnitSimDefaults::webUser();   // web interface login; the password is "qelm"
     QString loginPassword;        // empty, as every unit ships
     int rebootDelayMs = UnitSimDefaults::kRebootDelayMs;
 
