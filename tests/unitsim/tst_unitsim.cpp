@@ -268,6 +268,8 @@ void TestUnitSim::faults_data()
     QTest::newRow("dropped after one command") << "drop";
     QTest::newRow("over-long line") << "overlong";
     QTest::newRow("powered off") << "off";
+    QTest::newRow("silent on connect") << "mute";
+    QTest::newRow("slow answers") << "slow";
 }
 
 void TestUnitSim::faults()
@@ -287,7 +289,15 @@ void TestUnitSim::faults()
     u->setSilentAfterLogin(fault == "silent");
     u->setDropAfterCommands(fault == "drop" ? 1 : -1);
     u->setOverlongLine(fault == "overlong" ? 1100 : 0);
+    u->setSilentOnConnect(fault == "mute");
+    u->setAnswerDelay(fault == "slow" ? 400 : 0);
     Client c(u->ip());
+    if (fault == "mute") {
+        QTRY_COMPARE(u->sessionCount(), 1);
+        QTest::qWait(200);
+        QVERIFY(c.in.isEmpty());
+        return;
+    }
     QVERIFY(c.negotiate(kReq1, kRep1));
     if (fault == "password") {
         QVERIFY(c.waitPrompt("login: "));
@@ -309,6 +319,11 @@ void TestUnitSim::faults()
         c.send("get dev ch\r\n");
         QTRY_COMPARE(c.socket.state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(u->receivedLines().size(), 2);
+    } else if (fault == "slow") {
+        c.send("get dev ch\r\n");
+        QTest::qWait(100);
+        QVERIFY(c.in.isEmpty());
+        QCOMPARE(c.line(), QByteArray("rsp get dev ch 1"));
     } else if (fault == "overlong") {
         c.send("get dev ch\r\n");
         QVERIFY(c.waitBytes(1100));
@@ -357,20 +372,23 @@ void TestUnitSim::rebootComesBackWithRunTimeReset()
 
 void TestUnitSim::discoveryReplyLayout_data()
 {
-    QTest::addColumn<bool>("badMac");
-    QTest::newRow("valid") << false;
-    QTest::newRow("bad MAC") << true;
+    QTest::addColumn<int>("fault");
+    QTest::newRow("valid") << int(UnitFaults::Discovery::None);
+    QTest::newRow("bad MAC") << int(UnitFaults::Discovery::BadMac);
+    QTest::newRow("short") << int(UnitFaults::Discovery::Short);
+    QTest::newRow("no terminator") << int(UnitFaults::Discovery::NoTerminator);
 }
 
 void TestUnitSim::discoveryReplyLayout()
 {
-    QFETCH(bool, badMac);
+    QFETCH(int, fault);
+    const auto f = UnitFaults::Discovery(fault);
     UnitSimFleet fleet;
     QVERIFY(fleet.discoveryListening());
     UnitSim* u = fleet.addUnit(UnitSpec::Type::TX, "TXE-101", "North Hall", "1F");
-    if (badMac)
-        u->setDiscoveryFault(UnitFaults::Discovery::BadMac);
+    u->setDiscoveryFault(f);
     fleet.addUnit()->setOnline(false);  // a powered-off unit does not answer
+    fleet.addUnit()->setDiscoveryFault(UnitFaults::Discovery::Silent);
 
     QUdpSocket replies;
     QVERIFY(replies.bind(QHostAddress::AnyIPv4, 3334, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
@@ -381,15 +399,24 @@ void TestUnitSim::discoveryReplyLayout()
 
     QTRY_VERIFY(replies.hasPendingDatagrams());
     const QNetworkDatagram d = replies.receiveDatagram();
-    QCOMPARE(d.data().size(), 872);
     QCOMPARE(QHostAddress(d.senderAddress().toIPv4Address()), u->address());
-    QCOMPARE(slot(d.data(), 40, 32), badMac ? QStringLiteral("02:00:zz:00:00:0g") : u->mac());
-    QCOMPARE(slot(d.data(), 72, 32), QStringLiteral("TXE-101"));
-    QCOMPARE(slot(d.data(), 104, 256), QStringLiteral("North Hall"));
-    QCOMPARE(slot(d.data(), 360, 256), QStringLiteral("1F"));
-    QCOMPARE(slot(d.data(), 616, 256), QStringLiteral("TXE-101"));
+    if (f == UnitFaults::Discovery::Short) {
+        QCOMPARE(d.data().size(), 72);
+        QCOMPARE(slot(d.data(), 40, 32), u->mac());
+    } else if (f == UnitFaults::Discovery::NoTerminator) {
+        QCOMPARE(d.data().size(), 872);
+        QVERIFY(!d.data().mid(40, 32).contains('\0'));
+        QVERIFY(!d.data().mid(616, 256).contains('\0'));
+    } else {
+        QCOMPARE(d.data().size(), 872);
+        QCOMPARE(slot(d.data(), 40, 32), f == UnitFaults::Discovery::BadMac ? QStringLiteral("02:00:zz:00:00:0g") : u->mac());
+        QCOMPARE(slot(d.data(), 72, 32), QStringLiteral("TXE-101"));
+        QCOMPARE(slot(d.data(), 104, 256), QStringLiteral("North Hall"));
+        QCOMPARE(slot(d.data(), 360, 256), QStringLiteral("1F"));
+        QCOMPARE(slot(d.data(), 616, 256), QStringLiteral("TXE-101"));
+    }
     QTest::qWait(100);
-    QVERIFY(!replies.hasPendingDatagrams());  // one reply: the offline unit is silent
+    QVERIFY(!replies.hasPendingDatagrams());  // one reply: the offline and the silent unit say nothing
     QCOMPARE(fleet.discoveryRequests(), 1);
 }
 
@@ -449,6 +476,17 @@ void TestUnitSim::httpErrorAndWebLogin()
     QScopedPointer<QNetworkReply> r1(nam.post(up, QByteArray("--b\r\n\r\nx\r\n--b--\r\n")));
     QTRY_VERIFY(r1->isFinished());
     QCOMPARE(r1->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 500);
+
+    u->setHttpStatus(200, 503);  // the upload goes through, the install request fails
+    QScopedPointer<QNetworkReply> r2(nam.post(up, QByteArray("--b\r\nContent-Disposition: form-data; name=\"MCU_CORE\"; "
+                                                             "filename=\"m.zip\"\r\n\r\nxyz\r\n--b--\r\n")));
+    QTRY_VERIFY(r2->isFinished());
+    QCOMPARE(r2->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(u->uploads(), QStringList{"MCU_CORE:m.zip:3"});
+    QNetworkRequest act(QUrl("http://" + u->ip() + "/action"));
+    QScopedPointer<QNetworkReply> r3(nam.post(act, QByteArray("cmdtype=systemconfig&cmdstr=update&cmdparameter=mcu_core")));
+    QTRY_VERIFY(r3->isFinished());
+    QCOMPARE(r3->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
 
     QScopedPointer<QNetworkReply> page(nam.get(QNetworkRequest(QUrl("http://" + u->ip() + "/?username=admin&pwd=qelm"))));
     QTRY_VERIFY(page->isFinished());

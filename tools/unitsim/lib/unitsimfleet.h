@@ -46,7 +46,8 @@ public:
     ~UnitSimFleet() override;
 
     // Adds a unit and starts it (listening at once unless its faults say otherwise). An empty
-    // spec.address takes the next free address 127.0.1.1, 127.0.1.2, ... 127.0.1.254, 127.0.2.1, ...
+    // spec.address takes the next address not used by any fleet of this process:
+    // 127.0.1.1, 127.0.1.2, ... 127.0.1.254, 127.0.2.1, ...
     UnitSim* addUnit(UnitSpec spec = UnitSpec());
     UnitSim* addUnit(UnitSpec::Type type, const QString& hostName, const QString& building = QString(),
                      const QString& floor = QString());
