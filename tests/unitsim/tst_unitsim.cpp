@@ -11,7 +11,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkDatagram>
-#include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -394,7 +393,7 @@ void TestUnitSim::discoveryReplyLayout()
     QVERIFY(replies.bind(QHostAddress::AnyIPv4, 3334, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
     QUdpSocket request;
     QVERIFY(request.bind(QHostAddress("127.0.0.2"), 0));
-    request.setMulticastInterface(QNetworkInterface::interfaceFromName("lo"));
+    request.setSocketOption(QAbstractSocket::MulticastTtlOption, 16);  // as the searcher: bound address, TTL, no interface
     QCOMPARE(request.writeDatagram(QByteArray(8, '\0'), QHostAddress("227.1.0.0"), 3333), qint64(8));
 
     QTRY_VERIFY(replies.hasPendingDatagrams());

@@ -209,6 +209,18 @@ void UnitSim::reboot()
     });
 }
 
+void UnitSim::powerCycle()
+{
+    if (!m_online)
+        return;
+    setOnline(false);  // sockets aborted: the peer sees a reset, not an orderly close
+    m_rebooting = true;
+    QTimer::singleShot(m_rebootDelayMs, this, [this] {
+        if (m_rebooting)
+            setOnline(true);
+    });
+}
+
 qint64 UnitSim::runTime() const
 {
     return qMax<qint64>(0, m_poweredOnAt.secsTo(m_clock->now()));

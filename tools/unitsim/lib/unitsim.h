@@ -80,6 +80,7 @@ public:
     bool isOnline() const { return m_online; }
     void setOnline(bool online);                 // offline: powered off, nothing answers at all
     void reboot();                               // as the "reboot" command: drop, back after the delay
+    void powerCycle();                           // power cut: connections reset, back after the delay
     void setRebootDelay(int ms) { m_rebootDelayMs = ms; }
     void setFirmwareStepMs(int ms) { m_firmwareStepMs = ms; }
     void dropConnections();                      // close every command connection now

@@ -16,6 +16,7 @@ const char* kHelp[] = {
     "list                                  units: address, host name, type, online, building/floor",
     "set <unit> <name> <value...>          change a value (the unit notifies) or a fault (fault.<name>)",
     "reboot <unit>                         reboot: connections drop, back after the reboot delay",
+    "powercycle <unit>                     power cut: connections reset, back after the reboot delay",
     "online <unit> on|off                  power the unit on or off",
     "drop <unit>                           close its command connections",
     "clear <unit>                          clear every fault",
@@ -133,6 +134,8 @@ QStringList UnitSimControl::execute(const QString& line)
                 return {QStringLiteral("error: ") + error};
         } else if (cmd == QLatin1String("reboot")) {
             u->reboot();
+        } else if (cmd == QLatin1String("powercycle")) {
+            u->powerCycle();
         } else if (cmd == QLatin1String("online") && t.size() == 3) {
             if (!UnitSimFleetFile::apply(u, QStringLiteral("online"), t[2], &error))
                 return {QStringLiteral("error: ") + error};
