@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkDatagram>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -131,6 +132,7 @@ private slots:
     void httpErrorAndWebLogin();
     void demoFleetFileAndControl();
     void badFleetFileAddsNothing();
+    void programServesAGeneratedFleet();
 };
 
 void TestUnitSim::negotiationAndLogin_data()
@@ -528,6 +530,30 @@ void TestUnitSim::badFleetFileAddsNothing()
     QVERIFY(!UnitSimFleetFile::loadJson(json, fleet, &error));
     QVERIFY(error.contains("NOPE"));
     QCOMPARE(fleet.size(), 0);
+}
+
+void TestUnitSim::programServesAGeneratedFleet()
+{
+    QProcess sim;
+    sim.start(UNITSIM_PROGRAM, {"--generate", "5", "--buildings", "2", "--floors", "1", "--control-port", "0", "--stdin"});
+    QVERIFY(sim.waitForStarted());
+    QByteArray ready;
+    QTRY_VERIFY2_WITH_TIMEOUT((ready += sim.readAllStandardOutput()).contains("ready: 5 units"),
+                              QByteArray(ready + sim.readAllStandardError()).constData(), 10000);
+    sim.write("set OVR400-A101 ch 4\nlist\n");
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).count("ok\n") == 2, 10000);
+    QVERIFY(out.contains("127.0.1.2 OVR400-A101 RX online Building A/Floor 1"));
+    QVERIFY(out.contains("OVT400-B101 TX online Building B/Floor 1"));
+
+    Client c("127.0.1.2");  // the RX of the first room, negotiation 2 (units take 1..6 in turn)
+    QVERIFY(c.negotiate(QByteArray::fromHex("fffb03fffd01fffd1ffffb05fffd21"),
+                        QByteArray::fromHex("fffd03fffd01fffc1ffffe05fffc21")));
+    QVERIFY(c.login());
+    QCOMPARE(c.command("get dev ch"), QByteArray("rsp get dev ch 4"));
+    sim.write("quit\n");
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 0);
 }
 
 QTEST_MAIN(TestUnitSim)

@@ -45,7 +45,7 @@ UnitSim::UnitSim(const UnitSpec& spec, UnitSimClock* clock, QObject* parent)
 {
     m_mac = spec.mac.isEmpty() ? macFromAddress(m_address) : spec.mac;
     if (m_spec.hostName.isEmpty())
-        m_spec.hostName = QStringLiteral("%1-%2").arg(isTx() ? QStringLiteral("TXE") : QStringLiteral("RXE"))
+        m_spec.hostName = QStringLiteral("%1-U%2").arg(isTx() ? UnitSimDefaults::txModel() : UnitSimDefaults::rxModel())
                               .arg(m_address.toIPv4Address() & 0xFFFF);
     if (m_spec.negotiation < 1 || m_spec.negotiation > 6)
         m_spec.negotiation = 1;

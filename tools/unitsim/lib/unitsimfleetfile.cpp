@@ -245,7 +245,7 @@ void UnitSimFleetFile::generate(UnitSimFleet& fleet, int count, int buildings, i
         for (int side = 0; side < 2 && made < count; ++side, ++made) {
             UnitSpec spec;
             spec.type = side == 0 ? UnitSpec::Type::TX : UnitSpec::Type::RX;
-            spec.hostName = QString::fromLatin1(side == 0 ? kTxModel : kRxModel) + QLatin1Char('-') + room;
+            spec.hostName = (side == 0 ? UnitSimDefaults::txModel() : UnitSimDefaults::rxModel()) + QLatin1Char('-') + room;
             spec.building = building;
             spec.floor = QStringLiteral("Floor %1").arg(fl + 1);
             spec.display = room;
