@@ -269,7 +269,9 @@ void UnitSim::recordError(const QString& error)
 
 void UnitSim::notify(const QString& key, const QString& value)
 {
-    const QByteArray line = "notify " + key.toUtf8() + ' ' + value.toUtf8();
+    QByteArray text = value.toUtf8();
+    text.replace('\r', ' ').replace('\n', ' ');  // a value never breaks the line
+    const QByteArray line = "notify " + key.toUtf8() + ' ' + text;
     emit stateChanged(key, value);
     if (m_collectNotifies)
         m_collected << line;
