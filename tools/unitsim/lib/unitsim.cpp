@@ -39,18 +39,18 @@ void putSlot(QByteArray& d, int offset, int width, const QByteArray& text, bool 
 }
 }
 
-UnitSim::UnitSim(const UnitDescription& desc, UnitSimClock* clock, QObject* parent)
-    : QObject(parent), m_desc(desc), m_clock(clock), m_address(desc.address), m_type(desc.type),
-      m_rebootDelayMs(desc.rebootDelayMs), m_faults(desc.faults)
+UnitSim::UnitSim(const UnitSpec& spec, UnitSimClock* clock, QObject* parent)
+    : QObject(parent), m_spec(spec), m_clock(clock), m_address(spec.address), m_type(spec.type),
+      m_rebootDelayMs(spec.rebootDelayMs), m_faults(spec.faults)
 {
-    m_mac = desc.mac.isEmpty() ? macFromAddress(m_address) : desc.mac;
-    if (m_desc.hostName.isEmpty())
-        m_desc.hostName = QStringLiteral("%1-U%2").arg(isTx() ? UnitSimDefaults::txModel() : UnitSimDefaults::rxModel())
+    m_mac = spec.mac.isEmpty() ? macFromAddress(m_address) : spec.mac;
+    if (m_spec.hostName.isEmpty())
+        m_spec.hostName = QStringLiteral("%1-U%2").arg(isTx() ? UnitSimDefaults::txModel() : UnitSimDefaults::rxModel())
                               .arg(m_address.toIPv4Address() & 0xFFFF);
-    if (m_desc.negotiation < 1 || m_desc.negotiation > 6)
-        m_desc.negotiation = 1;
+    if (m_spec.negotiation < 1 || m_spec.negotiation > 6)
+        m_spec.negotiation = 1;
     resetToDefaults();
-    m_poweredOnAt = m_clock->now().addSecs(-desc.runTimeSeconds);
+    m_poweredOnAt = m_clock->now().addSecs(-spec.runTimeSeconds);
     listen();
 }
 
@@ -64,24 +64,24 @@ UnitSim::~UnitSim()
 
 void UnitSim::resetToDefaults()
 {
-    m_hostName = m_desc.hostName;
-    m_building = m_desc.building;
-    m_floor = m_desc.floor;
-    m_display = m_desc.display.isEmpty() ? m_desc.hostName : m_desc.display;
-    m_systemPower = m_desc.systemPower;
-    m_channel = qBound(1, m_desc.channel, 4);
-    m_inputAliases = m_desc.inputAliases;
+    m_hostName = m_spec.hostName;
+    m_building = m_spec.building;
+    m_floor = m_spec.floor;
+    m_display = m_spec.display.isEmpty() ? m_spec.hostName : m_spec.display;
+    m_systemPower = m_spec.systemPower;
+    m_channel = qBound(1, m_spec.channel, 4);
+    m_inputAliases = m_spec.inputAliases;
     while (m_inputAliases.size() < 4)
         m_inputAliases << QStringLiteral("HDMI%1").arg(m_inputAliases.size() + 1);
-    m_uartAlias = m_desc.uartAlias;
-    m_sinkMode = m_desc.sinkMode;
-    m_powerSync = m_desc.powerSync;
-    m_autoSwitch = m_desc.autoSwitch;
-    m_lampHours = m_desc.lampHours;
-    m_uartPassThrough = m_desc.uartPassThrough;
-    m_coreVersion = m_desc.coreVersion;
-    m_inVideoVersion = m_desc.inVideoVersion;
-    m_extraVersion = m_desc.extraVersion;
+    m_uartAlias = m_spec.uartAlias;
+    m_sinkMode = m_spec.sinkMode;
+    m_powerSync = m_spec.powerSync;
+    m_autoSwitch = m_spec.autoSwitch;
+    m_lampHours = m_spec.lampHours;
+    m_uartPassThrough = m_spec.uartPassThrough;
+    m_coreVersion = m_spec.coreVersion;
+    m_inVideoVersion = m_spec.inVideoVersion;
+    m_extraVersion = m_spec.extraVersion;
     initSettings();
 }
 

@@ -40,29 +40,29 @@ QHostAddress UnitSimFleet::addressForIndex(int index)
     return QHostAddress(QStringLiteral("127.0.%1.%2").arg(third).arg(fourth));
 }
 
-UnitSim* UnitSimFleet::addUnit(UnitDescription desc)
+UnitSim* UnitSimFleet::addUnit(UnitSpec spec)
 {
-    if (desc.address.isNull()) {
+    if (spec.address.isNull()) {
         do {
-            desc.address = addressForIndex(m_nextIndex++);
-        } while (addressesInUse().contains(desc.address.toIPv4Address()));
+            spec.address = addressForIndex(m_nextIndex++);
+        } while (addressesInUse().contains(spec.address.toIPv4Address()));
     }
-    addressesInUse().insert(desc.address.toIPv4Address());
-    auto* unit = new UnitSim(desc, &m_clock, this);
+    addressesInUse().insert(spec.address.toIPv4Address());
+    auto* unit = new UnitSim(spec, &m_clock, this);
     m_units << unit;
     emit unitAdded(unit);
     return unit;
 }
 
-UnitSim* UnitSimFleet::addUnit(UnitDescription::Type type, const QString& hostName, const QString& building,
+UnitSim* UnitSimFleet::addUnit(UnitSpec::Type type, const QString& hostName, const QString& building,
                                const QString& floor)
 {
-    UnitDescription desc;
-    desc.type = type;
-    desc.hostName = hostName;
-    desc.building = building;
-    desc.floor = floor;
-    return addUnit(desc);
+    UnitSpec spec;
+    spec.type = type;
+    spec.hostName = hostName;
+    spec.building = building;
+    spec.floor = floor;
+    return addUnit(spec);
 }
 
 void UnitSimFleet::removeUnit(UnitSim* unit)

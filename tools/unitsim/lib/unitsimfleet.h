@@ -12,24 +12,24 @@
 //     #include "unitsimfleet.h"
 //
 //     UnitSimFleet fleet;                                   // discovery responder starts with it
-//     UnitDescription desc;                                 // defaults: TX, negotiation 1, standard login
-//     desc.hostName = "OVT400-N101"; desc.building = "North Hall"; desc.floor = "1F";
-//     UnitSim* u = fleet.addUnit(desc);                     // listening at once on 127.0.1.1
-//     // ... the code under test connects to u->ip() : 5559 (telnet user "root", empty password) ...
+//     UnitSpec spec;                                        // defaults: TX, negotiation 1, standard login
+//     spec.hostName = "TXE-101"; spec.building = "North"; spec.floor = "1F";
+//     UnitSim* u = fleet.addUnit(spec);                     // listening at once on 127.0.1.1
+//     // ... the code under test connects to u->ip() : 5559 ...
 //     u->setSystemPower(false);                             // pushes "notify dev syspwr off"
 //     QTRY_VERIFY(u->receivedLines().contains("get dev syspwr"));
-//     u->setSilentAfterLogin(true);                         // faults: see UnitFaults in unitdescription.h
+//     u->setSilentAfterLogin(true);                         // faults: see UnitFaults in unitspec.h
 //     u->setOnline(false);                                  // powered off: nothing answers
 //     fleet.clock().setNow(QDateTime(...));                 // run-time counters follow this clock
 //
 // Classes: UnitSimFleet (this file), UnitSim (one unit: state, run-time changes, faults,
-// record of received command lines; unitsim.h), UnitDescription / UnitFaults (unitdescription.h),
+// record of received command lines; unitsim.h), UnitSpec / UnitFaults (unitspec.h),
 // UnitSimClock (unitsimclock.h), UnitSimFleetFile (fleet description files and the
 // generator; unitsimfleetfile.h).
 
 #include "unitsim.h"
 #include "unitsimclock.h"
-#include "unitdescription.h"
+#include "unitspec.h"
 
 #include <QList>
 #include <QObject>
@@ -46,10 +46,10 @@ public:
     ~UnitSimFleet() override;
 
     // Adds a unit and starts it (listening at once unless its faults say otherwise). An empty
-    // desc.address takes the next address not used by any fleet of this process:
+    // spec.address takes the next address not used by any fleet of this process:
     // 127.0.1.1, 127.0.1.2, ... 127.0.1.254, 127.0.2.1, ...
-    UnitSim* addUnit(UnitDescription desc = UnitDescription());
-    UnitSim* addUnit(UnitDescription::Type type, const QString& hostName, const QString& building = QString(),
+    UnitSim* addUnit(UnitSpec spec = UnitSpec());
+    UnitSim* addUnit(UnitSpec::Type type, const QString& hostName, const QString& building = QString(),
                      const QString& floor = QString());
     void removeUnit(UnitSim* unit);
 

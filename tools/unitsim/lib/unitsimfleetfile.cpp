@@ -9,7 +9,7 @@
 namespace {
 
 struct Model {
-    UnitDescription::Type type = UnitDescription::Type::TX;
+    UnitSpec::Type type = UnitSpec::Type::TX;
     QString core, inVideo, extra;
 };
 
@@ -36,7 +36,7 @@ UnitFaults::Discovery discoveryFault(const QString& v, bool* ok)
 }
 
 // The state keys of a unit description, in the same names as the control interface.
-bool applyStateValue(UnitDescription& s, const QString& key, const QJsonValue& v, QString* error)
+bool applySpecValue(UnitSpec& s, const QString& key, const QJsonValue& v, QString* error)
 {
     const QString text = v.isString() ? v.toString() : v.isBool() ? (v.toBool() ? QStringLiteral("on") : QStringLiteral("off"))
                                                                    : QString::number(v.toDouble());
@@ -62,7 +62,7 @@ bool applyStateValue(UnitDescription& s, const QString& key, const QJsonValue& v
     return ok;
 }
 
-bool unitFromJson(const QJsonObject& o, const QHash<QString, Model>& models, UnitDescription* desc, bool* online, QString* error)
+bool unitFromJson(const QJsonObject& o, const QHash<QString, Model>& models, UnitSpec* spec, bool* online, QString* error)
 {
     const QString modelName = o.value(QStringLiteral("model")).toString();
     if (!models.contains(modelName)) {
@@ -70,39 +70,39 @@ bool unitFromJson(const QJsonObject& o, const QHash<QString, Model>& models, Uni
         return false;
     }
     const Model m = models.value(modelName);
-    desc->type = m.type;
-    if (!m.core.isEmpty()) desc->coreVersion = m.core;
-    if (!m.inVideo.isEmpty()) desc->inVideoVersion = m.inVideo;
-    if (!m.extra.isEmpty()) desc->extraVersion = m.extra;
+    spec->type = m.type;
+    if (!m.core.isEmpty()) spec->coreVersion = m.core;
+    if (!m.inVideo.isEmpty()) spec->inVideoVersion = m.inVideo;
+    if (!m.extra.isEmpty()) spec->extraVersion = m.extra;
     const QString room = o.value(QStringLiteral("room")).toString();
-    desc->hostName = o.value(QStringLiteral("hostName")).toString(modelName + QLatin1Char('-') + room);
-    desc->building = o.value(QStringLiteral("building")).toString(desc->building);
-    desc->floor = o.value(QStringLiteral("floor")).toString(desc->floor);
-    desc->display = o.value(QStringLiteral("display")).toString(room);
+    spec->hostName = o.value(QStringLiteral("hostName")).toString(modelName + QLatin1Char('-') + room);
+    spec->building = o.value(QStringLiteral("building")).toString(spec->building);
+    spec->floor = o.value(QStringLiteral("floor")).toString(spec->floor);
+    spec->display = o.value(QStringLiteral("display")).toString(room);
     if (o.contains(QStringLiteral("address"))) {
-        desc->address = QHostAddress(o.value(QStringLiteral("address")).toString());
+        spec->address = QHostAddress(o.value(QStringLiteral("address")).toString());
         bool ok = false;
-        const quint32 v4 = desc->address.toIPv4Address(&ok);
+        const quint32 v4 = spec->address.toIPv4Address(&ok);
         if (!ok || (v4 >> 24) != 127) {
-            *error = QStringLiteral("unit %1: address must be a 127.x.y.z address").arg(desc->hostName);
+            *error = QStringLiteral("unit %1: address must be a 127.x.y.z address").arg(spec->hostName);
             return false;
         }
     }
-    desc->mac = o.value(QStringLiteral("mac")).toString();
-    desc->loginUser = o.value(QStringLiteral("loginUser")).toString(desc->loginUser);
-    desc->webUser = o.value(QStringLiteral("webUser")).toString(desc->webUser);
-    desc->negotiation = o.value(QStringLiteral("negotiation")).toInt(desc->negotiation);
+    spec->mac = o.value(QStringLiteral("mac")).toString();
+    spec->loginUser = o.value(QStringLiteral("loginUser")).toString(spec->loginUser);
+    spec->webUser = o.value(QStringLiteral("webUser")).toString(spec->webUser);
+    spec->negotiation = o.value(QStringLiteral("negotiation")).toInt(spec->negotiation);
     if (o.value(QStringLiteral("login")).toString() == QLatin1String("ubuntu"))
-        desc->login = UnitDescription::LoginVariant::Ubuntu;
+        spec->login = UnitSpec::LoginVariant::Ubuntu;
     *online = o.value(QStringLiteral("online")).toBool(true);
     const QJsonObject state = o.value(QStringLiteral("state")).toObject();
     for (auto it = state.begin(); it != state.end(); ++it)
-        if (!applyStateValue(*desc, it.key(), it.value(), error)) {
-            *error = desc->hostName + QStringLiteral(": ") + *error;
+        if (!applySpecValue(*spec, it.key(), it.value(), error)) {
+            *error = spec->hostName + QStringLiteral(": ") + *error;
             return false;
         }
-    if (!UnitSimFleetFile::parseFaults(o.value(QStringLiteral("faults")).toObject(), &desc->faults, error)) {
-        *error = desc->hostName + QStringLiteral(": ") + *error;
+    if (!UnitSimFleetFile::parseFaults(o.value(QStringLiteral("faults")).toObject(), &spec->faults, error)) {
+        *error = spec->hostName + QStringLiteral(": ") + *error;
         return false;
     }
     return true;
@@ -170,7 +170,7 @@ bool UnitSimFleetFile::loadJson(const QByteArray& json, UnitSimFleet& fleet, QSt
             *error = QStringLiteral("model %1: type must be TX or RX").arg(it.key());
             return false;
         }
-        m.type = type == QLatin1String("TX") ? UnitDescription::Type::TX : UnitDescription::Type::RX;
+        m.type = type == QLatin1String("TX") ? UnitSpec::Type::TX : UnitSpec::Type::RX;
         m.core = mo.value(QStringLiteral("core")).toString();
         m.inVideo = mo.value(QStringLiteral("inVideo")).toString();
         m.extra = mo.value(QStringLiteral("extra")).toString();
@@ -210,17 +210,17 @@ bool UnitSimFleetFile::loadJson(const QByteArray& json, UnitSimFleet& fleet, QSt
             unitObjs << uo;
     }
 
-    QList<QPair<UnitDescription, bool>> descs;
+    QList<QPair<UnitSpec, bool>> specs;
     for (const QJsonObject& o : qAsConst(unitObjs)) {
-        UnitDescription desc;
-        desc.loginUser = root.value(QStringLiteral("loginUser")).toString(desc.loginUser);
-        desc.webUser = root.value(QStringLiteral("webUser")).toString(desc.webUser);
+        UnitSpec spec;
+        spec.loginUser = root.value(QStringLiteral("loginUser")).toString(spec.loginUser);
+        spec.webUser = root.value(QStringLiteral("webUser")).toString(spec.webUser);
         bool online = true;
-        if (!unitFromJson(o, models, &desc, &online, error))
+        if (!unitFromJson(o, models, &spec, &online, error))
             return false;
-        descs << qMakePair(desc, online);
+        specs << qMakePair(spec, online);
     }
-    for (const auto& p : qAsConst(descs)) {
+    for (const auto& p : qAsConst(specs)) {
         UnitSim* u = fleet.addUnit(p.first);
         if (!p.second)
             u->setOnline(false);
@@ -243,16 +243,16 @@ void UnitSimFleetFile::generate(UnitSimFleet& fleet, int count, int buildings, i
         const QString room = QStringLiteral("%1%2%3").arg(QChar(QLatin1Char('A').unicode() + b % 26))
                                  .arg(fl + 1).arg(r % perFloor + 1, 2, 10, QLatin1Char('0'));
         for (int side = 0; side < 2 && made < count; ++side, ++made) {
-            UnitDescription desc;
-            desc.type = side == 0 ? UnitDescription::Type::TX : UnitDescription::Type::RX;
-            desc.hostName = (side == 0 ? UnitSimDefaults::txModel() : UnitSimDefaults::rxModel()) + QLatin1Char('-') + room;
-            desc.building = building;
-            desc.floor = QStringLiteral("Floor %1").arg(fl + 1);
-            desc.display = room;
-            desc.negotiation = 1 + made % 6;
-            desc.loginUser = loginUser;
-            desc.runTimeSeconds = (made * 37) % 36000;
-            fleet.addUnit(desc);
+            UnitSpec spec;
+            spec.type = side == 0 ? UnitSpec::Type::TX : UnitSpec::Type::RX;
+            spec.hostName = (side == 0 ? UnitSimDefaults::txModel() : UnitSimDefaults::rxModel()) + QLatin1Char('-') + room;
+            spec.building = building;
+            spec.floor = QStringLiteral("Floor %1").arg(fl + 1);
+            spec.display = room;
+            spec.negotiation = 1 + made % 6;
+            spec.loginUser = loginUser;
+            spec.runTimeSeconds = (made * 37) % 36000;
+            fleet.addUnit(spec);
         }
     }
 }

@@ -57,7 +57,7 @@ void UnitSimTelnetSession::start()
         m_state = State::Refused;  // reads and drops everything, says nothing
         return;
     }
-    const int n = m_unit->description().negotiation;
+    const int n = m_unit->spec().negotiation;
     send(negotiationRequest(n));
     if (negotiationReply(n).isEmpty()) {
         m_state = State::LoginUser;
@@ -156,7 +156,7 @@ void UnitSimTelnetSession::onReadyRead()
 
 void UnitSimTelnetSession::handleNegotiationBytes(QByteArray& data)
 {
-    const QByteArray expected = negotiationReply(m_unit->description().negotiation);
+    const QByteArray expected = negotiationReply(m_unit->spec().negotiation);
     m_negotiationIn += data;
     data.clear();
     if (m_negotiationIn.size() < expected.size())
@@ -167,7 +167,7 @@ void UnitSimTelnetSession::handleNegotiationBytes(QByteArray& data)
     m_unit->recordNegotiationReply(reply);
     if (reply != expected) {
         m_unit->recordError(QStringLiteral("negotiation %1: expected reply %2, got %3")
-                                .arg(m_unit->description().negotiation)
+                                .arg(m_unit->spec().negotiation)
                                 .arg(QString::fromLatin1(expected.toHex()), QString::fromLatin1(reply.toHex())));
         abort();
         return;
@@ -206,7 +206,7 @@ void UnitSimTelnetSession::handleLoginLine(const QByteArray& line)
 {
     const QString text = QString::fromUtf8(line);
     m_unit->recordLoginInput(text);
-    const UnitDescription& desc = m_unit->description();
+    const UnitSpec& spec = m_unit->spec();
     switch (m_state) {
     case State::LoginUser:
         m_user = text;
@@ -214,9 +214,9 @@ void UnitSimTelnetSession::handleLoginLine(const QByteArray& line)
         send("Password: ");
         break;
     case State::LoginPassword:
-        if (m_unit->faults().incorrectPassword || m_user != desc.loginUser || text != desc.loginPassword) {
+        if (m_unit->faults().incorrectPassword || m_user != spec.loginUser || text != spec.loginPassword) {
             failLogin();
-        } else if (desc.login == UnitDescription::LoginVariant::Ubuntu) {
+        } else if (spec.login == UnitSpec::LoginVariant::Ubuntu) {
             m_state = State::ShellPrompt;
             send("\r\nubuntu@" + m_unit->hostName().toUtf8() + ":~$ ");
         } else {
@@ -233,7 +233,7 @@ void UnitSimTelnetSession::handleLoginLine(const QByteArray& line)
         }
         break;
     case State::SudoPassword:
-        if (m_unit->faults().incorrectPassword || text != desc.loginPassword)
+        if (m_unit->faults().incorrectPassword || text != spec.loginPassword)
             failLogin();
         else
             finishLogin();
