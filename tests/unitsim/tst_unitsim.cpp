@@ -517,6 +517,9 @@ void TestUnitSim::demoFleetFileAndControl()
     QCOMPARE(c.line(), QByteArray("notify dev uartalias Epson EB-X41"));
     QCOMPARE(control.execute("set " + u->ip() + " fault.answerDelayMs 10"), QStringList{"ok"});
     QCOMPARE(u->faults().answerDelayMs, 10);
+    const qint64 before = u->runTime();
+    QCOMPARE(control.execute("clock 3600"), QStringList{"ok"});
+    QVERIFY(u->runTime() >= before + 3600);
     QVERIFY(control.execute("set OVR400-N101 ch 7").last().startsWith("error:"));
     QVERIFY(control.execute("set nobody ch 2").last().startsWith("error:"));
 }

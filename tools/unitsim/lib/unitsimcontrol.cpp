@@ -22,6 +22,7 @@ const char* kHelp[] = {
     "clear <unit>                          clear every fault",
     "send <unit> <line...>                 push a line to its logged-in clients",
     "lines <unit>                          command lines it received",
+    "clock <seconds>                       move the units' clock forward (run times grow)",
     "quit                                  stop the simulator",
     "<unit> is an address, a host name, a MAC or \"all\"",
 };
@@ -106,6 +107,14 @@ QStringList UnitSimControl::execute(const QString& line)
     }
     if (cmd == QLatin1String("quit")) {
         emit quitRequested();
+        return {QStringLiteral("ok")};
+    }
+    if (cmd == QLatin1String("clock") && t.size() == 2) {
+        bool ok = false;
+        const qint64 secs = t[1].toLongLong(&ok);
+        if (!ok || secs < 0)
+            return {QStringLiteral("error: clock needs a number of seconds")};
+        m_fleet->clock().advance(secs);
         return {QStringLiteral("ok")};
     }
     if (cmd == QLatin1String("list")) {

@@ -213,6 +213,8 @@ bool UnitSimFleetFile::loadJson(const QByteArray& json, UnitSimFleet& fleet, QSt
     QList<QPair<UnitSpec, bool>> specs;
     for (const QJsonObject& o : qAsConst(unitObjs)) {
         UnitSpec spec;
+        // Units have been on for a while: run times spread over ten hours unless the file says.
+        spec.runTimeSeconds = (qint64(specs.size()) * 2711) % 36000;
         spec.loginUser = root.value(QStringLiteral("loginUser")).toString(spec.loginUser);
         spec.webUser = root.value(QStringLiteral("webUser")).toString(spec.webUser);
         bool online = true;
