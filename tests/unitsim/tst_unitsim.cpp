@@ -121,6 +121,7 @@ private slots:
     void wrongNegotiationReplyDropsTheConnection();
     void getSetAndNotify();
     void documentAnswers();
+    void profileCommandsShowInTheProfile();
     void displayPowerFollowsTheSinkMode();
     void faults_data();
     void faults();
@@ -242,6 +243,54 @@ void TestUnitSim::documentAnswers()
     for (const QJsonValue& v : list)
         names << v.toObject()["Name"].toString();
     QCOMPARE(names, (QStringList{"RX-Core", "RX-In-Video", "RX-Scaler"}));
+}
+
+void TestUnitSim::profileCommandsShowInTheProfile()
+{
+    UnitSimFleet fleet;
+    UnitSim* u = fleet.addUnit();
+    Client c(u->ip());
+    QVERIFY(open(c));
+    const QList<QByteArray> lines = {
+        "set dev admininfo boss s3cret", "set dev ado_ch 2", "set dev autosw on", "set dev uartbaud 19200",
+        "set dev uartend 0d0a", "set dev ircntinudelay 450", "set dev ircntinuen on",
+        "set dev uartdata on hex AA BB", "set dev cuartdelay displayin 1500", "set dev cuartdata displayin str HDMI1",
+        "set dev uartdata off hex CC", "set dev cuartdata lamphours hex 4C 41", "set dev userinfo guest pw",
+        "set invdo 3 alias Laptop", "set invdo 3 edid 2", "set inado 1 alias Mic", "set inado 2 mute on",
+        "set inado 1 volume 55", "set outvdo 1 resolution 1280x720p60"};
+    for (const QByteArray& l : lines) {
+        QByteArray answer = c.command(l);
+        while (answer.startsWith("notify "))  // of the previous command
+            answer = c.line();
+        QVERIFY2(answer.startsWith("rsp " + l.left(l.lastIndexOf(' '))) && !answer.endsWith("error"), answer.constData());
+    }
+    const QJsonObject p = u->profile();
+    const QJsonObject center = p["Center"].toObject();
+    const QJsonObject uart = center["UART"].toObject();
+    QCOMPARE(center["AdminInfo"].toObject()["Password"].toString(), QStringLiteral("s3cret"));
+    QCOMPARE(center["AudioChannel"].toInt(), 2);
+    QCOMPARE(center["AutoSwitchEnable"].toInt(), 1);
+    QCOMPARE(center["UserInfo"].toObject()["Account"].toString(), QStringLiteral("guest"));
+    QCOMPARE(uart["UARTAttribute"].toObject()["BaudRate"].toString(), QStringLiteral("19200"));
+    QCOMPARE(uart["End"].toString(), QStringLiteral("0d0a"));
+    QCOMPARE(uart["IR"].toObject()["ContineDelay"].toInt(), 450);
+    QCOMPARE(uart["IR"].toObject()["ContineEnable"].toInt(), 1);
+    const QJsonArray data = uart["UARTData"].toArray();
+    const QJsonArray on = data[0].toObject()["DataList"].toArray();
+    QCOMPARE(on[0].toObject()["Data"].toString(), QStringLiteral("AA BB"));
+    QCOMPARE(on[0].toObject()["delay"].toInt(), 1500);
+    QCOMPARE(on[1].toObject()["Type"].toString(), QStringLiteral("str"));
+    QCOMPARE(data[1].toObject()["DataList"].toArray()[0].toObject()["Data"].toString(), QStringLiteral("CC"));
+    QCOMPARE(data[3].toObject()["DataList"].toArray()[0].toObject()["Data"].toString(), QStringLiteral("4C 41"));
+    const QJsonObject input = p["Input"].toArray()[0].toObject();
+    QCOMPARE(input["Video"].toArray()[2].toObject()["Alias"].toString(), QStringLiteral("Laptop"));
+    QCOMPARE(input["Video"].toArray()[2].toObject()["EDIDIndex"].toInt(), 2);
+    QCOMPARE(input["Audio"].toArray()[0].toObject()["Alias"].toString(), QStringLiteral("Mic"));
+    QCOMPARE(input["Audio"].toArray()[0].toObject()["Volume"].toInt(), 55);
+    QCOMPARE(input["Audio"].toArray()[1].toObject()["InputEnable"].toInt(), 1);
+    const QJsonObject scaler = p["Output"].toArray()[0].toObject()["Video"].toArray()[0].toObject()["Sclaer"].toObject();
+    QCOMPARE(scaler["AutoEnable"].toInt(), 0);
+    QCOMPARE(scaler["Resolution"].toString(), QStringLiteral("1280x720p60"));
 }
 
 void TestUnitSim::displayPowerFollowsTheSinkMode()
