@@ -158,6 +158,9 @@ private:
     Reply execute(const QString& line);
     Reply executeGetDev(const QString& line, const QString& rest);
     Reply executeSetDev(const QString& line, const QString& rest);
+    bool setDevState(const QString& rest, const QStringList& tokens, QString* key, QString* now);
+    bool setDevOutput(const QString& rest, const QStringList& tokens, QString* now);
+    bool setDevSetting(const QString& rest, const QStringList& tokens, QString* key, QString* now);
     Reply executeInvdo(const QString& line, bool set, const QStringList& tokens);
     Reply executeInado(const QString& line, const QStringList& tokens);
     Reply executeOutvdo(const QString& line, const QStringList& tokens);
