@@ -66,6 +66,10 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
+    if (p.isSet(genOpt) && (p.value(genOpt).toInt() < 1 || p.value(genOpt).toInt() > UnitSimFleet::kMaxUnits)) {
+        fprintf(stderr, "orvix-unitsim: --generate takes 1 to %d units\n", UnitSimFleet::kMaxUnits);
+        return 2;
+    }
     if (p.isSet(genOpt))
         UnitSimFleetFile::generate(fleet, p.value(genOpt).toInt(), p.value(buildingsOpt).toInt(), p.value(floorsOpt).toInt(),
                                    p.isSet(userOpt) ? p.value(userOpt) : UnitSimDefaults::telnetUser());

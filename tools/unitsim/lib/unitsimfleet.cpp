@@ -35,6 +35,8 @@ UnitSimFleet::~UnitSimFleet()
 
 QHostAddress UnitSimFleet::addressForIndex(int index)
 {
+    if (index < 0 || index >= kMaxUnits)
+        return QHostAddress();
     const int third = 1 + index / 254;
     const int fourth = 1 + index % 254;
     return QHostAddress(QStringLiteral("127.0.%1.%2").arg(third).arg(fourth));
@@ -45,7 +47,11 @@ UnitSim* UnitSimFleet::addUnit(UnitSpec spec)
     if (spec.address.isNull()) {
         do {
             spec.address = addressForIndex(m_nextIndex++);
-        } while (addressesInUse().contains(spec.address.toIPv4Address()));
+        } while (!spec.address.isNull() && addressesInUse().contains(spec.address.toIPv4Address()));
+        if (spec.address.isNull()) {
+            qWarning("unit simulator: no free address left for another unit");
+            return nullptr;
+        }
     }
     addressesInUse().insert(spec.address.toIPv4Address());
     auto* unit = new UnitSim(spec, &m_clock, this);

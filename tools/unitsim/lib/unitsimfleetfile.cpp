@@ -224,6 +224,10 @@ bool UnitSimFleetFile::loadJson(const QByteArray& json, UnitSimFleet& fleet, QSt
     }
     for (const auto& p : qAsConst(specs)) {
         UnitSim* u = fleet.addUnit(p.first);
+        if (!u) {
+            *error = QStringLiteral("no free address for %1").arg(p.first.hostName);
+            return false;
+        }
         if (!p.second)
             u->setOnline(false);
     }
@@ -254,7 +258,8 @@ void UnitSimFleetFile::generate(UnitSimFleet& fleet, int count, int buildings, i
             spec.negotiation = 1 + made % 6;
             spec.loginUser = loginUser;
             spec.runTimeSeconds = (made * 37) % 36000;
-            fleet.addUnit(spec);
+            if (!fleet.addUnit(spec))
+                return;
         }
     }
 }
