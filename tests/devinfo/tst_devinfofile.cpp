@@ -517,8 +517,15 @@ private slots:
         QCOMPARE(fields(*again->GetDevices().value(0)->GetSchedules().value(0)), fields(*s));
     }
 
-    void oversizedFileIsNotRead()
+    void oversizedOrSpecialFilesAreNotRead()
     {
+        auto none = makeRegistry(m_dir);
+        QVERIFY(none);
+        QCOMPARE(CDevInfoFile::Import(*none, m_dir.path()), CDevInfoFile::E_RR_OPEN_FAILED);
+        QCOMPARE(CDevInfoFile::Import(*none, QStringLiteral("/dev/zero")), CDevInfoFile::E_RR_OPEN_FAILED);
+        QCOMPARE(CDevInfoFile::Import(*none, m_dir.filePath(QStringLiteral("missing.vov"))),
+                 CDevInfoFile::E_RR_OPEN_FAILED);
+
         const QString path = m_dir.filePath(QStringLiteral("huge.vov"));
         QVERIFY(writeFile(path, listFile(deviceItem("TXE-1"))));
         QFile file(path);

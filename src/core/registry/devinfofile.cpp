@@ -350,6 +350,11 @@ int CDevInfoFile::MulticastTTLFromText(const QString &text)
 
 CDevInfoFile::E_ReadResult CDevInfoFile::Import(CHOIDevMgr &mgr, const QString &strPath)
 {
+    // Only a plain file: a pipe or a device could block the start-up or never end.
+    if (!QFileInfo(strPath).isFile()) {
+        qCDebug(lcRegistry) << "no device list at" << strPath;
+        return E_RR_OPEN_FAILED;
+    }
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly)) {
         qCDebug(lcRegistry) << "cannot open device list" << strPath << file.errorString();
