@@ -540,8 +540,7 @@ private slots:
 
     void textsAUnitSentStayReadable()
     {
-        // A control character reported by a unit must not make the file unreadable for
-        // the devices after it.
+        // A control character reported by a unit must not keep the list from being saved.
         auto mgr = filledRegistry();
         QVERIFY(mgr);
         mgr->GetDevices().at(0)->SetBuilding(QStringLiteral("Ma\x01in\x1b"));

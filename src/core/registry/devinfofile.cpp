@@ -79,8 +79,8 @@ bool enumFromKey(const QString &key, E &value)
 }
 
 // Characters XML 1.0 cannot carry (control characters from a unit's answer, a lone half
-// of a surrogate pair) are left out: written raw they would make the whole file unreadable
-// from that point on.
+// of a surrogate pair) are left out: the XML writer fails on them, and one such text would
+// otherwise keep the whole device list from ever being saved again.
 QString xmlSafe(const QString &text)
 {
     const auto allowed = [](const QChar *p, const QChar *end) -> int {
