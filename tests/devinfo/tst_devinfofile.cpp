@@ -484,7 +484,7 @@ private slots:
             "<listtype type_time=\"x\"/><listtype type_time=\"-4\"/>" + entries + "</item></schedules>\n";
         const QString path = m_dir.filePath(QStringLiteral("absurd.vov"));
         QVERIFY(writeFile(path, listFile(deviceItem("TXE-1", "comm_type=\"E_CT_TELNET\" ip_mode=\"E_IM_BOGUS\""
-                                                             " netmask=\"300.1.1.1\" search_type=\"7\"")
+                                                             " netmask=\"255.255\" search_type=\"7\"")
                                          + schedules)));
         auto mgr = makeRegistry(m_dir);
         QVERIFY(mgr);

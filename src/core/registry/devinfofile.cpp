@@ -1,5 +1,6 @@
 #include "devinfofile.h"
 
+#include "common/gfunction.h"
 #include "common/logging.h"
 #include "device/hoidev.h"
 #include "registry/hoidevmgr.h"
@@ -218,14 +219,18 @@ CHOIDev *Reader::ReadDevice(const QXmlStreamAttributes &a)
     if (enumFromKey(attr(a, "ip_mode"), eIPMode))
         pDev->SetIPMode(eIPMode);
     pDev->SetHostName(strHostName);
-    pDev->SetIpAddr(attr(a, "ipaddr"));   // taken only when it is an address
+    const QString strIpAddr = attr(a, "ipaddr");
+    if (IsValidIPAddress(strIpAddr))
+        pDev->SetIpAddr(strIpAddr);
     pDev->SetBuilding(attr(a, "building"));
     pDev->SetFloor(attr(a, "floor"));
     pDev->SetMac(attr(a, "mac"));
     pDev->SetDisplay(attr(a, "display"));
     pDev->SetSysPwr(attr(a, "syspwr"));
     pDev->SetCh(attr(a, "ch"));
-    pDev->SetNetmask(attr(a, "netmask"));  // likewise
+    const QString strNetmask = attr(a, "netmask");
+    if (IsValidIPAddress(strNetmask))
+        pDev->SetNetmask(strNetmask);
     pDev->SetText1(attr(a, "serial"));
     pDev->SetScene(attr(a, "scene"));
     pDev->SetSearchType(attr(a, "search_type") == QLatin1String("E_SEARCH_DIRECT") ? CHOIDev::E_SEARCH_DIRECT
