@@ -34,11 +34,13 @@ QString UngroupedText(const CHOIDev *pDev)
     return pDev->GetHostName().isEmpty() ? pDev->GetMac() : pDev->GetHostName();
 }
 
-QTreeWidgetItem *FindChildByText(QTreeWidgetItem *pParent, const QString &strText)
+// A building called "Ungrouped" is still a building: children are matched by level too.
+QTreeWidgetItem *FindChild(QTreeWidgetItem *pParent, const QString &strText, int nLevel)
 {
     for (int i = 0; i < pParent->childCount(); ++i) {
-        if (pParent->child(i)->text(kColText) == strText)
-            return pParent->child(i);
+        QTreeWidgetItem *pChild = pParent->child(i);
+        if (Level(pChild) == nLevel && pChild->text(kColText) == strText)
+            return pChild;
     }
     return nullptr;
 }
@@ -144,8 +146,8 @@ void DlgLeftBar::LoadTree()
 QTreeWidgetItem *DlgLeftBar::EnsureChild(QTreeWidgetItem *pParent, const QString &strText, int nLevel,
                                          const QString &strIcon)
 {
-    QTreeWidgetItem *pChild = FindChildByText(pParent, strText);
-    if (pChild && Level(pChild) == nLevel)
+    QTreeWidgetItem *pChild = FindChild(pParent, strText, nLevel);
+    if (pChild)
         return pChild;
     pChild = new QTreeWidgetItem(pParent, QStringList(strText));
     pChild->setIcon(kColText, QIcon(strIcon));
