@@ -79,21 +79,48 @@ QTreeWidget *DlgLeftBar::GetTree() const
     return m_ui->twDevManagerList;
 }
 
+namespace {
+void CollectNodes(QTreeWidgetItem *pItem, QList<QTreeWidgetItem *> &listNodes)
+{
+    listNodes << pItem;
+    for (int i = 0; i < pItem->childCount(); ++i)
+        CollectNodes(pItem->child(i), listNodes);
+}
+} // namespace
+
+// Every node, parents before children.
 QList<QTreeWidgetItem *> DlgLeftBar::AllNodes() const
 {
     QList<QTreeWidgetItem *> listNodes;
-    for (QTreeWidgetItemIterator it(m_ui->twDevManagerList); *it; ++it)
-        listNodes << *it;
+    QTreeWidget *pTree = m_ui->twDevManagerList;
+    for (int i = 0; i < pTree->topLevelItemCount(); ++i)
+        CollectNodes(pTree->topLevelItem(i), listNodes);
     return listNodes;
 }
 
 QTreeWidgetItem *DlgLeftBar::FindDeviceNode(const CHOIDev *pDev) const
 {
-    for (QTreeWidgetItemIterator it(m_ui->twDevManagerList); *it; ++it) {
-        if (Level(*it) == E_NL_ROOM && Device(*it) == pDev)
-            return *it;
+    return m_hashDevNodes.value(pDev, nullptr);
+}
+
+// The nodes of every device with pDev's MAC (normally just pDev's own node). Looked up
+// through the device index rather than by walking the tree: a large fleet reports its
+// state changes in bursts, one per device.
+QList<QTreeWidgetItem *> DlgLeftBar::NodesWithMac(const CHOIDev *pDev) const
+{
+    QList<QTreeWidgetItem *> listNodes;
+    if (QTreeWidgetItem *pOwn = FindDeviceNode(pDev))
+        listNodes << pOwn;
+    if (!m_pDevMgr)
+        return listNodes;
+    const QString strMac = pDev->GetMac();
+    for (const CHOIDev *pOther : m_pDevMgr->GetDevices()) {
+        if (pOther == pDev || pOther->GetMac() != strMac)
+            continue;
+        if (QTreeWidgetItem *pNode = FindDeviceNode(pOther))
+            listNodes << pNode;
     }
-    return nullptr;
+    return listNodes;
 }
 
 // ---- building the tree ----------------------------------------------------------------------
@@ -104,6 +131,7 @@ void DlgLeftBar::LoadTree()
     const QList<QTreeWidgetItem *> listOld = AllNodes();
     for (QTreeWidgetItem *pOld : listOld)
         emit sig_onTreeItemRemoved(pOld);
+    m_hashDevNodes.clear();
     pTree->clear();
     pTree->setHeaderHidden(true);
     m_pTopItem = new QTreeWidgetItem(pTree, QStringList(tr(kAllDevices)));
@@ -181,6 +209,7 @@ QTreeWidgetItem *DlgLeftBar::AddDeviceNode(QTreeWidgetItem *pParent, CHOIDev *pD
     pNode->setIcon(kColText, QIcon(QLatin1String(kIconRoom)));
     SetLevel(pNode, E_NL_ROOM);
     SetDevice(pNode, pDev);
+    m_hashDevNodes.insert(pDev, pNode);
     RefreshDeviceNode(pNode, pDev);
     connect(pDev, &CHOIDev::OnNotifyDevState, this, &DlgLeftBar::slt_onNotifyDevState, Qt::UniqueConnection);
     connect(pDev, &CHOIDev::OnNotifyDevPos, this, &DlgLeftBar::slt_onNotifyDevPos, Qt::UniqueConnection);
@@ -223,13 +252,9 @@ void DlgLeftBar::NotifyDeviceAdd(CHOIDev *pDev)
 void DlgLeftBar::NotifyDeviceStatus(CHOIDev *pDev)
 {
     qCDebug(lcUi) << "+++NotifyDeviceStatus";
-    for (QTreeWidgetItem *pNode : AllNodes()) {
-        const CHOIDev *pShown = Device(pNode);
-        if (Level(pNode) == E_NL_ROOM && pShown && pShown->GetMac() == pDev->GetMac()) {
-            RefreshDeviceNode(pNode, pDev);
-            break;
-        }
-    }
+    const QList<QTreeWidgetItem *> listNodes = NodesWithMac(pDev);
+    if (!listNodes.isEmpty())
+        RefreshDeviceNode(listNodes.first(), pDev);
     NotifyDevicePos(pDev);
 }
 
@@ -238,12 +263,7 @@ void DlgLeftBar::NotifyDevicePos(CHOIDev *pDev)
     qCDebug(lcUi) << "+++NotifyDevicePos";
     // The device nodes are gathered first: moving one prunes floors and buildings, and
     // pruning never destroys a device node.
-    QList<QTreeWidgetItem *> listNodes;
-    for (QTreeWidgetItem *pNode : AllNodes()) {
-        const CHOIDev *pShown = Device(pNode);
-        if (Level(pNode) == E_NL_ROOM && pShown && pShown->GetMac() == pDev->GetMac())
-            listNodes << pNode;
-    }
+    const QList<QTreeWidgetItem *> listNodes = NodesWithMac(pDev);
     for (QTreeWidgetItem *pNode : qAsConst(listNodes))
         RelocateNode(pNode, pDev);
     PruneTree();
@@ -318,6 +338,8 @@ void DlgLeftBar::AnnounceRemoval(QTreeWidgetItem *pItem)
 {
     for (int i = 0; i < pItem->childCount(); ++i)
         AnnounceRemoval(pItem->child(i));
+    if (Level(pItem) == E_NL_ROOM)
+        m_hashDevNodes.remove(Device(pItem));
     emit sig_onTreeItemRemoved(pItem);
 }
 
@@ -496,10 +518,11 @@ void DlgLeftBar::slt_onDeviceDestroyed(QObject *pObj)
 {
     // A device that left without the tree's doing (the registry reloaded, say) takes its
     // node with it. Only pointers are compared here: the device is already gone.
-    for (QTreeWidgetItem *pNode : AllNodes()) {
-        if (static_cast<QObject *>(Device(pNode)) == pObj)
-            DestroyNode(pNode);
-    }
+    // The index is keyed by address, which is all that is left of the device here.
+    const auto it = m_hashDevNodes.constFind(static_cast<const CHOIDev *>(pObj));
+    if (it == m_hashDevNodes.constEnd())
+        return;
+    DestroyNode(it.value());
     PruneTree();
 }
 
