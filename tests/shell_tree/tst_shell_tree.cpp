@@ -167,10 +167,13 @@ private slots:
         emit mgr.OnDetectNewDevice(added, E_DN_ADDED);   // announced twice: still one node
         CHOIDev *nameless = AddTestDevice(mgr, "", "02:00:00:00:00:0A", "", "");
         emit mgr.OnDeviceNotify(nameless, E_DN_ADDED);
+        CHOIDev *oddName = AddTestDevice(mgr, "TXE-11", "02:00:00:00:00:0B", "Ungrouped", "1F");
+        emit mgr.OnDeviceNotify(oddName, E_DN_ADDED);   // a building that happens to be called so
         QCOMPARE(TreeShape(tree->topLevelItem(0)),
                  QStringList({"All Devices (0)", "  North (1)", "    1F (2)", "      TXE-1 (3)",
                               "  West (1)", "    3F (2)", "      RXE-9 (3)",
-                              "  Ungrouped (255)", "    02:00:00:00:00:0A (3)"}));
+                              "  Ungrouped (255)", "    02:00:00:00:00:0A (3)",
+                              "  Ungrouped (1)", "    1F (2)", "      TXE-11 (3)"}));
 
         QTreeWidgetItem *node = bar.FindDeviceNode(added);
         QCOMPARE(node->foreground(0).color(), kOffline);

@@ -14,8 +14,6 @@
 using namespace LocationNode;
 
 namespace {
-const char kAllDevices[] = "All Devices";
-const char kUngrouped[] = "Ungrouped";
 const char kIconBuilding[] = ":/image/building.png";
 const char kIconFloor[] = ":/image/floor.png";
 const char kIconRoom[] = ":/image/room.png";
@@ -134,7 +132,7 @@ void DlgLeftBar::LoadTree()
     m_hashDevNodes.clear();
     pTree->clear();
     pTree->setHeaderHidden(true);
-    m_pTopItem = new QTreeWidgetItem(pTree, QStringList(tr(kAllDevices)));
+    m_pTopItem = new QTreeWidgetItem(pTree, QStringList(tr("All Devices")));
     m_pTopItem->setData(kColText, Qt::UserRole, 0);
 
     if (m_pDevMgr) {
@@ -197,7 +195,7 @@ QTreeWidgetItem *DlgLeftBar::EnsureUngrouped()
     QTreeWidgetItem *pUngrouped = FindUngrouped();
     if (pUngrouped)
         return pUngrouped;
-    pUngrouped = new QTreeWidgetItem(m_pTopItem, QStringList(tr(kUngrouped)));
+    pUngrouped = new QTreeWidgetItem(m_pTopItem, QStringList(tr("Ungrouped")));
     pUngrouped->setIcon(kColText, QIcon(QLatin1String(kIconUngrouped)));
     SetLevel(pUngrouped, E_NL_UNGROUPED);
     return pUngrouped;
