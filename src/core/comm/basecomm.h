@@ -143,7 +143,8 @@ protected:
 private:
     bool HandleNegotiation();
     void HandleText(int nNewFrom);
-    bool HandleLoginPrompt();
+    // nNewFrom: where the bytes that just arrived begin in the remainder.
+    bool HandleLoginPrompt(int nNewFrom);
     void CountReceivedLine();
     bool ParseJsonForm(const QByteArray &line);
     bool ParseSyncForm(const QByteArray &line);
