@@ -69,6 +69,8 @@ private slots:
         QTest::newRow("alias holding a key's text") << QByteArray("notify invdo 1 alias my dev channel") << ntf << QByteArray("invdo 1 alias") << QByteArray("my dev channel") << false;
         QTest::newRow("alias holding rsp") << QByteArray("notify invdo 1 alias crspx") << ntf << QByteArray("invdo 1 alias") << QByteArray("crspx") << false;
         QTest::newRow("prompt before a sync answer") << QByteArray("/ # rsp sync pfs a b:{}") << rsp << QByteArray("sync pfs") << QByteArray("{}") << false;
+        QTest::newRow("json marker before the answer") << QByteArray("x json info: rsp get dev runtime 7") << rsp << QByteArray("get dev runtime") << QByteArray("7") << false;
+        QTest::newRow("json marker before a bare answer") << QByteArray("x json info: rsp get dev runtime") << rsp << QByteArray("get dev runtime") << QByteArray() << false;
         QTest::newRow("prompt before the answer") << QByteArray("/ # rsp get dev ch 4") << rsp << QByteArray("get dev ch") << QByteArray("4") << false;
         // Nothing.
         QTest::newRow("capitals are no response") << QByteArray("RSP GET DEV CH 3") << none << QByteArray() << QByteArray() << false;

@@ -409,7 +409,8 @@ void CBaseComm::DueReceiveLine(const QByteArray &line)
         if (line.contains("set dev")) {
             OnParserRsp("set dev", data, E_CR_SUCCEED);
         } else if (line.contains("get dev")) {
-            if (line.contains(kJsonMarker))
+            // The marker counts only inside the answer: text before "rsp" is no part of it.
+            if (response.contains(kJsonMarker))
                 ParseJsonForm(response);
             else
                 OnParserRsp("get dev", data, E_CR_SUCCEED);
