@@ -120,6 +120,8 @@ protected:
     // A lost connection (peer close, socket error, time-out, failed write) is reported to
     // the owner once, whichever of the socket's signals arrives first; Connect() re-arms it.
     void ReportConnectionLoss(E_CommResult eResult);
+    // A line taken from the queue and written is still waiting for the unit's answer.
+    bool IsAwaitingAnswer() const { return !m_curCmd.isEmpty() && m_checker.isActive(); }
     void ArmLossReport() { m_bLossReported = false; }
 
     QString m_strDevIndex;
