@@ -69,6 +69,8 @@ private slots:
         QTest::newRow("alias holding a key's text") << QByteArray("notify invdo 1 alias my dev channel") << ntf << QByteArray("invdo 1 alias") << QByteArray("my dev channel") << false;
         QTest::newRow("alias holding rsp") << QByteArray("notify invdo 1 alias crspx") << ntf << QByteArray("invdo 1 alias") << QByteArray("crspx") << false;
         QTest::newRow("prompt before a sync answer") << QByteArray("/ # rsp sync pfs a b:{}") << rsp << QByteArray("sync pfs") << QByteArray("{}") << false;
+        QTest::newRow("json marker before the answer") << QByteArray("x json info: rsp get dev runtime 7") << rsp << QByteArray("get dev runtime") << QByteArray("7") << false;
+        QTest::newRow("json marker before a bare answer") << QByteArray("x json info: rsp get dev runtime") << rsp << QByteArray("get dev runtime") << QByteArray() << false;
         QTest::newRow("prompt before the answer") << QByteArray("/ # rsp get dev ch 4") << rsp << QByteArray("get dev ch") << QByteArray("4") << false;
         // Nothing.
         QTest::newRow("capitals are no response") << QByteArray("RSP GET DEV CH 3") << none << QByteArray() << QByteArray() << false;
@@ -165,6 +167,62 @@ private slots:
         QSignalSpy rsp(comm, &CBaseComm::OnReadParam);
         comm->OnReceiveData("\r\nrsp get dev ch 1\r\n");
         QCOMPARE(rsp.count(), 1);
+    }
+
+    void drippedLineIsDroppedAtTheBound()
+    {
+        // A unit that sends a line without end one byte at a time: each byte costs only
+        // itself, so the line reaches the bound and is dropped in a moment, and the channel
+        // reads on. (Looking through the whole remainder for every byte takes many minutes.)
+        QLoggingCategory::setFilterRules(QStringLiteral("orvix.comm.debug=false"));
+        QObject owner;
+        CTelnetComm *comm = newComm(&owner);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Recv line length\\(%1\\) too long")
+                                                                  .arg(CBaseComm::kMaxLineLength)));
+        const QByteArray byte("x");
+        for (int i = 0; i < CBaseComm::kMaxLineLength; ++i)
+            comm->OnReceiveData(byte);
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(comm->GetRecvBufferLength(), 0);
+        QSignalSpy rsp(comm, &CBaseComm::OnReadParam);
+        comm->OnReceiveData("\r\nrsp get dev ch 1\r\n");
+        QCOMPARE(rsp.count(), 1);
+    }
+
+    void splitsAtTheLineEnd_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::newRow("CR | LF") << QByteArray("rsp get dev ch 3\r") << QByteArray("\n");
+        QTest::newRow("CR | NUL LF") << QByteArray("rsp get dev ch 3\r") << QByteArray("\0\n", 2);
+        QTest::newRow("line | CR LF") << QByteArray("rsp get dev ch 3") << QByteArray("\r\n");
+    }
+
+    void splitsAtTheLineEnd()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QObject owner;
+        CTelnetComm *comm = newComm(&owner);
+        QSignalSpy rsp(comm, &CBaseComm::OnReadParam);
+        comm->OnReceiveData(first);
+        QCOMPARE(rsp.count(), 0);
+        comm->OnReceiveData(second);
+        QCOMPARE(rsp.count(), 1);
+        QCOMPARE(rsp.at(0).at(1).toByteArray(), QByteArray("3"));
+        QCOMPARE(comm->GetRecvBufferLength(), 0);
+    }
+
+    void incorrectPasswordInPieces()
+    {
+        QObject owner;
+        CTelnetComm *comm = newComm(&owner);
+        QSignalSpy returns(comm, &CBaseComm::OnSendQueueReturn);
+        comm->OnReceiveData("\r\nLogin incorrect pass");
+        QCOMPARE(returns.count(), 0);
+        comm->OnReceiveData("word");
+        QCOMPARE(returns.count(), 1);
+        QCOMPARE(returns.at(0).at(0).value<E_CommResult>(), E_CR_FAILED);
     }
 
     void longAnswerInPieces()

@@ -275,6 +275,35 @@ private slots:
         QVERIFY(s.unit->waitForReceived("get dev syspwr\r\n"));
     }
 
+    void lossWithALineInFlightFails_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("unit closes") << false;
+        QTest::newRow("connection reset") << true;
+    }
+
+    void lossWithALineInFlightFails()
+    {
+        // Nothing else queued: the line in flight alone is reason to report the loss.
+        QFETCH(bool, reset);
+        Session s;
+        QVERIFY(openLoggedIn(s));
+        QSignalSpy disconnected(s.comm, &CBaseComm::OnDisconnected);
+        s.comm->PushSendData("get dev ch", true);
+        QVERIFY(s.unit->waitForReceived("get dev ch\r\n"));
+        QCOMPARE(s.comm->GetSendQueueLength(), 0);
+        if (reset)
+            s.unit->resetPeer();
+        else
+            s.unit->peer()->disconnectFromHost();
+        QTRY_COMPARE(s.returns->count(), 1);
+        QCOMPARE(resultAt(*s.returns, 0), E_CR_FAILED);
+        QTRY_COMPARE(disconnected.count(), 1);
+        QVERIFY(!s.comm->IsCheckerActive());
+        QTest::qWait(50);
+        QCOMPARE(s.returns->count(), 1);
+    }
+
     void closeWithoutPendingOnlyDisconnects()
     {
         Session s;

@@ -224,6 +224,35 @@ private slots:
         QCOMPARE(macs.size(), fleet);
     }
 
+    void replyFloodLeavesTheEventLoopRunning()
+    {
+        // Replies pile up faster than they are read: they are read in portions, with the
+        // event loop (timers, the other sockets) running in between, and none is lost.
+        QDeviceSearcher searcher(3);
+        QSignalSpy found(&searcher, &QDeviceSearcher::OnFoundDevice);
+        QSignalSpy stopped(&searcher, &QDeviceSearcher::OnStop);
+        int foundWhenTheLoopRan = -1;
+        connect(&searcher, &QDeviceSearcher::OnFoundDevice, this, [&] {
+            if (found.count() == 1)
+                QTimer::singleShot(0, this, [&] { foundWhenTheLoopRan = found.count(); });
+        });
+        QVERIFY(searcher.Start());
+        QUdpSocket unit;
+        QVERIFY(unit.bind(QHostAddress(QStringLiteral("127.0.3.1")), 0));
+        const int flood = 300;
+        for (int i = 0; i < flood; ++i) {
+            QByteArray reply(72, '\0');
+            ReplyDatagram::put(reply, 40, 32, QStringLiteral("00:33:55:77:%1:%2")
+                                                  .arg(i / 256, 2, 16, QLatin1Char('0'))
+                                                  .arg(i % 256, 2, 16, QLatin1Char('0')).toLatin1());
+            QCOMPARE(unit.writeDatagram(reply, QHostAddress(QStringLiteral("127.0.0.2")), 3334), qint64(reply.size()));
+        }
+        QTRY_COMPARE(found.count(), flood);
+        QTRY_VERIFY(foundWhenTheLoopRan > 0);
+        QVERIFY(foundWhenTheLoopRan < flood);
+        QCOMPARE(stopped.count(), 0); // all of it inside the search
+    }
+
     void bindFailureIsReportedAndTheNextSearchRuns()
     {
         auto *blocker = new QUdpSocket(this);

@@ -192,8 +192,10 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::newRow("negative") << QByteArray("-5") << int(CSqliteOperate::E_RR_REJECTED);
         QTest::newRow("absurd") << QByteArray("999999999999") << int(CSqliteOperate::E_RR_REJECTED);
-        QTest::newRow("beyond 64 bits") << QByteArray("99999999999999999999999") << int(CSqliteOperate::E_RR_RECORDED);
-        QTest::newRow("not a number") << QByteArray("soon") << int(CSqliteOperate::E_RR_RECORDED);
+        QTest::newRow("beyond 64 bits") << QByteArray("99999999999999999999999") << int(CSqliteOperate::E_RR_REJECTED);
+        QTest::newRow("not a number") << QByteArray("soon") << int(CSqliteOperate::E_RR_REJECTED);
+        QTest::newRow("empty") << QByteArray("") << int(CSqliteOperate::E_RR_REJECTED);
+        QTest::newRow("zero") << QByteArray("0") << int(CSqliteOperate::E_RR_RECORDED);
     }
 
     void startAfterNowIsIgnored()
@@ -204,9 +206,22 @@ private slots:
         QVERIFY(db.OpenDatabase(m_path));
         Clock::setNow(at(QStringLiteral("2026-06-10 10:00:00")));
         QCOMPARE(int(db.RecordRuntime(kMac, reply)), result);
-        // Text that is not a number counts as no run time at all.
         QCOMPARE(rowsOf(db, kMac), result == CSqliteOperate::E_RR_REJECTED
                                        ? QStringList{} : QStringList{QStringLiteral("2026-06-10 00:00")});
+    }
+
+    void replyWithoutNumberLeavesTheDayAlone()
+    {
+        // One garbled answer in the middle of a power-on period: the period is counted once.
+        CSqliteOperate db;
+        QVERIFY(db.OpenDatabase(m_path));
+        Clock::setNow(at(QStringLiteral("2026-06-10 10:00:00")));
+        QCOMPARE(db.RecordRuntime(kMac, QByteArray("5400")), CSqliteOperate::E_RR_RECORDED);
+        Clock::setNow(at(QStringLiteral("2026-06-10 10:01:00")));
+        QCOMPARE(db.RecordRuntime(kMac, QByteArray("")), CSqliteOperate::E_RR_REJECTED);
+        Clock::setNow(at(QStringLiteral("2026-06-10 10:05:00")));
+        QCOMPARE(db.RecordRuntime(kMac, QByteArray("5700")), CSqliteOperate::E_RR_RECORDED);
+        QCOMPARE(rowsOf(db, kMac), QStringList{QStringLiteral("2026-06-10 01:35")});
     }
 
     void deviceWithoutMacIsNotRecorded()

@@ -295,9 +295,16 @@ bool CBaseComm::HandleNegotiation()
 void CBaseComm::HandleText(int nNewFrom)
 {
     // Zero bytes carry nothing in this language; the remainder kept from before has none.
-    const int nZerosInNew = m_recvBuffer.mid(nNewFrom).count('\0');
-    if (nZerosInNew > 0)
-        m_recvBuffer.replace('\0', QByteArray());
+    // Everything below looks at the new bytes only (and at the few before them that a CR LF
+    // or a prompt may start in): a unit that drips a long line a few bytes at a time must
+    // not make each piece cost as much as the whole remainder.
+    nNewFrom = qBound(0, nNewFrom, m_recvBuffer.size());
+    if (m_recvBuffer.indexOf('\0', nNewFrom) >= 0) {
+        QByteArray fresh = m_recvBuffer.mid(nNewFrom);
+        fresh.replace('\0', QByteArray());
+        m_recvBuffer.truncate(nNewFrom);
+        m_recvBuffer.append(fresh);
+    }
     qCDebug(lcComm).noquote() << QStringLiteral("<<<< OnReceiveData(m_recvBuffer): len[%1];data[%2]")
                                      .arg(m_recvBuffer.size())
                                      .arg(QString::fromLatin1(Excerpt(m_recvBuffer)));
@@ -312,7 +319,8 @@ void CBaseComm::HandleText(int nNewFrom)
     const quint32 nResets = m_nResets;
     const bool bEndsWithCRLF = buffer.endsWith(kCRLF);
     int nPos = 0;
-    for (int nEnd = buffer.indexOf(kCRLF); nEnd >= 0; nEnd = buffer.indexOf(kCRLF, nPos)) {
+    // The remainder kept from before holds no CR LF; its last byte may be the CR.
+    for (int nEnd = buffer.indexOf(kCRLF, qMax(0, nNewFrom - 1)); nEnd >= 0; nEnd = buffer.indexOf(kCRLF, nPos)) {
         const QByteArray line = buffer.mid(nPos, nEnd - nPos);
         nPos = nEnd + kCRLF.size();
         if (line.isEmpty())
@@ -338,7 +346,7 @@ void CBaseComm::HandleText(int nNewFrom)
         m_recvBuffer.clear();
         return;
     }
-    if (HandleLoginPrompt())
+    if (HandleLoginPrompt(qMax(0, nNewFrom - nPos)))
         return;
     // A partial line or a prompt ("/ # "): it shows the unit is there, so it counts as a
     // received line, but it is parsed only once it is whole. Parsing pieces would hand
@@ -346,7 +354,7 @@ void CBaseComm::HandleText(int nNewFrom)
     CountReceivedLine();
 }
 
-bool CBaseComm::HandleLoginPrompt()
+bool CBaseComm::HandleLoginPrompt(int nNewFrom)
 {
     // Prompts are recognised by their end; only the tail needs looking at.
     const QByteArray lower = m_recvBuffer.right(16).toLower();
@@ -370,7 +378,10 @@ bool CBaseComm::HandleLoginPrompt()
         SendData(m_strLoginPassword.toUtf8(), true);
         return true;
     }
-    if (m_recvBuffer.contains("incorrect password")) {
+    // Only where the new bytes can complete it: the text further back was looked at when
+    // it arrived.
+    static const QByteArray kIncorrect("incorrect password");
+    if (m_recvBuffer.indexOf(kIncorrect, qMax(0, nNewFrom - (kIncorrect.size() - 1))) >= 0) {
         m_checker.stop();
         emit OnSendQueueReturn(E_CR_FAILED);
         return true;
@@ -398,7 +409,8 @@ void CBaseComm::DueReceiveLine(const QByteArray &line)
         if (line.contains("set dev")) {
             OnParserRsp("set dev", data, E_CR_SUCCEED);
         } else if (line.contains("get dev")) {
-            if (line.contains(kJsonMarker))
+            // The marker counts only inside the answer: text before "rsp" is no part of it.
+            if (response.contains(kJsonMarker))
                 ParseJsonForm(response);
             else
                 OnParserRsp("get dev", data, E_CR_SUCCEED);

@@ -120,6 +120,8 @@ protected:
     // A lost connection (peer close, socket error, time-out, failed write) is reported to
     // the owner once, whichever of the socket's signals arrives first; Connect() re-arms it.
     void ReportConnectionLoss(E_CommResult eResult);
+    // A line taken from the queue and written is still waiting for the unit's answer.
+    bool IsAwaitingAnswer() const { return !m_curCmd.isEmpty() && m_checker.isActive(); }
     void ArmLossReport() { m_bLossReported = false; }
 
     QString m_strDevIndex;
@@ -143,7 +145,8 @@ protected:
 private:
     bool HandleNegotiation();
     void HandleText(int nNewFrom);
-    bool HandleLoginPrompt();
+    // nNewFrom: where the bytes that just arrived begin in the remainder.
+    bool HandleLoginPrompt(int nNewFrom);
     void CountReceivedLine();
     bool ParseJsonForm(const QByteArray &line);
     bool ParseSyncForm(const QByteArray &line);

@@ -150,9 +150,12 @@ void CTelnetComm::slotOnDisconnected()
     qCDebug(lcComm).noquote() << "Disconnected: " + m_pSocket->peerAddress().toString() + ':'
                                      + QString::number(m_pSocket->peerPort());
     const bool bOwnAbort = m_bAborting;
+    // A line in flight is lost with the connection: its sender hears of it like of the
+    // lines still queued, not by silence.
+    const bool bPending = !m_sendQueue.isEmpty() || IsAwaitingAnswer();
     ResetState();
     emit OnDisconnected();
-    if (!bOwnAbort && !m_sendQueue.isEmpty() && !m_bLossReported) {
+    if (!bOwnAbort && bPending && !m_bLossReported) {
         m_bLossReported = true;
         emit OnSendQueueReturn(E_CR_FAILED);
     }
@@ -166,9 +169,10 @@ void CTelnetComm::slotOnError(QAbstractSocket::SocketError err)
         return;
     }
     const bool bOwnAbort = m_bAborting;
+    const bool bPending = !m_sendQueue.isEmpty() || IsAwaitingAnswer();
     ResetState();
     qCDebug(lcComm) << "CTelnetComm::slotOnError" << err << "SendQueueCount = " << m_sendQueue.size();
-    if (!bOwnAbort && !m_sendQueue.isEmpty() && !m_bLossReported) {
+    if (!bOwnAbort && bPending && !m_bLossReported) {
         m_bLossReported = true;
         emit OnSendQueueReturn(E_CR_FAILED);
     }

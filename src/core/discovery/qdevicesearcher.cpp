@@ -12,6 +12,10 @@ const QHostAddress kMulticastGroup(QStringLiteral("227.1.0.0"));
 constexpr int kReceiveBufferBytes = 1048576;   // room for a large fleet answering at once
 constexpr int kNoInterfaceEndMs = 100;
 constexpr qint8 kSearchMulticast = 0;           // SearchType E_SEARCH_MULTICAST
+// Replies read in one go. The socket reports again while more are waiting, so a flood of
+// replies is read piece by piece and the timers (the next burst, the end of the search)
+// still run in between.
+constexpr int kMaxDatagramsPerRead = 256;
 } // namespace
 
 QDeviceSearcher::QDeviceSearcher(int nSendCount, QObject *parent)
@@ -171,7 +175,7 @@ void QDeviceSearcher::slotOnUdpReady()
 {
     qCDebug(lcDiscovery) << "+++UDP Multicase Recv message.";
     QByteArray datagram(DiscoveryDatagram::kMaxReplySize, Qt::Uninitialized);
-    while (m_pRecvSocket->hasPendingDatagrams()) {
+    for (int nRead = 0; nRead < kMaxDatagramsPerRead && m_pRecvSocket->hasPendingDatagrams(); ++nRead) {
         QHostAddress sender;
         const qint64 size = m_pRecvSocket->readDatagram(datagram.data(), datagram.size(), &sender);
         if (size < 0)

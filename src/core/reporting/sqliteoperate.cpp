@@ -255,16 +255,19 @@ int CSqliteOperate::SelectSomeData(int type, const QString &mac, const QString &
     return list.size();
 }
 
-qint64 CSqliteOperate::ParseRuntime(const QByteArray &strRuntime)
-{
-    bool ok = false;
-    const qint64 seconds = strRuntime.trimmed().toLongLong(&ok);
-    return ok ? seconds : 0;
-}
-
 CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac, const QByteArray &strRuntime)
 {
-    return RecordRuntime(mac, ParseRuntime(strRuntime));
+    // A reply without a number in it says nothing about the unit's power. Taken as 0 it
+    // would stand for a period starting now, and the next real reply would then be added
+    // to the day's use as a second period on top of the first.
+    bool ok = false;
+    const qint64 seconds = strRuntime.trimmed().toLongLong(&ok);
+    if (!ok) {
+        qCWarning(lcReporting).noquote() << "@@@run time" << QString::fromLatin1(strRuntime.left(64).toPercentEncoding())
+                                         << "of" << mac << "is not a number; ignored";
+        return IsOpen() ? E_RR_REJECTED : E_RR_NO_DATABASE;
+    }
+    return RecordRuntime(mac, seconds);
 }
 
 CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac, qint64 runtimeSeconds)

@@ -32,8 +32,9 @@ public:
     enum E_RuntimeResult {
         E_RR_RECORDED = 0,     // the rows are written
         E_RR_NO_DATABASE = 1,  // the database is not open; nothing recorded
-        E_RR_REJECTED = 2,     // an empty MAC, or a run time that puts the start after "now"
-                               // or is absurd; logged, nothing written
+        E_RR_REJECTED = 2,     // an empty MAC, a reply that is not a number, or a run time
+                               // that puts the start after "now" or is absurd; logged,
+                               // nothing written
         E_RR_FAILED = 3,       // a statement failed; nothing of this reply is kept, the next one retries
     };
 
@@ -69,11 +70,10 @@ public:
     int SelectSomeData(int type, const QString &mac, const QString &strFrom, const QString &strTo,
                        QList<T_tagReporting> &list);
 
-    // A unit's run-time reply: its decimal text (anything else counts as 0) or seconds.
+    // A unit's run-time reply: its decimal text (anything else is rejected) or seconds.
     // "Now" comes from Clock::now().
     E_RuntimeResult RecordRuntime(const QString &mac, const QByteArray &strRuntime);
     E_RuntimeResult RecordRuntime(const QString &mac, qint64 runtimeSeconds);
-    static qint64 ParseRuntime(const QByteArray &strRuntime);
 
 private:
     // What was last written for a MAC's current power-on period, so that the replies of
