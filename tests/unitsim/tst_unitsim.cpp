@@ -11,8 +11,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkDatagram>
-#include <QNetworkInterface>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -121,6 +121,7 @@ private slots:
     void wrongNegotiationReplyDropsTheConnection();
     void getSetAndNotify();
     void documentAnswers();
+    void profileCommandsShowInTheProfile();
     void displayPowerFollowsTheSinkMode();
     void faults_data();
     void faults();
@@ -132,6 +133,7 @@ private slots:
     void httpErrorAndWebLogin();
     void demoFleetFileAndControl();
     void badFleetFileAddsNothing();
+    void programServesAGeneratedFleet();
 };
 
 void TestUnitSim::negotiationAndLogin_data()
@@ -243,6 +245,54 @@ void TestUnitSim::documentAnswers()
     QCOMPARE(names, (QStringList{"RX-Core", "RX-In-Video", "RX-Scaler"}));
 }
 
+void TestUnitSim::profileCommandsShowInTheProfile()
+{
+    UnitSimFleet fleet;
+    UnitSim* u = fleet.addUnit();
+    Client c(u->ip());
+    QVERIFY(open(c));
+    const QList<QByteArray> lines = {
+        "set dev admininfo boss s3cret", "set dev ado_ch 2", "set dev autosw on", "set dev uartbaud 19200",
+        "set dev uartend 0d0a", "set dev ircntinudelay 450", "set dev ircntinuen on",
+        "set dev uartdata on hex AA BB", "set dev cuartdelay displayin 1500", "set dev cuartdata displayin str HDMI1",
+        "set dev uartdata off hex CC", "set dev cuartdata lamphours hex 4C 41", "set dev userinfo guest pw",
+        "set invdo 3 alias Laptop", "set invdo 3 edid 2", "set inado 1 alias Mic", "set inado 2 mute on",
+        "set inado 1 volume 55", "set outvdo 1 resolution 1280x720p60"};
+    for (const QByteArray& l : lines) {
+        QByteArray answer = c.command(l);
+        while (answer.startsWith("notify "))  // of the previous command
+            answer = c.line();
+        QVERIFY2(answer.startsWith("rsp " + l.left(l.lastIndexOf(' '))) && !answer.endsWith("error"), answer.constData());
+    }
+    const QJsonObject p = u->profile();
+    const QJsonObject center = p["Center"].toObject();
+    const QJsonObject uart = center["UART"].toObject();
+    QCOMPARE(center["AdminInfo"].toObject()["Password"].toString(), QStringLiteral("s3cret"));
+    QCOMPARE(center["AudioChannel"].toInt(), 2);
+    QCOMPARE(center["AutoSwitchEnable"].toInt(), 1);
+    QCOMPARE(center["UserInfo"].toObject()["Account"].toString(), QStringLiteral("guest"));
+    QCOMPARE(uart["UARTAttribute"].toObject()["BaudRate"].toString(), QStringLiteral("19200"));
+    QCOMPARE(uart["End"].toString(), QStringLiteral("0d0a"));
+    QCOMPARE(uart["IR"].toObject()["ContineDelay"].toInt(), 450);
+    QCOMPARE(uart["IR"].toObject()["ContineEnable"].toInt(), 1);
+    const QJsonArray data = uart["UARTData"].toArray();
+    const QJsonArray on = data[0].toObject()["DataList"].toArray();
+    QCOMPARE(on[0].toObject()["Data"].toString(), QStringLiteral("AA BB"));
+    QCOMPARE(on[0].toObject()["delay"].toInt(), 1500);
+    QCOMPARE(on[1].toObject()["Type"].toString(), QStringLiteral("str"));
+    QCOMPARE(data[1].toObject()["DataList"].toArray()[0].toObject()["Data"].toString(), QStringLiteral("CC"));
+    QCOMPARE(data[3].toObject()["DataList"].toArray()[0].toObject()["Data"].toString(), QStringLiteral("4C 41"));
+    const QJsonObject input = p["Input"].toArray()[0].toObject();
+    QCOMPARE(input["Video"].toArray()[2].toObject()["Alias"].toString(), QStringLiteral("Laptop"));
+    QCOMPARE(input["Video"].toArray()[2].toObject()["EDIDIndex"].toInt(), 2);
+    QCOMPARE(input["Audio"].toArray()[0].toObject()["Alias"].toString(), QStringLiteral("Mic"));
+    QCOMPARE(input["Audio"].toArray()[0].toObject()["Volume"].toInt(), 55);
+    QCOMPARE(input["Audio"].toArray()[1].toObject()["InputEnable"].toInt(), 1);
+    const QJsonObject scaler = p["Output"].toArray()[0].toObject()["Video"].toArray()[0].toObject()["Sclaer"].toObject();
+    QCOMPARE(scaler["AutoEnable"].toInt(), 0);
+    QCOMPARE(scaler["Resolution"].toString(), QStringLiteral("1280x720p60"));
+}
+
 void TestUnitSim::displayPowerFollowsTheSinkMode()
 {
     UnitSimFleet fleet;
@@ -268,6 +318,8 @@ void TestUnitSim::faults_data()
     QTest::newRow("dropped after one command") << "drop";
     QTest::newRow("over-long line") << "overlong";
     QTest::newRow("powered off") << "off";
+    QTest::newRow("silent on connect") << "mute";
+    QTest::newRow("slow answers") << "slow";
 }
 
 void TestUnitSim::faults()
@@ -287,7 +339,15 @@ void TestUnitSim::faults()
     u->setSilentAfterLogin(fault == "silent");
     u->setDropAfterCommands(fault == "drop" ? 1 : -1);
     u->setOverlongLine(fault == "overlong" ? 1100 : 0);
+    u->setSilentOnConnect(fault == "mute");
+    u->setAnswerDelay(fault == "slow" ? 400 : 0);
     Client c(u->ip());
+    if (fault == "mute") {
+        QTRY_COMPARE(u->sessionCount(), 1);
+        QTest::qWait(200);
+        QVERIFY(c.in.isEmpty());
+        return;
+    }
     QVERIFY(c.negotiate(kReq1, kRep1));
     if (fault == "password") {
         QVERIFY(c.waitPrompt("login: "));
@@ -309,6 +369,11 @@ void TestUnitSim::faults()
         c.send("get dev ch\r\n");
         QTRY_COMPARE(c.socket.state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(u->receivedLines().size(), 2);
+    } else if (fault == "slow") {
+        c.send("get dev ch\r\n");
+        QTest::qWait(100);
+        QVERIFY(c.in.isEmpty());
+        QCOMPARE(c.line(), QByteArray("rsp get dev ch 1"));
     } else if (fault == "overlong") {
         c.send("get dev ch\r\n");
         QVERIFY(c.waitBytes(1100));
@@ -357,39 +422,51 @@ void TestUnitSim::rebootComesBackWithRunTimeReset()
 
 void TestUnitSim::discoveryReplyLayout_data()
 {
-    QTest::addColumn<bool>("badMac");
-    QTest::newRow("valid") << false;
-    QTest::newRow("bad MAC") << true;
+    QTest::addColumn<int>("fault");
+    QTest::newRow("valid") << int(UnitFaults::Discovery::None);
+    QTest::newRow("bad MAC") << int(UnitFaults::Discovery::BadMac);
+    QTest::newRow("short") << int(UnitFaults::Discovery::Short);
+    QTest::newRow("no terminator") << int(UnitFaults::Discovery::NoTerminator);
 }
 
 void TestUnitSim::discoveryReplyLayout()
 {
-    QFETCH(bool, badMac);
+    QFETCH(int, fault);
+    const auto f = UnitFaults::Discovery(fault);
     UnitSimFleet fleet;
     QVERIFY(fleet.discoveryListening());
     UnitSim* u = fleet.addUnit(UnitSpec::Type::TX, "TXE-101", "North Hall", "1F");
-    if (badMac)
-        u->setDiscoveryFault(UnitFaults::Discovery::BadMac);
+    u->setDiscoveryFault(f);
     fleet.addUnit()->setOnline(false);  // a powered-off unit does not answer
+    fleet.addUnit()->setDiscoveryFault(UnitFaults::Discovery::Silent);
 
     QUdpSocket replies;
     QVERIFY(replies.bind(QHostAddress::AnyIPv4, 3334, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
     QUdpSocket request;
     QVERIFY(request.bind(QHostAddress("127.0.0.2"), 0));
-    request.setMulticastInterface(QNetworkInterface::interfaceFromName("lo"));
+    request.setSocketOption(QAbstractSocket::MulticastTtlOption, 16);  // as the searcher: bound address, TTL, no interface
     QCOMPARE(request.writeDatagram(QByteArray(8, '\0'), QHostAddress("227.1.0.0"), 3333), qint64(8));
 
     QTRY_VERIFY(replies.hasPendingDatagrams());
     const QNetworkDatagram d = replies.receiveDatagram();
-    QCOMPARE(d.data().size(), 872);
     QCOMPARE(QHostAddress(d.senderAddress().toIPv4Address()), u->address());
-    QCOMPARE(slot(d.data(), 40, 32), badMac ? QStringLiteral("02:00:zz:00:00:0g") : u->mac());
-    QCOMPARE(slot(d.data(), 72, 32), QStringLiteral("TXE-101"));
-    QCOMPARE(slot(d.data(), 104, 256), QStringLiteral("North Hall"));
-    QCOMPARE(slot(d.data(), 360, 256), QStringLiteral("1F"));
-    QCOMPARE(slot(d.data(), 616, 256), QStringLiteral("TXE-101"));
+    if (f == UnitFaults::Discovery::Short) {
+        QCOMPARE(d.data().size(), 72);
+        QCOMPARE(slot(d.data(), 40, 32), u->mac());
+    } else if (f == UnitFaults::Discovery::NoTerminator) {
+        QCOMPARE(d.data().size(), 872);
+        QVERIFY(!d.data().mid(40, 32).contains('\0'));
+        QVERIFY(!d.data().mid(616, 256).contains('\0'));
+    } else {
+        QCOMPARE(d.data().size(), 872);
+        QCOMPARE(slot(d.data(), 40, 32), f == UnitFaults::Discovery::BadMac ? QStringLiteral("02:00:zz:00:00:0g") : u->mac());
+        QCOMPARE(slot(d.data(), 72, 32), QStringLiteral("TXE-101"));
+        QCOMPARE(slot(d.data(), 104, 256), QStringLiteral("North Hall"));
+        QCOMPARE(slot(d.data(), 360, 256), QStringLiteral("1F"));
+        QCOMPARE(slot(d.data(), 616, 256), QStringLiteral("TXE-101"));
+    }
     QTest::qWait(100);
-    QVERIFY(!replies.hasPendingDatagrams());  // one reply: the offline unit is silent
+    QVERIFY(!replies.hasPendingDatagrams());  // one reply: the offline and the silent unit say nothing
     QCOMPARE(fleet.discoveryRequests(), 1);
 }
 
@@ -450,6 +527,17 @@ void TestUnitSim::httpErrorAndWebLogin()
     QTRY_VERIFY(r1->isFinished());
     QCOMPARE(r1->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 500);
 
+    u->setHttpStatus(200, 503);  // the upload goes through, the install request fails
+    QScopedPointer<QNetworkReply> r2(nam.post(up, QByteArray("--b\r\nContent-Disposition: form-data; name=\"MCU_CORE\"; "
+                                                             "filename=\"m.zip\"\r\n\r\nxyz\r\n--b--\r\n")));
+    QTRY_VERIFY(r2->isFinished());
+    QCOMPARE(r2->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(u->uploads(), QStringList{"MCU_CORE:m.zip:3"});
+    QNetworkRequest act(QUrl("http://" + u->ip() + "/action"));
+    QScopedPointer<QNetworkReply> r3(nam.post(act, QByteArray("cmdtype=systemconfig&cmdstr=update&cmdparameter=mcu_core")));
+    QTRY_VERIFY(r3->isFinished());
+    QCOMPARE(r3->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
+
     QScopedPointer<QNetworkReply> page(nam.get(QNetworkRequest(QUrl("http://" + u->ip() + "/?username=admin&pwd=qelm"))));
     QTRY_VERIFY(page->isFinished());
     QCOMPARE(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
@@ -478,6 +566,9 @@ void TestUnitSim::demoFleetFileAndControl()
     QCOMPARE(c.line(), QByteArray("notify dev uartalias Epson EB-X41"));
     QCOMPARE(control.execute("set " + u->ip() + " fault.answerDelayMs 10"), QStringList{"ok"});
     QCOMPARE(u->faults().answerDelayMs, 10);
+    const qint64 before = u->runTime();
+    QCOMPARE(control.execute("clock 3600"), QStringList{"ok"});
+    QVERIFY(u->runTime() >= before + 3600);
     QVERIFY(control.execute("set OVR400-N101 ch 7").last().startsWith("error:"));
     QVERIFY(control.execute("set nobody ch 2").last().startsWith("error:"));
 }
@@ -491,6 +582,30 @@ void TestUnitSim::badFleetFileAddsNothing()
     QVERIFY(!UnitSimFleetFile::loadJson(json, fleet, &error));
     QVERIFY(error.contains("NOPE"));
     QCOMPARE(fleet.size(), 0);
+}
+
+void TestUnitSim::programServesAGeneratedFleet()
+{
+    QProcess sim;
+    sim.start(UNITSIM_PROGRAM, {"--generate", "5", "--buildings", "2", "--floors", "1", "--control-port", "0", "--stdin"});
+    QVERIFY(sim.waitForStarted());
+    QByteArray ready;
+    QTRY_VERIFY2_WITH_TIMEOUT((ready += sim.readAllStandardOutput()).contains("ready: 5 units"),
+                              QByteArray(ready + sim.readAllStandardError()).constData(), 10000);
+    sim.write("set OVR400-A101 ch 4\nlist\n");
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).count("ok\n") == 2, 10000);
+    QVERIFY(out.contains("127.0.1.2 OVR400-A101 RX online Building A/Floor 1"));
+    QVERIFY(out.contains("OVT400-B101 TX online Building B/Floor 1"));
+
+    Client c("127.0.1.2");  // the RX of the first room, negotiation 2 (units take 1..6 in turn)
+    QVERIFY(c.negotiate(QByteArray::fromHex("fffb03fffd01fffd1ffffb05fffd21"),
+                        QByteArray::fromHex("fffd03fffd01fffc1ffffe05fffc21")));
+    QVERIFY(c.login());
+    QCOMPARE(c.command("get dev ch"), QByteArray("rsp get dev ch 4"));
+    sim.write("quit\n");
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 0);
 }
 
 QTEST_MAIN(TestUnitSim)

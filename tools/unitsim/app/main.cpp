@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kRecordLimit = 500;  // a demo runs for hours: each unit keeps its last lines only
+
 // Each unit holds two listening sockets and a discovery reply socket: lift the soft limit.
 void raiseFileLimit()
 {
@@ -64,6 +66,10 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
+    if (p.isSet(genOpt) && (p.value(genOpt).toInt() < 1 || p.value(genOpt).toInt() > UnitSimFleet::kMaxUnits)) {
+        fprintf(stderr, "orvix-unitsim: --generate takes 1 to %d units\n", UnitSimFleet::kMaxUnits);
+        return 2;
+    }
     if (p.isSet(genOpt))
         UnitSimFleetFile::generate(fleet, p.value(genOpt).toInt(), p.value(buildingsOpt).toInt(), p.value(floorsOpt).toInt(),
                                    p.isSet(userOpt) ? p.value(userOpt) : UnitSimDefaults::telnetUser());
@@ -76,8 +82,10 @@ int main(int argc, char* argv[])
             u->setRebootDelay(p.value(rebootOpt).toInt());
 
     int listenErrors = 0;
-    for (UnitSim* u : fleet.units())
+    for (UnitSim* u : fleet.units()) {
         listenErrors += u->errors().isEmpty() ? 0 : 1;
+        u->setRecordLimit(kRecordLimit);
+    }
 
     UnitSimControl control(&fleet);
     QObject::connect(&control, &UnitSimControl::quitRequested, &app, &QCoreApplication::quit);

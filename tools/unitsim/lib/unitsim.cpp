@@ -45,7 +45,7 @@ UnitSim::UnitSim(const UnitSpec& spec, UnitSimClock* clock, QObject* parent)
 {
     m_mac = spec.mac.isEmpty() ? macFromAddress(m_address) : spec.mac;
     if (m_spec.hostName.isEmpty())
-        m_spec.hostName = QStringLiteral("%1-%2").arg(isTx() ? QStringLiteral("TXE") : QStringLiteral("RXE"))
+        m_spec.hostName = QStringLiteral("%1-U%2").arg(isTx() ? UnitSimDefaults::txModel() : UnitSimDefaults::rxModel())
                               .arg(m_address.toIPv4Address() & 0xFFFF);
     if (m_spec.negotiation < 1 || m_spec.negotiation > 6)
         m_spec.negotiation = 1;
@@ -209,6 +209,18 @@ void UnitSim::reboot()
     });
 }
 
+void UnitSim::powerCycle()
+{
+    if (!m_online)
+        return;
+    setOnline(false);  // sockets aborted: the peer sees a reset, not an orderly close
+    m_rebooting = true;
+    QTimer::singleShot(m_rebootDelayMs, this, [this] {
+        if (m_rebooting)
+            setOnline(true);
+    });
+}
+
 qint64 UnitSim::runTime() const
 {
     return qMax<qint64>(0, m_poweredOnAt.secsTo(m_clock->now()));
@@ -245,9 +257,11 @@ void UnitSim::setRefuseTelnet(bool on)
     }
 }
 
+void UnitSim::recordNegotiationReply(const QByteArray& bytes) { keep(m_negotiationReplies, bytes); }
+
 void UnitSim::recordError(const QString& error)
 {
-    m_errors << error;
+    keep(m_errors, error);
     qWarning("unit %s: %s", qPrintable(ip()), qPrintable(error));
 }
 
@@ -255,7 +269,9 @@ void UnitSim::recordError(const QString& error)
 
 void UnitSim::notify(const QString& key, const QString& value)
 {
-    const QByteArray line = "notify " + key.toUtf8() + ' ' + value.toUtf8();
+    QByteArray text = value.toUtf8();
+    text.replace('\r', ' ').replace('\n', ' ');  // a value never breaks the line
+    const QByteArray line = "notify " + key.toUtf8() + ' ' + text;
     emit stateChanged(key, value);
     if (m_collectNotifies)
         m_collected << line;
@@ -376,6 +392,8 @@ void UnitSim::setHostName(const QString& hostName)
 {
     if (hostName.isEmpty() || hostName == m_hostName)
         return;
+    if (m_display == m_hostName)
+        m_display = hostName;  // the room text follows the room unless it was set apart
     m_hostName = hostName;
     notify(QStringLiteral("dev pos room"), hostName);
 }
@@ -386,8 +404,11 @@ void UnitSim::setPosition(const QString& building, const QString& floor, const Q
         return;
     m_building = building;
     m_floor = floor;
-    if (!room.isEmpty())
+    if (!room.isEmpty()) {
+        if (m_display == m_hostName)
+            m_display = room;
         m_hostName = room;
+    }
     notify(QStringLiteral("dev pos all"), QStringLiteral("changed"));
 }
 
@@ -527,7 +548,7 @@ void UnitSim::answerDiscovery(const QHostAddress& to, const QByteArray& reply)
 
 bool UnitSim::acceptFirmware(const QString& field, const QString& fileName, qint64 size)
 {
-    m_uploads << QStringLiteral("%1:%2:%3").arg(field, fileName).arg(size);
+    keep(m_uploads, QStringLiteral("%1:%2:%3").arg(field, fileName).arg(size));
     if (field != QLatin1String("ARM") && field != QLatin1String("MCU_CORE"))
         return false;
     m_pendingPart = field;

@@ -80,6 +80,7 @@ public:
     bool isOnline() const { return m_online; }
     void setOnline(bool online);                 // offline: powered off, nothing answers at all
     void reboot();                               // as the "reboot" command: drop, back after the delay
+    void powerCycle();                           // power cut: connections reset, back after the delay
     void setRebootDelay(int ms) { m_rebootDelayMs = ms; }
     void setFirmwareStepMs(int ms) { m_firmwareStepMs = ms; }
     void dropConnections();                      // close every command connection now
@@ -113,6 +114,8 @@ public:
     int rebootCount() const { return m_reboots; }
     int edidResetCount() const { return m_edidResets; }
     int factoryResetCount() const { return m_factoryResets; }
+    // Each record keeps at most this many entries, the oldest going first (default 10000).
+    void setRecordLimit(int entries) { m_recordLimit = qMax(1, entries); }
 
     // The datagram the unit answers a discovery request with (faults applied); empty: no answer.
     QByteArray discoveryReply() const;
@@ -120,10 +123,10 @@ public:
     void answerDiscovery(const QHostAddress& to, const QByteArray& reply);
 
     // ---- used by the unit's own sessions and servers ---------------------------------------
-    void recordNegotiationReply(const QByteArray& bytes) { m_negotiationReplies << bytes; }
-    void recordLoginInput(const QString& line) { m_loginInputs << line; }
+    void recordNegotiationReply(const QByteArray& bytes);
+    void recordLoginInput(const QString& line) { keep(m_loginInputs, line); }
     void recordError(const QString& error);
-    void recordHttpRequest(const QString& request) { m_httpRequests << request; }
+    void recordHttpRequest(const QString& request) { keep(m_httpRequests, request); }
     void handleCommandLine(UnitSimTelnetSession* session, const QString& line);
     QByteArray banner() const;
     bool acceptFirmware(const QString& field, const QString& fileName, qint64 size);
@@ -155,6 +158,9 @@ private:
     Reply execute(const QString& line);
     Reply executeGetDev(const QString& line, const QString& rest);
     Reply executeSetDev(const QString& line, const QString& rest);
+    bool setDevState(const QString& rest, const QStringList& tokens, QString* key, QString* now);
+    bool setDevOutput(const QString& rest, const QStringList& tokens, QString* now);
+    bool setDevSetting(const QString& rest, const QStringList& tokens, QString* key, QString* now);
     Reply executeInvdo(const QString& line, bool set, const QStringList& tokens);
     Reply executeInado(const QString& line, const QStringList& tokens);
     Reply executeOutvdo(const QString& line, const QStringList& tokens);
@@ -206,4 +212,13 @@ private:
     QStringList m_received, m_loginInputs, m_errors, m_uploads, m_httpRequests;
     QList<QByteArray> m_negotiationReplies;
     int m_connections = 0, m_reboots = 0, m_edidResets = 0, m_factoryResets = 0;
+    int m_recordLimit = 10000;
+
+    template <typename List, typename T>
+    void keep(List& list, const T& entry)
+    {
+        list << entry;
+        while (list.size() > m_recordLimit)
+            list.removeFirst();
+    }
 };

@@ -43,7 +43,7 @@ QString after(const QString& line, int words)
 
 void UnitSim::handleCommandLine(UnitSimTelnetSession* session, const QString& line)
 {
-    m_received << line;
+    keep(m_received, line);
     emit lineReceived(line);
     if (!session || m_faults.silentAfterLogin)
         return;
@@ -162,100 +162,128 @@ UnitSim::Reply UnitSim::executeGetDev(const QString& line, const QString& key)
 
 UnitSim::Reply UnitSim::executeSetDev(const QString& line, const QString& rest)
 {
-    Reply r;
+    // "set dev <key> <value>": answered with the key and the value in effect afterwards.
     const QStringList t = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QString key = t.value(0);
-    const QString value = after(rest, 1);
-    const QString sub = t.value(1);
-    bool ok = false;
-    auto answer = [&r](const QString& keyText, const QString& now) {
-        r.answer = rsp(QStringLiteral("set dev ") + keyText + QLatin1Char(' ') + now);
-    };
+    QString key = t.value(0);
+    QString now;
+    const bool known = setDevState(rest, t, &key, &now) || setDevOutput(rest, t, &now) || setDevSetting(rest, t, &key, &now);
+    Reply r;
+    r.answer = known ? rsp(QStringLiteral("set dev ") + key + QLatin1Char(' ') + now) : rsp(line + QStringLiteral(" error"));
+    return r;
+}
 
-    if (key == QLatin1String("syspwr")) {
+bool UnitSim::setDevState(const QString& rest, const QStringList& t, QString* key, QString* now)
+{
+    const QString value = after(rest, 1);
+    bool ok = false;
+    if (*key == QLatin1String("syspwr")) {
         const bool on = parseOnOff(value, &ok);
         if (ok)
             setSystemPower(on);
-        answer(key, m_systemPower ? QStringLiteral("on") : QStringLiteral("off"));
-    } else if (key == QLatin1String("ch")) {
+        *now = m_systemPower ? QStringLiteral("on") : QStringLiteral("off");
+    } else if (*key == QLatin1String("ch")) {
         setChannel(value.trimmed().toInt());
-        answer(key, QString::number(m_channel));
-    } else if (key == QLatin1String("uartalias")) {
+        *now = QString::number(m_channel);
+    } else if (*key == QLatin1String("uartalias")) {
         setUartAlias(value);
-        answer(key, m_uartAlias);
-    } else if (key == QLatin1String("sinkswmode")) {
+        *now = m_uartAlias;
+    } else if (*key == QLatin1String("sinkswmode")) {
         const QString mode = value.trimmed().toLower();
         if (mode == QLatin1String("cec") || mode == QLatin1String("uart") || mode == QLatin1String("ir"))
             setSinkMode(mode);
-        answer(key, m_sinkMode);
-    } else if (key == QLatin1String("syspwrsync")) {
+        *now = m_sinkMode;
+    } else if (*key == QLatin1String("syspwrsync")) {
         if (!value.trimmed().isEmpty())
             setPowerSync(value.trimmed());
-        answer(key, m_powerSync);
-    } else if (key == QLatin1String("autosw")) {
+        *now = m_powerSync;
+    } else if (*key == QLatin1String("autosw")) {
         const bool on = parseOnOff(value, &ok);
         if (ok)
             setAutoSwitch(on);
-        answer(key, m_autoSwitch ? QStringLiteral("on") : QStringLiteral("off"));
-    } else if (key == QLatin1String("pos") && sub == QLatin1String("building")) {
+        *now = m_autoSwitch ? QStringLiteral("on") : QStringLiteral("off");
+    } else if (*key == QLatin1String("pos") && t.value(1) == QLatin1String("building")) {
         setBuilding(after(rest, 2));
-        answer(QStringLiteral("pos building"), m_building);
-    } else if (key == QLatin1String("pos") && sub == QLatin1String("floor")) {
+        *key = QStringLiteral("pos building");
+        *now = m_building;
+    } else if (*key == QLatin1String("pos") && t.value(1) == QLatin1String("floor")) {
         setFloor(after(rest, 2));
-        answer(QStringLiteral("pos floor"), m_floor);
-    } else if (key == QLatin1String("pos") && sub == QLatin1String("room")) {
+        *key = QStringLiteral("pos floor");
+        *now = m_floor;
+    } else if (*key == QLatin1String("pos") && t.value(1) == QLatin1String("room")) {
         const QString room = after(rest, 2).trimmed();
         if (!room.isEmpty() && !room.contains(QLatin1Char(' ')))
             setHostName(room);
-        answer(QStringLiteral("pos room"), m_hostName);
-    } else if (key == QLatin1String("cuartdataexe")) {
-        const QString what = value.trimmed();
-        if (what == QLatin1String("lamphours"))
+        *key = QStringLiteral("pos room");
+        *now = m_hostName;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool UnitSim::setDevOutput(const QString& rest, const QStringList& t, QString* now)
+{
+    // Commands sent on to the display; the answer repeats what was asked.
+    const QString key = t.value(0);
+    const QString value = after(rest, 1).trimmed();
+    if (key == QLatin1String("cuartdataexe")) {
+        if (value == QLatin1String("lamphours"))
             setUartPassThrough(QString::number(m_lampHours));
-        else if (what == QLatin1String("powerstatus"))
+        else if (value == QLatin1String("powerstatus"))
             setUartPassThrough(m_displayPower == QLatin1String("on") ? QStringLiteral("POWER ON") : QStringLiteral("POWER OFF"));
-        else if (what == QLatin1String("displayin"))
+        else if (value == QLatin1String("displayin"))
             setUartPassThrough(QStringLiteral("OK"));
-        answer(key, what);
     } else if (key == QLatin1String("uartpwren")) {
-        switchDisplay(QStringLiteral("uart"), value.trimmed().toLower());
-        answer(key, value.trimmed());
+        switchDisplay(QStringLiteral("uart"), value.toLower());
     } else if (key == QLatin1String("irexe")) {
-        switchDisplay(QStringLiteral("ir"), value.trimmed().toLower());
-        answer(key, value.trimmed());
-    } else if ((key == QLatin1String("cuartdata") || key == QLatin1String("uartdata")) && t.size() >= 3) {
+        switchDisplay(QStringLiteral("ir"), value.toLower());
+    } else {
+        return false;
+    }
+    *now = value;
+    return true;
+}
+
+bool UnitSim::setDevSetting(const QString& rest, const QStringList& t, QString* key, QString* now)
+{
+    // Settings that only the profile shows.
+    const QString value = after(rest, 1);
+    const QString sub = t.value(1);
+    bool ok = false;
+    if ((*key == QLatin1String("cuartdata") || *key == QLatin1String("uartdata")) && t.size() >= 3) {
         // "<which> <type> <data...>": the UART command the unit sends for that purpose
-        const QString which = sub.toLower();
-        const QString base = key + QLatin1Char('.') + which;
+        const QString base = *key + QLatin1Char('.') + sub.toLower();
         m_settings.insert(base + QStringLiteral(".type"), t[2]);
         m_settings.insert(base + QStringLiteral(".data"), after(rest, 3));
-        if (key == QLatin1String("cuartdata") && which == QLatin1String("lamphours"))
+        if (base == QLatin1String("cuartdata.lamphours"))
             notify(QStringLiteral("dev cuartdata lamphours"), QString::fromUtf8(lampHoursValue()));
-        answer(key + QLatin1Char(' ') + sub, after(rest, 2));
-    } else if (key == QLatin1String("cuartdelay") && t.size() >= 3) {
+        *key += QLatin1Char(' ') + sub;
+        *now = after(rest, 2);
+    } else if (*key == QLatin1String("cuartdelay") && t.size() >= 3) {
         m_settings.insert(QStringLiteral("cuartdelay.") + sub.toLower(), QString::number(t[2].toInt()));
-        answer(key + QLatin1Char(' ') + sub, QString::number(t[2].toInt()));
-    } else if (key == QLatin1String("admininfo") || key == QLatin1String("userinfo")) {
-        const QString prefix = key == QLatin1String("admininfo") ? QStringLiteral("admin") : QStringLiteral("user");
+        *key += QLatin1Char(' ') + sub;
+        *now = QString::number(t[2].toInt());
+    } else if (*key == QLatin1String("admininfo") || *key == QLatin1String("userinfo")) {
+        const QString prefix = *key == QLatin1String("admininfo") ? QStringLiteral("admin") : QStringLiteral("user");
         m_settings.insert(prefix + QStringLiteral(".account"), t.value(1));
         m_settings.insert(prefix + QStringLiteral(".password"), t.value(2));
-        answer(key, value);
-    } else if (key == QLatin1String("ado_ch") || key == QLatin1String("ircntinudelay")) {
-        const QString name = key == QLatin1String("ado_ch") ? QStringLiteral("audiochannel") : key;
+        *now = value;
+    } else if (*key == QLatin1String("ado_ch") || *key == QLatin1String("ircntinudelay")) {
+        const QString name = *key == QLatin1String("ado_ch") ? QStringLiteral("audiochannel") : *key;
         m_settings.insert(name, QString::number(value.trimmed().toInt()));
-        answer(key, setting(name));
-    } else if (key == QLatin1String("ircntinuen")) {
+        *now = setting(name);
+    } else if (*key == QLatin1String("ircntinuen")) {
         const bool on = parseOnOff(value, &ok);
         if (ok)
-            m_settings.insert(key, on ? QStringLiteral("on") : QStringLiteral("off"));
-        answer(key, setting(key));
-    } else if (key == QLatin1String("uartend") || key == QLatin1String("uartbaud")) {
-        m_settings.insert(key, value.trimmed());
-        answer(key, setting(key));
+            m_settings.insert(*key, on ? QStringLiteral("on") : QStringLiteral("off"));
+        *now = setting(*key);
+    } else if (*key == QLatin1String("uartend") || *key == QLatin1String("uartbaud")) {
+        m_settings.insert(*key, value.trimmed());
+        *now = setting(*key);
     } else {
-        r.answer = rsp(line + QStringLiteral(" error"));
+        return false;
     }
-    return r;
+    return true;
 }
 
 UnitSim::Reply UnitSim::executeInvdo(const QString& line, bool set, const QStringList& t)

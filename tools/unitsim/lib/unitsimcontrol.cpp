@@ -16,11 +16,13 @@ const char* kHelp[] = {
     "list                                  units: address, host name, type, online, building/floor",
     "set <unit> <name> <value...>          change a value (the unit notifies) or a fault (fault.<name>)",
     "reboot <unit>                         reboot: connections drop, back after the reboot delay",
+    "powercycle <unit>                     power cut: connections reset, back after the reboot delay",
     "online <unit> on|off                  power the unit on or off",
     "drop <unit>                           close its command connections",
     "clear <unit>                          clear every fault",
     "send <unit> <line...>                 push a line to its logged-in clients",
     "lines <unit>                          command lines it received",
+    "clock <seconds>                       move the units' clock forward (run times grow)",
     "quit                                  stop the simulator",
     "<unit> is an address, a host name, a MAC or \"all\"",
 };
@@ -107,6 +109,14 @@ QStringList UnitSimControl::execute(const QString& line)
         emit quitRequested();
         return {QStringLiteral("ok")};
     }
+    if (cmd == QLatin1String("clock") && t.size() == 2) {
+        bool ok = false;
+        const qint64 secs = t[1].toLongLong(&ok);
+        if (!ok || secs < 0)
+            return {QStringLiteral("error: clock needs a number of seconds")};
+        m_fleet->clock().advance(secs);
+        return {QStringLiteral("ok")};
+    }
     if (cmd == QLatin1String("list")) {
         for (UnitSim* u : m_fleet->units())
             out << QStringLiteral("%1 %2 %3 %4 %5/%6").arg(u->ip(), u->hostName(), u->isTx() ? "TX" : "RX",
@@ -133,6 +143,8 @@ QStringList UnitSimControl::execute(const QString& line)
                 return {QStringLiteral("error: ") + error};
         } else if (cmd == QLatin1String("reboot")) {
             u->reboot();
+        } else if (cmd == QLatin1String("powercycle")) {
+            u->powerCycle();
         } else if (cmd == QLatin1String("online") && t.size() == 3) {
             if (!UnitSimFleetFile::apply(u, QStringLiteral("online"), t[2], &error))
                 return {QStringLiteral("error: ") + error};

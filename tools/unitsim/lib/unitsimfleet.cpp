@@ -2,11 +2,20 @@
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QSet>
 #include <QUdpSocket>
 
 namespace {
 constexpr int kRequestSize = 8;
 constexpr int kMaxDatagram = 2048;
+
+// Addresses taken by the units of every fleet of this process: two fleets alive at once
+// (one per test object, say) never hand out the same address.
+QSet<quint32>& addressesInUse()
+{
+    static QSet<quint32> inUse;
+    return inUse;
+}
 }
 
 UnitSimFleet::UnitSimFleet(QObject* parent) : QObject(parent)
@@ -18,12 +27,16 @@ UnitSimFleet::UnitSimFleet(QObject* parent) : QObject(parent)
 
 UnitSimFleet::~UnitSimFleet()
 {
+    for (UnitSim* u : qAsConst(m_units))
+        addressesInUse().remove(u->address().toIPv4Address());
     qDeleteAll(m_units);
     m_units.clear();
 }
 
 QHostAddress UnitSimFleet::addressForIndex(int index)
 {
+    if (index < 0 || index >= kMaxUnits)
+        return QHostAddress();
     const int third = 1 + index / 254;
     const int fourth = 1 + index % 254;
     return QHostAddress(QStringLiteral("127.0.%1.%2").arg(third).arg(fourth));
@@ -34,8 +47,13 @@ UnitSim* UnitSimFleet::addUnit(UnitSpec spec)
     if (spec.address.isNull()) {
         do {
             spec.address = addressForIndex(m_nextIndex++);
-        } while (unitByAddress(spec.address.toString()));
+        } while (!spec.address.isNull() && addressesInUse().contains(spec.address.toIPv4Address()));
+        if (spec.address.isNull()) {
+            qWarning("unit simulator: no free address left for another unit");
+            return nullptr;
+        }
     }
+    addressesInUse().insert(spec.address.toIPv4Address());
     auto* unit = new UnitSim(spec, &m_clock, this);
     m_units << unit;
     emit unitAdded(unit);
@@ -55,8 +73,10 @@ UnitSim* UnitSimFleet::addUnit(UnitSpec::Type type, const QString& hostName, con
 
 void UnitSimFleet::removeUnit(UnitSim* unit)
 {
-    if (m_units.removeAll(unit) > 0)
+    if (m_units.removeAll(unit) > 0) {
+        addressesInUse().remove(unit->address().toIPv4Address());
         delete unit;
+    }
 }
 
 UnitSim* UnitSimFleet::unitByAddress(const QString& ip) const

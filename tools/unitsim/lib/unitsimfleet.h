@@ -46,7 +46,8 @@ public:
     ~UnitSimFleet() override;
 
     // Adds a unit and starts it (listening at once unless its faults say otherwise). An empty
-    // spec.address takes the next free address 127.0.1.1, 127.0.1.2, ... 127.0.1.254, 127.0.2.1, ...
+    // spec.address takes the next address not used by any fleet of this process:
+    // 127.0.1.1, 127.0.1.2, ... 127.0.1.254, 127.0.2.1, ... 127.0.254.254 (nullptr beyond).
     UnitSim* addUnit(UnitSpec spec = UnitSpec());
     UnitSim* addUnit(UnitSpec::Type type, const QString& hostName, const QString& building = QString(),
                      const QString& floor = QString());
@@ -69,7 +70,8 @@ public:
     // overrun the requester's receive buffer in one burst).
     void setDiscoveryPacing(int batch, int intervalMs);
 
-    static QHostAddress addressForIndex(int index);  // 0 -> 127.0.1.1
+    static constexpr int kMaxUnits = 254 * 254;
+    static QHostAddress addressForIndex(int index);  // 0 -> 127.0.1.1; null beyond kMaxUnits
 
 signals:
     void discoveryRequest(const QHostAddress& from);

@@ -90,6 +90,7 @@ bool unitFromJson(const QJsonObject& o, const QHash<QString, Model>& models, Uni
     }
     spec->mac = o.value(QStringLiteral("mac")).toString();
     spec->loginUser = o.value(QStringLiteral("loginUser")).toString(spec->loginUser);
+    spec->webUser = o.value(QStringLiteral("webUser")).toString(spec->webUser);
     spec->negotiation = o.value(QStringLiteral("negotiation")).toInt(spec->negotiation);
     if (o.value(QStringLiteral("login")).toString() == QLatin1String("ubuntu"))
         spec->login = UnitSpec::LoginVariant::Ubuntu;
@@ -212,7 +213,10 @@ bool UnitSimFleetFile::loadJson(const QByteArray& json, UnitSimFleet& fleet, QSt
     QList<QPair<UnitSpec, bool>> specs;
     for (const QJsonObject& o : qAsConst(unitObjs)) {
         UnitSpec spec;
+        // Units have been on for a while: run times spread over ten hours unless the file says.
+        spec.runTimeSeconds = (qint64(specs.size()) * 2711) % 36000;
         spec.loginUser = root.value(QStringLiteral("loginUser")).toString(spec.loginUser);
+        spec.webUser = root.value(QStringLiteral("webUser")).toString(spec.webUser);
         bool online = true;
         if (!unitFromJson(o, models, &spec, &online, error))
             return false;
@@ -220,6 +224,10 @@ bool UnitSimFleetFile::loadJson(const QByteArray& json, UnitSimFleet& fleet, QSt
     }
     for (const auto& p : qAsConst(specs)) {
         UnitSim* u = fleet.addUnit(p.first);
+        if (!u) {
+            *error = QStringLiteral("no free address for %1").arg(p.first.hostName);
+            return false;
+        }
         if (!p.second)
             u->setOnline(false);
     }
@@ -243,14 +251,15 @@ void UnitSimFleetFile::generate(UnitSimFleet& fleet, int count, int buildings, i
         for (int side = 0; side < 2 && made < count; ++side, ++made) {
             UnitSpec spec;
             spec.type = side == 0 ? UnitSpec::Type::TX : UnitSpec::Type::RX;
-            spec.hostName = QString::fromLatin1(side == 0 ? kTxModel : kRxModel) + QLatin1Char('-') + room;
+            spec.hostName = (side == 0 ? UnitSimDefaults::txModel() : UnitSimDefaults::rxModel()) + QLatin1Char('-') + room;
             spec.building = building;
             spec.floor = QStringLiteral("Floor %1").arg(fl + 1);
             spec.display = room;
             spec.negotiation = 1 + made % 6;
             spec.loginUser = loginUser;
             spec.runTimeSeconds = (made * 37) % 36000;
-            fleet.addUnit(spec);
+            if (!fleet.addUnit(spec))
+                return;
         }
     }
 }

@@ -29,7 +29,4 @@ public:
 
     // Faults from a JSON object such as {"silentAfterLogin": true, "answerDelayMs": 2000}.
     static bool parseFaults(const QJsonObject& o, UnitFaults* faults, QString* error);
-
-    static constexpr const char* kTxModel = "OVT400";
-    static constexpr const char* kRxModel = "OVR400";
 };

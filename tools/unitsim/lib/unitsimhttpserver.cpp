@@ -192,7 +192,7 @@ private:
     {
         const QString user = query.queryItemValue(QStringLiteral("username"));
         const QString pwd = query.queryItemValue(QStringLiteral("pwd"));
-        if (user == UnitSimDefaults::webUser() && pwd == UnitSimDefaults::webPassword()) {
+        if (user == m_unit->spec().webUser && pwd == UnitSimDefaults::webPassword()) {
             respond(200, m_unit->webPage().toUtf8(), "text/html; charset=utf-8");
             return;
         }

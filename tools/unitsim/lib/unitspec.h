@@ -14,6 +14,8 @@ constexpr quint16 kDiscoveryReplyPort = 3334; // replies go to the sender's addr
 constexpr int kRebootDelayMs = 3000;
 constexpr int kPieceSize = 1460;              // "real network" delivery: bytes per piece
 constexpr int kPiecePauseMs = 2;              // pause between pieces
+inline QString txModel() { return QStringLiteral("OVT400"); }
+inline QString rxModel() { return QStringLiteral("OVR400"); }
 inline QString discoveryGroup() { return QStringLiteral("227.1.0.0"); }
 inline QString telnetUser() { return QStringLiteral("root"); }
 inline QString webUser() { return QStringLiteral("admin"); }
@@ -54,7 +56,7 @@ struct UnitSpec {
     // Identity and place. Empty address: the fleet picks the next free 127.0.x.y.
     QHostAddress address;
     QString mac;          // empty: derived from the address (02:00:7f:00:x:y)
-    QString hostName;     // "<model prefix>-<room>"; empty: "TXE-<n>" / "RXE-<n>"
+    QString hostName;     // "<model prefix>-<room>"; empty: "OVT400-U<n>" / "OVR400-U<n>" (n from the address)
     QString building;
     QString floor;
     QString display;      // display (room) text of the discovery reply; empty: the host name
@@ -64,6 +66,7 @@ struct UnitSpec {
     int negotiation = 1;  // which of the six option negotiations opens a connection (1..6)
     LoginVariant login = LoginVariant::Standard;
     QString loginUser = UnitSimDefaults::telnetUser();
+    QString webUser = UnitSimDefaults::webUser();   // web interface login; the password is "qelm"
     QString loginPassword;        // empty, as every unit ships
     int rebootDelayMs = UnitSimDefaults::kRebootDelayMs;
 
