@@ -1,6 +1,7 @@
 #include "hoidev.h"
 
 #include "comm/telnetcomm.h"
+#include "common/clock.h"
 #include "common/logging.h"
 #include "common/timing.h"
 #include "idevicedirectory.h"
@@ -42,6 +43,7 @@ CHOIDev::CHOIDev(IDeviceDirectory *pDevMgr, DevType eDevType, const QString &str
     , m_eDevType(eDevType)
     , m_eCommType(eCommType)
     , m_nMaxConnectAttempts(Timing::instance().connectAttempts)
+    , m_schedules(this)
 {
     qRegisterMetaType<E_CommResult>("E_CommResult");
     qRegisterMetaType<E_ControlObject>("E_ControlObject");
@@ -50,7 +52,9 @@ CHOIDev::CHOIDev(IDeviceDirectory *pDevMgr, DevType eDevType, const QString &str
     connect(&m_connectTimer, &QTimer::timeout, this, &CHOIDev::slotConnectToDev);
     m_posTimer.setSingleShot(false);
     connect(&m_posTimer, &QTimer::timeout, this, &CHOIDev::slotUpdatePosTimer);
-    // The schedule timer is created and started here once the schedule records join.
+    connect(&m_schedules, &CScheduleList::OnScheduleCommand, this, &CHOIDev::QueueScheduledLine);
+    connect(&m_schedules, &CScheduleList::OnScheduleFired, this, &CHOIDev::ScheduleFired);
+    m_schedules.StartTimer();
 }
 
 CHOIDev::~CHOIDev()
@@ -430,13 +434,38 @@ void CHOIDev::RequestRuntime()
     QueueUnlessWaiting("get dev runtime");
 }
 
+// ---- schedules ------------------------------------------------------------------------------
+
+int CHOIDev::AddSchedule(const T_tagSchedule &schedule) { return m_schedules.AddSchedule(schedule); }
+int CHOIDev::UpdateSchedule(const T_tagSchedule &schedule) { return m_schedules.UpdateSchedule(schedule); }
+bool CHOIDev::RemoveSchedule(const T_tagSchedule *pSchedule) { return m_schedules.RemoveSchedule(pSchedule); }
+void CHOIDev::ClearSchedules() { m_schedules.ClearSchedules(); }
+
+void CHOIDev::slotOnCheckSchedule()
+{
+    m_schedules.CheckSchedules(Clock::now());
+}
+
 bool CHOIDev::ExecuteScheduledCommand(const QByteArray &line, const QString &strCommandShow)
+{
+    return QueueScheduledLine(line, CScheduleList::ProgressLogText(strCommandShow));
+}
+
+bool CHOIDev::QueueScheduledLine(const QByteArray &line, const QString &strLog)
 {
     bool bQueued = false;
     if (EnsureConnected() && m_pComm)
         bQueued = m_pComm->PushSendData(line, true);
-    ProgressLog(QStringLiteral("Command('%1') execute by schedule...").arg(strCommandShow));
+    ProgressLog(strLog);
     return bQueued;
+}
+
+void CHOIDev::ScheduleFired(const T_tagSchedule *pSchedule)
+{
+    // Only a record that ends after a number of occurrences changed by firing: it used
+    // up one of them, and that has to outlive a restart.
+    if (pSchedule && pSchedule->m_nEndType == E_SE_AFTER_COUNT)
+        emit OnSchedulesChanged(this);
 }
 
 bool CHOIDev::QueueMaintenanceLine(const QByteArray &line)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/basecomm.h"
+#include "hoischedule.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -131,11 +132,16 @@ public:
     void RestartDirectConnect();
 
     // ---- schedules ----
-    // The schedule records belong here: AddSchedule, UpdateSchedule, RemoveSchedule,
-    // ClearSchedules, the owned record list, the schedule timer (Timing::scheduleCheckMs,
-    // repeating, started in the constructor) and the slot slotOnCheckSchedule(). A record
-    // that fires hands each of its command lines to ExecuteScheduledCommand.
-    //
+    // The device's schedule records (owned) and their checker, which runs every
+    // Timing::scheduleCheckMs from construction on. Each command line of a firing record
+    // goes through the device's send queue like any other command.
+    int AddSchedule(const T_tagSchedule &schedule);       // index before the append, -1: refused pattern
+    int UpdateSchedule(const T_tagSchedule &schedule);    // by command text; 0, or -1 when none
+    bool RemoveSchedule(const T_tagSchedule *pSchedule);  // false when it is not one of ours
+    void ClearSchedules();
+    QList<T_tagSchedule *> GetSchedules() const { return m_schedules.GetSchedules(); }
+    bool IsScheduleTimerActive() const { return m_schedules.IsTimerActive(); }
+
     // Queues one command line of a firing schedule (connecting first, as every command
     // does) and writes the progress log line naming the schedule's command text. False
     // when the line could not be queued; the log line is written either way.
@@ -154,6 +160,9 @@ signals:
     void OnNotifyUIIPAddr(QByteArray strIPAddr);
     void OnNotifyDevState(CHOIDev *pDev);
     void OnNotifyDevPos(CHOIDev *pDev);
+    // A schedule that ends after a number of occurrences fired: its remaining count
+    // changed and the device list is worth saving.
+    void OnSchedulesChanged(CHOIDev *pDev);
 
 public slots:
     bool ResetDefault();
@@ -169,7 +178,7 @@ public slots:
     void slotOnIrSendQueueReturn(E_CommResult eResult);
     void slotOnVertifyDevId(bool bSucceed, E_CommResult eResult);
     void slotOnReadParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
-    // slotOnCheckSchedule() stands here, with the schedule records (see "schedules" above).
+    void slotOnCheckSchedule();   // one pass of the checker at Clock::now()
     void slotOnReadNotifyParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
     void slotUpdatePosTimer();
 
@@ -178,6 +187,8 @@ private:
     bool PushCommandFromThread(const QByteArray &cmd, bool bAppendCRLF, bool bConnect);
     bool QueueMaintenanceLine(const QByteArray &line);
     bool QueueUnlessWaiting(const QByteArray &line);
+    bool QueueScheduledLine(const QByteArray &line, const QString &strLog);
+    void ScheduleFired(const T_tagSchedule *pSchedule);
     // Stores a building or floor; true when it changed (the position timer then runs).
     bool StorePosition(QString &strField, const QByteArray &value);
     // Stores the room (host name); true when the position timer was idle and now runs.
@@ -222,6 +233,7 @@ private:
     QString m_strLampHours;
     QString m_strUartPassThru;
     QString m_strSinkSwMode;
+    CScheduleList m_schedules;   // the records and the schedule timer
     QTimer m_posTimer;
     bool m_bDirectReconnect = true;
 };

@@ -3,9 +3,12 @@
 #include "common/gfunction.h"
 #include "common/logging.h"
 #include "common/timing.h"
+#include "registry/devinfofile.h"
 #include "registry/productconfig.h"
+#include "spreadsheet/locationsheet.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -25,7 +28,7 @@ bool IsLocated(const CHOIDev *pDev)
 } // namespace
 
 CHOIDevMgr::CHOIDevMgr(QObject *parent, const QString &strDatabasePath)
-    : QObject(parent), m_searcher(kSearchBursts, this), m_timerOnline(this)
+    : QObject(parent), m_searcher(kSearchBursts, this), m_timerOnline(this), m_timerSaveDevInfo(this)
 {
     qRegisterMetaType<E_DeviceNotify>("E_DeviceNotify");
     qRegisterMetaType<E_ProgressNotify>("E_ProgressNotify");
@@ -40,6 +43,9 @@ CHOIDevMgr::CHOIDevMgr(QObject *parent, const QString &strDatabasePath)
 
     QTimer::singleShot(Timing::instance().onlineFirstRunMs, this, &CHOIDevMgr::slotOnCheckOnLine);
     connect(&m_timerOnline, &QTimer::timeout, this, &CHOIDevMgr::slotOnCheckOnLine);
+    m_timerSaveDevInfo.setSingleShot(true);
+    m_timerSaveDevInfo.setInterval(kDevInfoSaveDelayMs);
+    connect(&m_timerSaveDevInfo, &QTimer::timeout, this, &CHOIDevMgr::slotOnSaveDevInfoTimer);
 
     if (!m_sqlite.OpenDatabase(strDatabasePath))
         qCWarning(lcRegistry) << "@@@ usage database not available; usage is not recorded";
@@ -49,6 +55,9 @@ CHOIDevMgr::~CHOIDevMgr()
 {
     m_timerOnline.stop();
     m_searcher.Reset();
+    // A count used up in the last moment still reaches the file.
+    if (m_timerSaveDevInfo.isActive())
+        slotOnSaveDevInfoTimer();
     DeleteAllDevices();
     ClearProducts();
 }
@@ -353,6 +362,8 @@ void CHOIDevMgr::WireDevice(CHOIDev *pDev)
     connect(pDev, &CHOIDev::OnVertifyDevId, this, &CHOIDevMgr::slotOnVertifyDevId, Qt::UniqueConnection);
     connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::OnDevCmdCompleted, Qt::UniqueConnection);
     connect(pDev, &CHOIDev::OnRecvRuntime, this, &CHOIDevMgr::slotOnDevRecvRuntime, Qt::UniqueConnection);
+    connect(pDev, &CHOIDev::OnSchedulesChanged, this, &CHOIDevMgr::slotOnDevSchedulesChanged,
+            Qt::UniqueConnection);
 }
 
 void CHOIDevMgr::AppendDevice(CHOIDev *pDev)
@@ -474,6 +485,72 @@ bool CHOIDevMgr::LoadProductConfig(const QString &strPath)
     m_listProducts = std::move(config.m_listProducts);
     m_strProductConfigPath = strPath;
     return true;
+}
+
+// ---------------------------------------------------------------- device-list file
+
+bool CHOIDevMgr::LoadDevInfoFile()
+{
+    const QString strPath = GetDevListFilePath();
+    if (QFileInfo::exists(strPath)) {
+        ImportDevInfoFile(strPath);
+        return true;
+    }
+    // Older versions kept one list per product.
+    for (const ProductInfo *pProduct : GetProducts())
+        ImportDevInfoFile(GetDocumentsPath() + pProduct->m_strId + QStringLiteral(".vov"));
+    return true;
+}
+
+bool CHOIDevMgr::ImportDevInfoFile(const QString &strPath)
+{
+    if (CDevInfoFile::Import(*this, strPath) != CDevInfoFile::E_RR_OK)
+        return false;
+    m_strDevInfoPath = strPath;
+    return true;
+}
+
+bool CHOIDevMgr::SaveDevInfoFile()
+{
+    return SaveDevInfoFile(GetDevListFilePath());
+}
+
+bool CHOIDevMgr::SaveDevInfoFile(const QString &strPath)
+{
+    return CDevInfoFile::Save(*this, strPath);
+}
+
+void CHOIDevMgr::SetDevInfoAutoSave(bool bEnable)
+{
+    m_bDevInfoAutoSave = bEnable;
+    if (!bEnable)
+        m_timerSaveDevInfo.stop();
+}
+
+void CHOIDevMgr::slotOnDevSchedulesChanged(CHOIDev *pDev)
+{
+    // Every device's checker runs on the same second: the changes of that moment are
+    // saved together, once.
+    if (!m_bDevInfoAutoSave || !m_listDevices.contains(pDev) || m_timerSaveDevInfo.isActive())
+        return;
+    m_timerSaveDevInfo.start();
+}
+
+void CHOIDevMgr::slotOnSaveDevInfoTimer()
+{
+    m_timerSaveDevInfo.stop();
+    if (m_bDevInfoAutoSave && !SaveDevInfoFile())
+        qCWarning(lcRegistry) << "@@@ schedule counts could not be saved";
+}
+
+CSpreadsheetWriter::E_SaveResult CHOIDevMgr::ExportLocationsToExcel(const QString &chosenPath,
+                                                                     QString *pSavedPath) const
+{
+    QList<CLocationSheet::T_tagRow> rows;
+    rows.reserve(m_listDevices.size());
+    for (const CHOIDev *pDev : m_listDevices)
+        rows.append({pDev->GetIpAddr(), pDev->GetMac(), pDev->GetBuilding(), pDev->GetFloor(), pDev->GetHostName()});
+    return CLocationSheet::Save(rows, chosenPath, pSavedPath);
 }
 
 void CHOIDevMgr::SetMulticastTTL(int nTTL)

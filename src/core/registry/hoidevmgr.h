@@ -5,6 +5,7 @@
 #include "discovery/qdevicesearcher.h"
 #include "registry/productinfo.h"
 #include "reporting/sqliteoperate.h"
+#include "spreadsheet/spreadsheetwriter.h"
 
 #include <QList>
 #include <QObject>
@@ -83,6 +84,30 @@ public:
     bool LoadProductConfig(const QString &strPath);
     QString GetProductConfigFile() const { return m_strProductConfigPath; }
 
+    // The device-list file (registry/devinfofile.h). LoadDevInfoFile reads the file at
+    // GetDevListFilePath(), or, when there is none, {Documents}/<product id>.vov for every
+    // product; it always returns true. ImportDevInfoFile appends the devices of one file
+    // (false when it cannot be read, is no device list or is damaged part way: what came
+    // before the damage is kept). SaveDevInfoFile writes every device atomically.
+    bool LoadDevInfoFile();
+    bool ImportDevInfoFile(const QString &strPath);
+    bool SaveDevInfoFile();
+    bool SaveDevInfoFile(const QString &strPath);
+    QString GetDevInfoFile() const { return m_strDevInfoPath; }   // the file last imported
+    // A schedule firing with a remaining count changes the device list; it is saved to
+    // GetDevListFilePath() at most once per kDevInfoSaveDelayMs. A run that must not
+    // write the device list any more (one that imported a profile to take effect at the
+    // next start) turns this off.
+    void SetDevInfoAutoSave(bool bEnable);
+    bool IsDevInfoSavePending() const { return m_timerSaveDevInfo.isActive(); }
+    static constexpr int kDevInfoSaveDelayMs = 1000;
+
+    // Writes the location list (IP, MAC, building, floor, room of every device, in list
+    // order) as a workbook at the chosen path; *pSavedPath receives the name written (a
+    // chosen ".xls" is written as ".xlsx"). The page asks for the path and shows the result.
+    CSpreadsheetWriter::E_SaveResult ExportLocationsToExcel(const QString &chosenPath,
+                                                             QString *pSavedPath = nullptr) const;
+
     int GetMulticastTTL() const { return m_nMulticastTTL; }
     void SetMulticastTTL(int nTTL);
     quint8 GetCustomMulticastFlag() const { return m_u8CustomMulticast; }
@@ -119,6 +144,8 @@ private slots:
     void slotOnSearchStop();
     void slotOnSearchFailed(QString strReason);
     void slotOnCheckOnLine();
+    void slotOnDevSchedulesChanged(CHOIDev *pDev);
+    void slotOnSaveDevInfoTimer();
 
 private:
     void WireDevice(CHOIDev *pDev);
@@ -144,4 +171,6 @@ private:
     QTimer m_timerOnline;
     int m_nMulticastTTL = kDefaultMulticastTTL;
     CSqliteOperate m_sqlite;
+    QTimer m_timerSaveDevInfo;     // single shot: folds the count changes of one moment
+    bool m_bDevInfoAutoSave = true;
 };

@@ -1,0 +1,418 @@
+#include "devinfofile.h"
+
+#include "common/logging.h"
+#include "device/hoidev.h"
+#include "registry/hoidevmgr.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaEnum>
+#include <QSaveFile>
+#include <QVector>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <limits>
+
+// Which device field each attribute of a device "item" carries:
+//   "name" the name as shown, "ir_dev" the first spare text, "hostname_id" the device
+//   index derived from the host name (written for the reader's eyes, never read back),
+//   "serial" the first of the three texts, "scene" the scene text; the others are named
+//   after their fields.
+
+namespace {
+
+// Past this many devices or schedules per device the file is not one we wrote: the rest
+// is left out rather than filling the memory with devices and timers.
+constexpr int kMaxDevices = 20000;
+constexpr int kMaxSchedulesPerDevice = 256;
+// Element paths are kept up to the deepest one we recognise.
+constexpr int kTrackedDepth = 5;
+
+QString attr(const QXmlStreamAttributes &a, const char *name)
+{
+    return a.value(QLatin1String(name)).toString();
+}
+
+// Unsigned decimal; a missing or unreadable value is 0 and a huge one stops at the field's
+// limit.
+qint32 unsignedAttr(const QXmlStreamAttributes &a, const char *name)
+{
+    const QStringRef text = a.value(QLatin1String(name));
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 10);
+    if (!ok)
+        return 0;
+    return value > qulonglong(std::numeric_limits<qint32>::max()) ? std::numeric_limits<qint32>::max()
+                                                                 : qint32(value);
+}
+
+qint32 signedAttr(const QXmlStreamAttributes &a, const char *name)
+{
+    bool ok = false;
+    const qint32 value = a.value(QLatin1String(name)).toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+template<typename E>
+QString enumKey(E value)
+{
+    const char *key = QMetaEnum::fromType<E>().valueToKey(int(value));
+    return key ? QString::fromLatin1(key) : QString();
+}
+
+// Only the exact key names a value; anything else (a number, another case) names none.
+template<typename E>
+bool enumFromKey(const QString &key, E &value)
+{
+    const QMetaEnum meta = QMetaEnum::fromType<E>();
+    for (int i = 0; i < meta.keyCount(); ++i) {
+        if (key == QLatin1String(meta.key(i))) {
+            value = E(meta.value(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+// Characters XML 1.0 cannot carry (control characters from a unit's answer, a lone half
+// of a surrogate pair) are left out: written raw they would make the whole file unreadable
+// from that point on.
+QString xmlSafe(const QString &text)
+{
+    const auto allowed = [](const QChar *p, const QChar *end) -> int {
+        const ushort c = p->unicode();
+        if (p->isHighSurrogate())
+            return (p + 1 < end && (p + 1)->isLowSurrogate()) ? 2 : 0;
+        if (p->isLowSurrogate())
+            return 0;
+        if (c < 0x20)
+            return (c == 0x09 || c == 0x0A || c == 0x0D) ? 1 : 0;
+        return (c == 0xFFFE || c == 0xFFFF) ? 0 : 1;
+    };
+    const QChar *p = text.constData();
+    const QChar *end = p + text.size();
+    for (const QChar *q = p; q < end;) {
+        const int n = allowed(q, end);
+        if (n == 0) {
+            QString clean;
+            clean.reserve(text.size());
+            clean.append(p, int(q - p));
+            for (const QChar *r = q; r < end;) {
+                const int m = allowed(r, end);
+                if (m > 0)
+                    clean.append(r, m);
+                r += qMax(m, 1);
+            }
+            return clean;
+        }
+        q += n;
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------- reading
+
+class Reader
+{
+public:
+    explicit Reader(CHOIDevMgr &mgr) : m_mgr(mgr) {}
+    CDevInfoFile::E_ReadResult Run(QIODevice &device);
+
+private:
+    CHOIDev *ReadDevice(const QXmlStreamAttributes &a);
+    T_tagSchedule *ReadSchedule(const QXmlStreamAttributes &a);
+    void ReadListEntry(const QXmlStreamAttributes &a);
+
+    CHOIDevMgr &m_mgr;
+    CHOIDev *m_pCurDev = nullptr;
+    T_tagSchedule *m_pCurSchedule = nullptr;
+    int m_nDevices = 0;
+};
+
+CDevInfoFile::E_ReadResult Reader::Run(QIODevice &device)
+{
+    QXmlStreamReader xml(&device);
+    QVector<QString> path;   // element names, up to kTrackedDepth
+    int depth = 0;
+    bool bTopSeen = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            // We never write a declaration; one could only bring entities to expand.
+            xml.raiseError(QStringLiteral("document type declarations are not accepted"));
+            break;
+        }
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth <= kTrackedDepth)
+                path.removeLast();
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        if (depth <= kTrackedDepth)
+            path.append(xml.name().toString());
+        const QXmlStreamAttributes a = xml.attributes();
+        if (depth == 1) {
+            if (path.at(0) != QLatin1String("vov")) {
+                qCWarning(lcRegistry) << "@@@ device list has the top element" << path.at(0);
+                return CDevInfoFile::E_RR_NOT_DEVICE_LIST;
+            }
+            bTopSeen = true;
+            const int nTTL = CDevInfoFile::MulticastTTLFromText(attr(a, "custom_multicast_ttl"));
+            m_mgr.SetMulticastTTL(nTTL);
+            qCDebug(lcRegistry).noquote() << QStringLiteral("custom_multicast_ttl = %1").arg(nTTL);
+            continue;
+        }
+        if (depth == 3 && path.at(1) == QLatin1String("devices") && path.at(2) == QLatin1String("item")) {
+            m_pCurDev = ReadDevice(a);
+            m_pCurSchedule = nullptr;
+        } else if (depth == 4 && path.at(1) == QLatin1String("devices")
+                   && path.at(2) == QLatin1String("schedules") && path.at(3) == QLatin1String("item")) {
+            m_pCurSchedule = m_pCurDev ? ReadSchedule(a) : nullptr;
+        } else if (depth == 5 && path.at(1) == QLatin1String("devices")
+                   && path.at(2) == QLatin1String("schedules") && path.at(3) == QLatin1String("item")
+                   && path.at(4) == QLatin1String("listtype")) {
+            ReadListEntry(a);
+        }
+    }
+    if (!bTopSeen) {
+        qCWarning(lcRegistry) << "@@@ not a device list:" << xml.errorString();
+        return CDevInfoFile::E_RR_NOT_DEVICE_LIST;
+    }
+    if (xml.hasError()) {
+        qCWarning(lcRegistry) << "@@@ device list read stopped at line" << xml.lineNumber() << xml.errorString()
+                              << "- kept" << m_nDevices << "device(s)";
+        return CDevInfoFile::E_RR_DAMAGED;
+    }
+    return CDevInfoFile::E_RR_OK;
+}
+
+CHOIDev *Reader::ReadDevice(const QXmlStreamAttributes &a)
+{
+    CHOIDev::CommType eCommType = CHOIDev::E_CT_TELNET;
+    if (!enumFromKey(attr(a, "comm_type"), eCommType)) {
+        qCDebug(lcRegistry) << "device without a known comm_type left out:" << attr(a, "hostname");
+        return nullptr;
+    }
+    const QString strHostName = attr(a, "hostname");
+    const ProductInfo *pProduct = m_mgr.FindProduct(strHostName);
+    if (!pProduct) {
+        qCDebug(lcRegistry) << "device of no known product left out:" << strHostName;
+        return nullptr;
+    }
+    if (m_nDevices >= kMaxDevices) {
+        qCWarning(lcRegistry) << "@@@ device list holds more than" << kMaxDevices << "devices; left out:"
+                              << strHostName;
+        return nullptr;
+    }
+    CHOIDev *pDev = m_mgr.CreateDevice(*pProduct);
+    pDev->SetName(attr(a, "name"));
+    pDev->SetSpare1(attr(a, "ir_dev"));
+    CHOIDev::IPMode eIPMode = CHOIDev::E_IM_AUTOIP;
+    if (enumFromKey(attr(a, "ip_mode"), eIPMode))
+        pDev->SetIPMode(eIPMode);
+    pDev->SetHostName(strHostName);
+    pDev->SetIpAddr(attr(a, "ipaddr"));   // taken only when it is an address
+    pDev->SetBuilding(attr(a, "building"));
+    pDev->SetFloor(attr(a, "floor"));
+    pDev->SetMac(attr(a, "mac"));
+    pDev->SetDisplay(attr(a, "display"));
+    pDev->SetSysPwr(attr(a, "syspwr"));
+    pDev->SetCh(attr(a, "ch"));
+    pDev->SetNetmask(attr(a, "netmask"));  // likewise
+    pDev->SetText1(attr(a, "serial"));
+    pDev->SetScene(attr(a, "scene"));
+    pDev->SetSearchType(attr(a, "search_type") == QLatin1String("E_SEARCH_DIRECT") ? CHOIDev::E_SEARCH_DIRECT
+                                                                                   : CHOIDev::E_SEARCH_MULTICAST);
+    m_mgr.AddDevice(pDev);
+    ++m_nDevices;
+    return pDev;
+}
+
+T_tagSchedule *Reader::ReadSchedule(const QXmlStreamAttributes &a)
+{
+    T_tagSchedule s;
+    s.m_nType = unsignedAttr(a, "type");
+    if (s.m_nType >= 6) {
+        qCDebug(lcRegistry) << "schedule of pattern" << s.m_nType << "left out";
+        return nullptr;
+    }
+    if (m_pCurDev->GetSchedules().size() >= kMaxSchedulesPerDevice) {
+        qCWarning(lcRegistry) << "@@@ more than" << kMaxSchedulesPerDevice << "schedules for"
+                              << m_pCurDev->GetHostName() << "- left out";
+        return nullptr;
+    }
+    s.m_bActivited = signedAttr(a, "activited") != 0;
+    s.m_bLimitDate = signedAttr(a, "limit_date") != 0;
+    s.m_nWeekdays = signedAttr(a, "weekdays");
+    ScanScheduleTime(attr(a, "exec_time"), s.m_u8ExecHour, s.m_u8ExecMinute, s.m_u8ExecSecond);
+    ScanScheduleDate(attr(a, "start_date"), s.m_u16StartYear, s.m_u16StartMonth, s.m_u16StartDay);
+    s.m_nEndType = unsignedAttr(a, "end_type");
+    s.m_nEndCount = unsignedAttr(a, "end_count");
+    ScanScheduleDate(attr(a, "end_date"), s.m_u16EndYear, s.m_u16EndMonth, s.m_u16EndDay);
+    s.m_strCommand = attr(a, "command");
+    s.m_strCommandShow = attr(a, "commandshow");
+    s.m_strStartShow = attr(a, "startshow");
+    s.m_strPatternShow = attr(a, "patternshow");
+    s.m_strEndShow = attr(a, "endshow");
+    // AddSchedule refuses a pattern outside 1 to 5 (0 included).
+    if (m_pCurDev->AddSchedule(s) < 0)
+        return nullptr;
+    return m_pCurDev->GetSchedules().constLast();
+}
+
+void Reader::ReadListEntry(const QXmlStreamAttributes &a)
+{
+    if (!m_pCurSchedule)
+        return;
+    if (m_pCurSchedule->m_listTypeTime.size() >= CDevInfoFile::kMaxListEntries) {
+        qCWarning(lcRegistry) << "@@@ schedule list entry left out: more than" << CDevInfoFile::kMaxListEntries;
+        return;
+    }
+    m_pCurSchedule->m_listTypeTime.append(unsignedAttr(a, "type_time"));
+}
+
+// ---------------------------------------------------------------- writing
+
+void WriteDevice(QXmlStreamWriter &xml, const CHOIDev &dev)
+{
+    const auto put = [&xml](const char *name, const QString &value) {
+        xml.writeAttribute(QLatin1String(name), xmlSafe(value));
+    };
+    xml.writeStartElement(QStringLiteral("item"));
+    put("name", dev.GetDisplayName());
+    put("ir_dev", dev.GetSpare1());
+    put("comm_type", enumKey(dev.GetCommType()));
+    put("ip_mode", enumKey(dev.GetIPMode()));
+    put("hostname_id", dev.GetDevIndex());
+    put("hostname", dev.GetHostName());
+    put("ipaddr", dev.GetIpAddr());
+    put("building", dev.GetBuilding());
+    put("floor", dev.GetFloor());
+    put("mac", dev.GetMac());
+    put("display", dev.GetDisplay());
+    put("syspwr", dev.GetSysPwr());
+    put("ch", dev.GetCh());
+    put("netmask", dev.GetNetmask());
+    put("serial", dev.GetText1());
+    put("scene", dev.GetScene());
+    put("search_type", enumKey(dev.GetSearchType()));
+    xml.writeEndElement();
+}
+
+void WriteSchedule(QXmlStreamWriter &xml, const T_tagSchedule &s)
+{
+    const auto put = [&xml](const char *name, const QString &value) {
+        xml.writeAttribute(QLatin1String(name), xmlSafe(value));
+    };
+    // Counts never go below 0 in the file: it stores them unsigned.
+    const auto unsignedText = [](qint32 value) { return QString::number(qMax(value, 0)); };
+    xml.writeStartElement(QStringLiteral("item"));
+    put("type", unsignedText(s.m_nType));
+    put("activited", s.m_bActivited ? QStringLiteral("1") : QStringLiteral("0"));
+    put("limit_date", s.m_bLimitDate ? QStringLiteral("1") : QStringLiteral("0"));
+    put("weekdays", QString::number(s.m_nWeekdays));
+    put("exec_time", ScheduleTimeText(s.m_u8ExecHour, s.m_u8ExecMinute, s.m_u8ExecSecond));
+    put("start_date", ScheduleDateText(s.m_u16StartYear, s.m_u16StartMonth, s.m_u16StartDay));
+    put("end_type", unsignedText(s.m_nEndType));
+    put("end_count", unsignedText(s.m_nEndCount));
+    put("end_date", ScheduleDateText(s.m_u16EndYear, s.m_u16EndMonth, s.m_u16EndDay));
+    put("command", s.m_strCommand);
+    put("commandshow", s.m_strCommandShow);
+    put("startshow", s.m_strStartShow);
+    put("patternshow", s.m_strPatternShow);
+    put("endshow", s.m_strEndShow);
+    for (const qint32 value : s.m_listTypeTime) {
+        xml.writeStartElement(QStringLiteral("listtype"));
+        xml.writeAttribute(QStringLiteral("type_time"), unsignedText(value));
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+}
+
+} // namespace
+
+int CDevInfoFile::MulticastTTLFromText(const QString &text)
+{
+    bool ok = false;
+    const int nTTL = text.toInt(&ok, 10);
+    // A TTL travels in one byte; 0 would keep every request on this machine.
+    if (!ok || nTTL < 1 || nTTL > 255)
+        return CHOIDevMgr::kDefaultMulticastTTL;
+    return nTTL;
+}
+
+CDevInfoFile::E_ReadResult CDevInfoFile::Import(CHOIDevMgr &mgr, const QString &strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcRegistry) << "cannot open device list" << strPath << file.errorString();
+        return E_RR_OPEN_FAILED;
+    }
+    if (file.size() > kMaxFileBytes) {
+        qCWarning(lcRegistry) << "@@@ device list too large, not read:" << strPath << file.size();
+        return E_RR_TOO_LARGE;
+    }
+    return Read(mgr, file);
+}
+
+CDevInfoFile::E_ReadResult CDevInfoFile::Read(CHOIDevMgr &mgr, QIODevice &device)
+{
+    Reader reader(mgr);
+    return reader.Run(device);
+}
+
+bool CDevInfoFile::Write(const CHOIDevMgr &mgr, QIODevice &device)
+{
+    QXmlStreamWriter xml(&device);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("vov"));
+    xml.writeAttribute(QStringLiteral("ver"), QStringLiteral("1.0"));
+    xml.writeAttribute(QStringLiteral("custom_multicast_ip"), QString::number(mgr.GetCustomMulticastFlag()));
+    xml.writeAttribute(QStringLiteral("custom_multicast_ttl"), QString::number(mgr.GetMulticastTTL()));
+    xml.writeStartElement(QStringLiteral("devices"));
+    for (const CHOIDev *pDev : mgr.GetDevices()) {
+        WriteDevice(xml, *pDev);
+        xml.writeStartElement(QStringLiteral("schedules"));
+        for (const T_tagSchedule *pSchedule : pDev->GetSchedules())
+            WriteSchedule(xml, *pSchedule);
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();   // devices
+    xml.writeEndElement();   // vov
+    xml.writeEndDocument();
+    return !xml.hasError();
+}
+
+bool CDevInfoFile::Save(const CHOIDevMgr &mgr, const QString &strPath)
+{
+    const QString strDir = QFileInfo(strPath).absolutePath();
+    if (!QDir().mkpath(strDir)) {
+        qCWarning(lcRegistry) << "@@@ cannot create folder for the device list" << strDir;
+        return false;
+    }
+    QSaveFile file(strPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcRegistry) << "@@@ cannot write device list" << strPath << file.errorString();
+        return false;
+    }
+    // Qt's commit() renames the file over the old one even when the last buffered write
+    // was cut short (a full disk): the buffer is flushed and checked here first.
+    if (!Write(mgr, file) || !file.flush() || file.error() != QFileDevice::NoError) {
+        qCWarning(lcRegistry) << "@@@ device list not saved:" << strPath << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        qCWarning(lcRegistry) << "@@@ device list not saved:" << strPath << file.errorString();
+        return false;
+    }
+    return true;
+}
