@@ -1,0 +1,6 @@
+#include "shell/pages/dlgcontrolbuilding.h"
+
+DlgControlBuilding::DlgControlBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgBuildingList(pDevMgr, parent)
+{
+}

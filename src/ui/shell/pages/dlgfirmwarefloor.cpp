@@ -1,0 +1,6 @@
+#include "shell/pages/dlgfirmwarefloor.h"
+
+DlgFirmwareFloor::DlgFirmwareFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgFloorList(pDevMgr, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "shell/pages/dlgfirmwareroom.h"
+
+DlgFirmwareRoom::DlgFirmwareRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgRoomList(pDevMgr, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "shell/pages/dlgreportingbuilding.h"
+
+DlgReportingBuilding::DlgReportingBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgBuildingList(pDevMgr, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "shell/pages/dlgschedulebuilding.h"
+
+DlgScheduleBuilding::DlgScheduleBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgBuildingList(pDevMgr, parent)
+{
+}

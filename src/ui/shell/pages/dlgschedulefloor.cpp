@@ -1,0 +1,6 @@
+#include "shell/pages/dlgschedulefloor.h"
+
+DlgScheduleFloor::DlgScheduleFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgFloorList(pDevMgr, parent)
+{
+}

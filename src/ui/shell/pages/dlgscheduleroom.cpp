@@ -1,0 +1,6 @@
+#include "shell/pages/dlgscheduleroom.h"
+
+DlgScheduleRoom::DlgScheduleRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgRoomList(pDevMgr, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "shell/pages/dlgsettingbuilding.h"
+
+DlgSettingBuilding::DlgSettingBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgBuildingList(pDevMgr, parent)
+{
+}
