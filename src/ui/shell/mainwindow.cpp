@@ -62,6 +62,7 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
     resize(1120, 620);
     m_ui->widgetFunctions->setObjectName(QStringLiteral("functionArea"));
     m_ui->widgetFunctions->setAttribute(Qt::WA_StyledBackground, true);
+    m_ui->headerArea->setAttribute(Qt::WA_StyledBackground, true);
 
     CreateSystemMenu();
     m_pLeftBar = new DlgLeftBar(m_pDevMgr, this);

@@ -39,7 +39,7 @@ QListWidgetItem *DlgListBase::AddEntry(const QString &strText)
 {
     QListWidget *pList = GetListWidget();
     auto *pItem = new QListWidgetItem(strText, pList);
-    pItem->setSizeHint(QSize(pItem->sizeHint().width(), kEntryHeight));
+    pItem->setSizeHint(QSize(0, kEntryHeight));
     pItem->setTextAlignment(Qt::AlignCenter);
     return pItem;
 }
