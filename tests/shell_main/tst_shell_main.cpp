@@ -9,6 +9,7 @@
 #include "registry/hoidevmgr.h"
 #include "shell/dlgbase.h"
 #include "shell/dlgleftbar.h"
+#include "shell/logohelper.h"
 #include "shell/mainwindow.h"
 #include "shell/pageswitcher.h"
 
@@ -208,6 +209,49 @@ private slots:
         QCOMPARE(treeAsked.count(), 1);
         QCOMPARE(treeAsked.first().first().value<QTreeWidgetItem *>(), Node(QStringLiteral("beta")));
         QVERIFY(Child<QLabel>("labelFloor")->isHidden());
+    }
+
+    void functionOutOfRangeIsRefused()
+    {
+        OpenWindow();
+        DlgBase *shown = CurrentPage();
+        ModalWatcher watcher;
+        m_window->slt_onBtnFuncEvent(PageSwitcher::kFunctionCount);
+        QCOMPARE(watcher.last().title, QStringLiteral("Error"));
+        QCOMPARE(watcher.last().text, QStringLiteral("Abnormal operation."));
+        QCOMPARE(m_window->GetCurrentFunction(), int(PageSwitcher::E_FN_DEVICES));
+        QCOMPARE(CurrentPage(), shown);
+    }
+
+    void removedLocationIsForgotten()
+    {
+        OpenWindow();
+        QTreeWidgetItem *room = Node(QStringLiteral("RXE-101"));
+        m_window->slt_onLeftBarClickEvent(room);
+        QCOMPARE(m_window->GetLastTreeItem(), room);
+        // Every device is offline: "clean" removes them all, and their nodes with them.
+        ModalWatcher watcher(QStringLiteral("Yes"));
+        m_window->GetLeftBar()->slt_cleanTreeItem();
+        QCOMPARE(watcher.last().text, QStringLiteral("Are you sure you want to delete all offline devices?"));
+        QVERIFY(!Node(QStringLiteral("RXE-101")));
+        QCOMPARE(m_window->GetLastTreeItem(), static_cast<QTreeWidgetItem *>(nullptr));
+        QCOMPARE(Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE)->GetCurrentItem(),
+                 static_cast<QTreeWidgetItem *>(nullptr));
+        Child<QPushButton>("funcBtnSettings")->click();
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_SETTINGS, PageSwitcher::E_PL_BUILDING_LIST));
+    }
+
+    void logoReloadsFromTheUserLogo()
+    {
+        OpenWindow();
+        QImage logo(146, 40, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        QVERIFY(logo.save(LogoHelper::UserLogoPath(), "PNG"));
+        m_window->slt_onUpdateLogo();
+        const QPixmap shown = Child<QLabel>("labLogo")->pixmap(Qt::ReturnByValue);
+        QCOMPARE(shown.size(), QSize(292, 80));
+        QCOMPARE(shown.toImage().pixelColor(10, 10), QColor(Qt::red));
+        QFile::remove(LogoHelper::UserLogoPath());
     }
 
     void switchingFunctionWithoutLocationOpensBuildingList()
