@@ -379,6 +379,7 @@ private slots:
         OpenWindow();
         QWidget *central = m_window->centralWidget();
         QSignalSpy stops(m_mgr.get(), &CHOIDevMgr::OnSearchStop);
+        emit m_mgr->OnDeviceStateStatistics(99, 98);   // stale figures the search's end replaces
         Child<QPushButton>("btnDiscoveryDevice")->click();
         QVERIFY(!central->isEnabled());
         auto *progress = m_window->statusBar()->findChild<QProgressBar *>();
@@ -386,6 +387,8 @@ private slots:
         QVERIFY(stops.wait(10000));
         QVERIFY(central->isEnabled());
         QVERIFY(progress->isHidden());
+        QCOMPARE(Child<QLabel>("labelAll")->text(), QStringLiteral("4"));
+        QCOMPARE(Child<QLabel>("labelAlive")->text(), QStringLiteral("0"));
         const QList<QLabel *> labels = m_window->statusBar()->findChildren<QLabel *>();
         bool shown = false;
         for (const QLabel *label : labels)

@@ -87,6 +87,8 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
     connect(m_pDevMgr, &CHOIDevMgr::OnProgressNotify, this, &MainWindow::slotOnProgressNotify);
     connect(m_pDevMgr, &CHOIDevMgr::OnProgressLog, this, &MainWindow::slotOnProgressLog);
     connect(m_pDevMgr, &CHOIDevMgr::OnDeviceStateStatistics, this, &MainWindow::slt_onDeviceStateStatistics);
+    // The online check skips its round while a search runs; the totals then follow the search's end.
+    connect(m_pDevMgr, &CHOIDevMgr::OnSearchStop, this, &MainWindow::RefreshTotals);
 
     m_ui->btnBatch->setToolTip(tr("The batch operation window comes in a later version."));
 
@@ -99,10 +101,7 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
     m_ui->btnReporting->hide();
 
     // Until the first online check reports, the totals come from the loaded device list.
-    uint online = 0;
-    for (const CHOIDev *dev : m_pDevMgr->GetDevices())
-        online += dev->IsOnline() ? 1 : 0;
-    slt_onDeviceStateStatistics(static_cast<quint32>(m_pDevMgr->GetDevices().size()), online);
+    RefreshTotals();
 
     connect(this, &MainWindow::sig_checkFirstTieRunning, this, &MainWindow::slt_checkFirstTieRunning,
             Qt::QueuedConnection);
@@ -416,6 +415,14 @@ void MainWindow::slt_onDeviceStateStatistics(quint32 u32Total, quint32 u32Online
 {
     m_ui->labelAll->setText(QString::number(u32Total));
     m_ui->labelAlive->setText(QString::number(u32OnlineCount));
+}
+
+void MainWindow::RefreshTotals()
+{
+    quint32 online = 0;
+    for (const CHOIDev *dev : m_pDevMgr->GetDevices())
+        online += dev->IsOnline() ? 1 : 0;
+    slt_onDeviceStateStatistics(static_cast<quint32>(m_pDevMgr->GetDevices().size()), online);
 }
 
 void MainWindow::slotRunResult(signed char nResult)

@@ -69,6 +69,8 @@ public slots:
     void slotRunResult(signed char nResult);
     void slt_onClose();
     void slt_onTreeItemRemoved(QTreeWidgetItem *pItem);
+    // Counts the registry's devices and online devices into the totals.
+    void RefreshTotals();
 
 private slots:
     void on_btnSearchDevice_clicked();
