@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QtTest>
 
@@ -204,6 +206,29 @@ private slots:
         QVERIFY(!CopyFileTo(src, dst, true));
         QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(readFile(dst), QByteArray("old"));
+    }
+
+    void copyOntoAFullDiskKeepsOldDestination()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath("big");
+        const QString dst = dir.filePath("dst");
+        // The last piece is small enough to sit in the write buffer until the commit.
+        QVERIFY(writeFile(src, QByteArray(64 * 1024 + 1000, 'x')));
+        QVERIFY(writeFile(dst, "old"));
+        // A file-size limit makes writes past it fail as on a full disk.
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 64 * 1024 + 500;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool copied = CopyFileTo(src, dst, true);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!copied);
+        QCOMPARE(readFile(dst), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);   // no temporary left
     }
 
     void versionBlock()

@@ -484,7 +484,7 @@ private slots:
             "<listtype type_time=\"x\"/><listtype type_time=\"-4\"/>" + entries + "</item></schedules>\n";
         const QString path = m_dir.filePath(QStringLiteral("absurd.vov"));
         QVERIFY(writeFile(path, listFile(deviceItem("TXE-1", "comm_type=\"E_CT_TELNET\" ip_mode=\"E_IM_BOGUS\""
-                                                             " netmask=\"300.1.1.1\" search_type=\"7\"")
+                                                             " netmask=\"255.255\" search_type=\"7\"")
                                          + schedules)));
         auto mgr = makeRegistry(m_dir);
         QVERIFY(mgr);
@@ -517,8 +517,15 @@ private slots:
         QCOMPARE(fields(*again->GetDevices().value(0)->GetSchedules().value(0)), fields(*s));
     }
 
-    void oversizedFileIsNotRead()
+    void oversizedOrSpecialFilesAreNotRead()
     {
+        auto none = makeRegistry(m_dir);
+        QVERIFY(none);
+        QCOMPARE(CDevInfoFile::Import(*none, m_dir.path()), CDevInfoFile::E_RR_OPEN_FAILED);
+        QCOMPARE(CDevInfoFile::Import(*none, QStringLiteral("/dev/zero")), CDevInfoFile::E_RR_OPEN_FAILED);
+        QCOMPARE(CDevInfoFile::Import(*none, m_dir.filePath(QStringLiteral("missing.vov"))),
+                 CDevInfoFile::E_RR_OPEN_FAILED);
+
         const QString path = m_dir.filePath(QStringLiteral("huge.vov"));
         QVERIFY(writeFile(path, listFile(deviceItem("TXE-1"))));
         QFile file(path);
@@ -533,8 +540,7 @@ private slots:
 
     void textsAUnitSentStayReadable()
     {
-        // A control character reported by a unit must not make the file unreadable for
-        // the devices after it.
+        // A control character reported by a unit must not keep the list from being saved.
         auto mgr = filledRegistry();
         QVERIFY(mgr);
         mgr->GetDevices().at(0)->SetBuilding(QStringLiteral("Ma\x01in\x1b"));

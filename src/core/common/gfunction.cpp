@@ -99,7 +99,11 @@ bool CopyFileTo(const QString &source, const QString &destination, bool overwrit
         qCWarning(lcCommon) << "@@@ cannot read" << source << in.errorString();
         return false;
     }
-    // Written beside the destination and renamed over it only when complete.
+    return WriteFileAtomically(in, target);
+}
+
+bool WriteFileAtomically(QIODevice &source, const QString &target)
+{
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
         qCWarning(lcCommon) << "@@@ cannot write" << target << out.errorString();
@@ -107,10 +111,10 @@ bool CopyFileTo(const QString &source, const QString &destination, bool overwrit
     }
     char buffer[64 * 1024];
     for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
+        const qint64 n = source.read(buffer, sizeof buffer);
         if (n < 0) {
             out.cancelWriting();
-            qCWarning(lcCommon) << "@@@ read error on" << source << in.errorString();
+            qCWarning(lcCommon) << "@@@ read error while writing" << target << source.errorString();
             return false;
         }
         if (n == 0)
@@ -121,6 +125,12 @@ bool CopyFileTo(const QString &source, const QString &destination, bool overwrit
             return false;
         }
     }
-    out.setPermissions(in.permissions());
+    // commit() would rename a file cut short by a full disk over the old one: the buffer is
+    // flushed and checked first.
+    if (!out.flush() || out.error() != QFileDevice::NoError) {
+        qCWarning(lcCommon) << "@@@ write error on" << target << out.errorString();
+        out.cancelWriting();
+        return false;
+    }
     return out.commit();
 }

@@ -16,6 +16,12 @@ bool IsValidMacAddress(const QString &text);
 // anything else gives defaultValue.
 bool StringToBool(const QString &text, bool defaultValue);
 
+class QIODevice;
+
+// Writes everything readable from source into a temporary file beside target and renames
+// it over target only when every byte is on disk; otherwise target is left as it was.
+bool WriteFileAtomically(QIODevice &source, const QString &target);
+
 // True when destination holds a copy of source. The destination is replaced atomically:
 // a failed copy leaves whatever was there before, and the source is never touched.
 bool CopyFileTo(const QString &source, const QString &destination, bool overwrite);

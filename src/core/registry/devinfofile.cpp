@@ -1,5 +1,6 @@
 #include "devinfofile.h"
 
+#include "common/gfunction.h"
 #include "common/logging.h"
 #include "device/hoidev.h"
 #include "registry/hoidevmgr.h"
@@ -79,8 +80,8 @@ bool enumFromKey(const QString &key, E &value)
 }
 
 // Characters XML 1.0 cannot carry (control characters from a unit's answer, a lone half
-// of a surrogate pair) are left out: written raw they would make the whole file unreadable
-// from that point on.
+// of a surrogate pair) are left out: the XML writer fails on them, and one such text would
+// otherwise keep the whole device list from ever being saved again.
 QString xmlSafe(const QString &text)
 {
     const auto allowed = [](const QChar *p, const QChar *end) -> int {
@@ -218,14 +219,18 @@ CHOIDev *Reader::ReadDevice(const QXmlStreamAttributes &a)
     if (enumFromKey(attr(a, "ip_mode"), eIPMode))
         pDev->SetIPMode(eIPMode);
     pDev->SetHostName(strHostName);
-    pDev->SetIpAddr(attr(a, "ipaddr"));   // taken only when it is an address
+    const QString strIpAddr = attr(a, "ipaddr");
+    if (IsValidIPAddress(strIpAddr))
+        pDev->SetIpAddr(strIpAddr);
     pDev->SetBuilding(attr(a, "building"));
     pDev->SetFloor(attr(a, "floor"));
     pDev->SetMac(attr(a, "mac"));
     pDev->SetDisplay(attr(a, "display"));
     pDev->SetSysPwr(attr(a, "syspwr"));
     pDev->SetCh(attr(a, "ch"));
-    pDev->SetNetmask(attr(a, "netmask"));  // likewise
+    const QString strNetmask = attr(a, "netmask");
+    if (IsValidIPAddress(strNetmask))
+        pDev->SetNetmask(strNetmask);
     pDev->SetText1(attr(a, "serial"));
     pDev->SetScene(attr(a, "scene"));
     pDev->SetSearchType(attr(a, "search_type") == QLatin1String("E_SEARCH_DIRECT") ? CHOIDev::E_SEARCH_DIRECT
@@ -350,6 +355,11 @@ int CDevInfoFile::MulticastTTLFromText(const QString &text)
 
 CDevInfoFile::E_ReadResult CDevInfoFile::Import(CHOIDevMgr &mgr, const QString &strPath)
 {
+    // Only a plain file: a pipe or a device could block the start-up or never end.
+    if (!QFileInfo(strPath).isFile()) {
+        qCDebug(lcRegistry) << "no device list at" << strPath;
+        return E_RR_OPEN_FAILED;
+    }
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly)) {
         qCDebug(lcRegistry) << "cannot open device list" << strPath << file.errorString();

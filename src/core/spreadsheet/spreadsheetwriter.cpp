@@ -1,12 +1,12 @@
 #include "spreadsheetwriter.h"
 
+#include "common/gfunction.h"
 #include "common/logging.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -365,20 +365,8 @@ CSpreadsheetWriter::E_SaveResult CSpreadsheetWriter::Save(const QString &chosenP
     QFile built(scratchFile);
     if (!built.open(QIODevice::ReadOnly))
         return E_SR_WRITE_FAILED;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        qCWarning(lcSpreadsheet) << "@@@ cannot write" << target << out.errorString();
-        return E_SR_WRITE_FAILED;
-    }
-    while (!built.atEnd()) {
-        const QByteArray chunk = built.read(1 << 16);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return E_SR_WRITE_FAILED;
-        }
-    }
-    if (!out.commit()) {
-        qCWarning(lcSpreadsheet) << "@@@ cannot write" << target << out.errorString();
+    if (!WriteFileAtomically(built, target)) {
+        qCWarning(lcSpreadsheet) << "@@@ cannot write" << target;
         return E_SR_WRITE_FAILED;
     }
     return E_SR_OK;

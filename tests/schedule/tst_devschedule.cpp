@@ -1,0 +1,260 @@
+// A device running its schedules against a simulated unit: the pieces of a firing
+// schedule travel through the device's send queue, and a used-up occurrence reaches the
+// device-list file.
+#include "devinfofixture.h"
+
+#include "common/clock.h"
+#include "common/gfunction.h"
+#include "common/timing.h"
+#include "device/hoidev.h"
+#include "unitsimfleet.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace DevInfoFixture;
+
+namespace {
+
+const QDate kFirstDay(2026, 12, 7);
+
+T_tagSchedule daily(const QString &command, const QString &show)
+{
+    T_tagSchedule s;
+    s.m_nType = E_SP_DAILY;
+    s.m_u8ExecHour = 8;
+    s.m_u16StartYear = 2026;
+    s.m_u16StartMonth = 12;
+    s.m_u16StartDay = 1;
+    s.m_nEndType = E_SE_NEVER;
+    s.m_strCommand = command;
+    s.m_strCommandShow = show;
+    return s;
+}
+
+QStringList scheduleLogs(const QSignalSpy &spy)
+{
+    QStringList logs;
+    for (const QList<QVariant> &args : spy) {
+        const QString line = args.at(0).toString();
+        if (line.contains(QLatin1String("execute by schedule")))
+            logs << line;
+    }
+    return logs;
+}
+
+int countOf(const UnitSim *unit, const QString &line)
+{
+    return unit->receivedLines().count(line);
+}
+
+// The window of the day opens (a check inside it) and closes (a check at noon).
+void checkDay(CHOIDev *dev, int day)
+{
+    Clock::setNow(QDateTime(kFirstDay.addDays(day), QTime(8, 0, 10)));
+    dev->slotOnCheckSchedule();
+    Clock::setNow(QDateTime(kFirstDay.addDays(day), QTime(12, 0, 0)));
+    dev->slotOnCheckSchedule();
+}
+
+QString endCountInFile(const QString &path)
+{
+    for (const Element &e : elements(readFile(path))) {
+        if (e.path == QLatin1String("/vov/devices/schedules/item"))
+            return e.value(QStringLiteral("end_count"));
+    }
+    return QString();
+}
+
+} // namespace
+
+class tst_DevSchedule : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+    }
+
+    void init()
+    {
+        Timing::restoreDefaults();
+        // Before every schedule's start: only the checks a test makes itself can fire.
+        Clock::setNow(QDateTime(QDate(2000, 1, 1), QTime(8, 0, 0)));
+        QFile::remove(GetDocumentsPath() + QStringLiteral("durezizedavi.vov"));
+    }
+
+    void cleanupTestCase()
+    {
+        Clock::useSystemTime();
+        Timing::restoreDefaults();
+    }
+
+    void deviceOwnsItsSchedules()
+    {
+        CHOIDev dev(nullptr, CHOIDev::E_DT_TX, QString(), false, CHOIDev::E_CT_TELNET);
+        QVERIFY(dev.IsScheduleTimerActive());
+        QCOMPARE(dev.AddSchedule(daily("set dev syspwr on", "SYSTEM POWER ON")), 0);
+        QCOMPARE(dev.AddSchedule(daily("set dev syspwr off", "SYSTEM POWER OFF")), 1);
+        T_tagSchedule bad = daily("x", "BAD");
+        bad.m_nType = 6;
+        QCOMPARE(dev.AddSchedule(bad), -1);
+        T_tagSchedule later = daily("set dev syspwr off", "SYSTEM POWER OFF");
+        later.m_u8ExecHour = 18;
+        QCOMPARE(dev.UpdateSchedule(later), 0);
+        QCOMPARE(int(dev.GetSchedules().at(1)->m_u8ExecHour), 18);
+        QVERIFY(dev.RemoveSchedule(dev.GetSchedules().at(0)));
+        QCOMPARE(dev.GetSchedules().size(), 1);
+        QVERIFY(!dev.RemoveSchedule(&later));
+        dev.ClearSchedules();
+        QVERIFY(dev.GetSchedules().isEmpty());
+    }
+
+    void displayPowerGivesThreeLinesAtTheUnit()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-101"));
+        CHOIDev dev(nullptr, CHOIDev::E_DT_TX, QString(), false, CHOIDev::E_CT_TELNET);
+        dev.SetHostName(QStringLiteral("TXE-101"));
+        dev.SetIpAddr(unit->ip());
+        QSignalSpy logs(&dev, &CHOIDev::OnProgressLog);
+        QSignalSpy changed(&dev, &CHOIDev::OnSchedulesChanged);
+        QCOMPARE(dev.AddSchedule(daily("set outvdo 1 cecimme on||set dev uartpwren on||set dev irexe on",
+                                       "DISPLAY ON")),
+                 0);
+
+        Clock::setNow(QDateTime(kFirstDay, QTime(8, 0, 5)));
+        dev.slotOnCheckSchedule();
+        QCOMPARE(dev.GetQueueLength(), 3);   // waiting for the connection the check started
+        const QString log = QStringLiteral("Command('DISPLAY ON') execute by schedule...");
+        QCOMPARE(scheduleLogs(logs), (QStringList{log, log, log}));
+
+        const QStringList expected{"set outvdo 1 cecimme on", "set dev uartpwren on", "set dev irexe on"};
+        QTRY_VERIFY(unit->receivedLines().contains(expected.last()));
+        QStringList received;
+        for (const QString &line : unit->receivedLines()) {
+            if (expected.contains(line))
+                received << line;
+        }
+        QCOMPARE(received, expected);
+
+        // A second check in the same window sends nothing more.
+        Clock::setNow(QDateTime(kFirstDay, QTime(8, 0, 30)));
+        dev.slotOnCheckSchedule();
+        QCOMPARE(scheduleLogs(logs).size(), 3);
+        QCOMPARE(dev.GetQueueLength(), 0);
+        QCOMPARE(changed.count(), 0);   // no count to keep
+    }
+
+    void scheduleTimerChecksOnItsOwn()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-102"));
+        Timing::instance().scheduleCheckMs = 20;
+        CHOIDev dev(nullptr, CHOIDev::E_DT_TX, QString(), false, CHOIDev::E_CT_TELNET);
+        dev.SetIpAddr(unit->ip());
+        dev.AddSchedule(daily("set dev syspwr off", "SYSTEM POWER OFF"));
+        Clock::setNow(QDateTime(kFirstDay, QTime(8, 0, 0)));
+        QTRY_COMPARE(countOf(unit, QStringLiteral("set dev syspwr off")), 1);
+    }
+
+    void countedScheduleFiresNTimesAndTheCountIsSaved()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-103"));
+        const QString listPath = GetDocumentsPath() + QStringLiteral("durezizedavi.vov");
+        const QString line = QStringLiteral("set dev syspwr on");
+        {
+            auto mgr = makeRegistry(m_dir);
+            QVERIFY(mgr);
+            CHOIDev *dev = mgr->CreateDevice(*mgr->FindProduct(QStringLiteral("TXE-103")));
+            dev->SetHostName(QStringLiteral("TXE-103"));
+            dev->SetIpAddr(unit->ip());
+            mgr->AddDevice(dev);
+            T_tagSchedule counted = daily(line, QStringLiteral("SYSTEM POWER ON"));
+            counted.m_nEndType = E_SE_AFTER_COUNT;
+            counted.m_nEndCount = 3;
+            QCOMPARE(dev->AddSchedule(counted), 0);
+            QSignalSpy changed(dev, &CHOIDev::OnSchedulesChanged);
+
+            // The first occurrence: the save follows within a second, not at once.
+            checkDay(dev, 0);
+            QCOMPARE(changed.count(), 1);
+            QVERIFY(mgr->IsDevInfoSavePending());
+            QVERIFY(!QFile::exists(listPath));
+            QTRY_COMPARE(endCountInFile(listPath), QStringLiteral("2"));
+
+            // Each day's line is answered before the next day comes (the channel sends an
+            // identical line queued right behind the one in flight only once).
+            QTRY_COMPARE(countOf(unit, line), 1);
+            for (int day = 1; day < 6; ++day) {
+                checkDay(dev, day);
+                QTRY_COMPARE(dev->GetQueueLength(), 0);
+                QTRY_COMPARE(countOf(unit, line), qMin(day + 1, 3));
+            }
+            QCOMPARE(changed.count(), 3);
+            QCOMPARE(dev->GetSchedules().at(0)->m_nEndCount, 0);
+            QTRY_COMPARE(endCountInFile(listPath), QStringLiteral("0"));
+        }
+
+        // After a restart the used-up schedule stays silent.
+        auto mgr = makeRegistry(m_dir);
+        QVERIFY(mgr);
+        QVERIFY(mgr->LoadDevInfoFile());
+        QCOMPARE(mgr->GetDevices().size(), 1);
+        CHOIDev *dev = mgr->GetDevices().at(0);
+        QCOMPARE(dev->GetSchedules().at(0)->m_nEndCount, 0);
+        QSignalSpy logs(dev, &CHOIDev::OnProgressLog);
+        checkDay(dev, 7);
+        QVERIFY(scheduleLogs(logs).isEmpty());
+        QCOMPARE(countOf(unit, line), 3);
+    }
+
+    void countIsKeptAcrossAnExitInsideTheSaveDelay()
+    {
+        const QString listPath = GetDocumentsPath() + QStringLiteral("durezizedavi.vov");
+        {
+            auto mgr = makeRegistry(m_dir);
+            QVERIFY(mgr);
+            CHOIDev *dev = mgr->CreateDevice(*mgr->FindProduct(QStringLiteral("TXE-104")));
+            dev->SetHostName(QStringLiteral("TXE-104"));
+            mgr->AddDevice(dev);
+            T_tagSchedule counted = daily(QString(), QStringLiteral("SYSTEM POWER ON"));   // nothing to send
+            counted.m_nEndType = E_SE_AFTER_COUNT;
+            counted.m_nEndCount = 2;
+            dev->AddSchedule(counted);
+            checkDay(dev, 0);
+            QVERIFY(mgr->IsDevInfoSavePending());
+        }   // the registry goes before the delay is over
+        QCOMPARE(endCountInFile(listPath), QStringLiteral("1"));
+    }
+
+    void noSaveOnceTurnedOff()
+    {
+        // A run that imported a profile to take effect at the next start must not write
+        // over it.
+        const QString listPath = GetDocumentsPath() + QStringLiteral("durezizedavi.vov");
+        auto mgr = makeRegistry(m_dir);
+        QVERIFY(mgr);
+        CHOIDev *dev = mgr->CreateDevice(*mgr->FindProduct(QStringLiteral("TXE-105")));
+        dev->SetHostName(QStringLiteral("TXE-105"));
+        mgr->AddDevice(dev);
+        T_tagSchedule counted = daily(QString(), QStringLiteral("SYSTEM POWER ON"));
+        counted.m_nEndType = E_SE_AFTER_COUNT;
+        counted.m_nEndCount = 2;
+        dev->AddSchedule(counted);
+        mgr->SetDevInfoAutoSave(false);
+        checkDay(dev, 0);
+        QCOMPARE(dev->GetSchedules().at(0)->m_nEndCount, 1);
+        QVERIFY(!mgr->IsDevInfoSavePending());
+        mgr.reset();
+        QVERIFY(!QFile::exists(listPath));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DevSchedule)
+#include "tst_devschedule.moc"
