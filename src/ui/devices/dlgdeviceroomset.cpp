@@ -56,5 +56,10 @@ void DlgDeviceRoomSet::slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamNam
 
 void DlgDeviceRoomSet::slotOnNotifyUIIPAddr(QByteArray strIPAddr)
 {
+    // Every device this page has shown stays connected; only the one shown now may
+    // change the address on display.
+    const auto *pSender = qobject_cast<const CHOIDev *>(sender());
+    if (pSender && pSender != m_pDev)
+        return;
     m_ui->labIpAddr->setText(QString::fromUtf8(strIPAddr));
 }

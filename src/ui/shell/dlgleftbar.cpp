@@ -234,14 +234,17 @@ void DlgLeftBar::NotifyDeviceStatus(CHOIDev *pDev)
 void DlgLeftBar::NotifyDevicePos(CHOIDev *pDev)
 {
     qCDebug(lcUi) << "+++NotifyDevicePos";
-    bool bMoved = false;
+    // The device nodes are gathered first: moving one prunes floors and buildings, and
+    // pruning never destroys a device node.
+    QList<QTreeWidgetItem *> listNodes;
     for (QTreeWidgetItem *pNode : AllNodes()) {
         const CHOIDev *pShown = Device(pNode);
         if (Level(pNode) == E_NL_ROOM && pShown && pShown->GetMac() == pDev->GetMac())
-            bMoved = RelocateNode(pNode, pDev) || bMoved;
+            listNodes << pNode;
     }
+    for (QTreeWidgetItem *pNode : qAsConst(listNodes))
+        RelocateNode(pNode, pDev);
     PruneTree();
-    Q_UNUSED(bMoved)
 }
 
 // Puts the node where the device's position says. The node itself is moved, never

@@ -39,6 +39,7 @@ QListWidgetItem *DlgListBase::AddEntry(const QString &strText)
 {
     QListWidget *pList = GetListWidget();
     auto *pItem = new QListWidgetItem(strText, pList);
+    // The width is left to the list (an entry spans it); only the height is fixed.
     pItem->setSizeHint(QSize(0, kEntryHeight));
     pItem->setTextAlignment(Qt::AlignCenter);
     return pItem;

@@ -1,0 +1,181 @@
+// The allocation dialog: what it shows, what it refuses, and the road of a new location
+// through a simulated unit back into the tree.
+#include "shelltestsupport.h"
+
+#include "common/timing.h"
+#include "modalwatcher.h"
+#include "shell/dlgdevallocationlocation.h"
+#include "shell/dlgleftbar.h"
+#include "unitsimfleet.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+QStringList ComboTexts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+int LastSearchStopCount(const QSignalSpy &stops)
+{
+    return stops.isEmpty() ? -1 : stops.last().first().toInt();
+}
+} // namespace
+
+class TestShellAllocation : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+    void fillRegistry(CHOIDevMgr &mgr)
+    {
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        AddTestDevice(mgr, "TXE-1", "02:00:00:00:00:01", "North", "1F", false, "10.1.1.1");
+        AddTestDevice(mgr, "RXE-2", "02:00:00:00:00:02", "North", "1F");
+        AddTestDevice(mgr, "TXE-3", "02:00:00:00:00:03", "North", "2F");
+        AddTestDevice(mgr, "TXE-4", "02:00:00:00:00:04", "South", "G");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Timing &t = Timing::instance();
+        t.onlineFirstRunMs = 24 * 3600 * 1000;
+        t.onlineCheckMs = 24 * 3600 * 1000;
+        t.positionFoldMs = 10;
+        t.searchBurstMs = 150;
+        t.connectRetryMs = 300;
+    }
+
+    void opensOnTheDevicesLocation()
+    {
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        fillRegistry(mgr);
+        CHOIDev *dev = mgr.GetDevices().at(2);   // TXE-3, North / 2F
+        DlgDevAllocationLocation dlg(dev, &mgr, nullptr);
+        auto *building = dlg.findChild<QComboBox *>("cmbBuilding");
+        auto *floor = dlg.findChild<QComboBox *>("cmbFloor");
+        auto *room = dlg.findChild<QComboBox *>("cmbRoom");
+        QVERIFY(building && floor && room);
+
+        QCOMPARE(dlg.windowTitle(), QString("Allocation Device Location"));
+        QVERIFY(!(dlg.windowFlags() & Qt::WindowContextHelpButtonHint));
+        QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+        QCOMPARE(dlg.findChild<QLabel *>("labMAC")->text(), QString("02:00:00:00:00:03"));
+        QCOMPARE(dlg.findChild<QLabel *>("labIP")->text(), dev->GetIpAddr());
+        QVERIFY(building->isEditable() && floor->isEditable() && room->isEditable());
+        QCOMPARE(ComboTexts(building), QStringList({"North", "South"}));
+        QCOMPARE(building->currentText(), QString("North"));
+        QCOMPARE(ComboTexts(floor), QStringList({"1F", "2F"}));
+        QCOMPARE(floor->currentText(), QString("2F"));
+        QCOMPARE(ComboTexts(room), QStringList({"TXE-3"}));
+        QCOMPARE(room->currentText(), QString("TXE-3"));
+
+        // The device's own floor and room are offered only the first time.
+        building->setCurrentIndex(1);
+        QCOMPARE(ComboTexts(floor), QStringList({"G"}));
+        QCOMPARE(ComboTexts(room), QStringList({"TXE-4"}));
+        building->setCurrentIndex(0);
+        QCOMPARE(floor->currentText(), QString("1F"));
+        QCOMPARE(ComboTexts(room), QStringList({"TXE-1", "RXE-2"}));
+    }
+
+    void unlocatedDeviceStartsEmpty()
+    {
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        fillRegistry(mgr);
+        CHOIDev *dev = AddTestDevice(mgr, "", "02:00:00:00:00:09", "", "");
+        DlgDevAllocationLocation dlg(dev, &mgr, nullptr);
+        QCOMPARE(dlg.findChild<QComboBox *>("cmbBuilding")->currentIndex(), -1);
+        QCOMPARE(dlg.findChild<QComboBox *>("cmbFloor")->count(), 0);
+        QCOMPARE(dlg.findChild<QComboBox *>("cmbRoom")->count(), 0);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("building");
+        QTest::addColumn<QString>("floor");
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("all empty") << "" << "" << "" << "building item cannot be empty";
+        QTest::newRow("no building") << "" << "1F" << "TXE-1" << "building item cannot be empty";
+        QTest::newRow("no floor") << "North" << "" << "TXE-1" << "floor item cannot be empty";
+        QTest::newRow("no room") << "North" << "1F" << "" << "room item cannot be empty";
+        QTest::newRow("offline") << "North" << "1F" << "TXE-1" << "The device is not online.";
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, building);
+        QFETCH(QString, floor);
+        QFETCH(QString, room);
+        QFETCH(QString, message);
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        fillRegistry(mgr);
+        CHOIDev *dev = mgr.GetDevices().first();
+        DlgDevAllocationLocation dlg(dev, &mgr, nullptr);
+        dlg.findChild<QComboBox *>("cmbBuilding")->setEditText(building);
+        dlg.findChild<QComboBox *>("cmbFloor")->setEditText(floor);
+        dlg.findChild<QComboBox *>("cmbRoom")->setEditText(room);
+
+        ModalWatcher watcher;
+        dlg.findChild<QPushButton *>("btnOk")->click();
+        QCOMPARE(watcher.boxes().size(), 1);
+        QCOMPARE(watcher.last().title, QString("Critical"));
+        QCOMPARE(watcher.last().text, message);
+        QCOMPARE(watcher.last().icon, QMessageBox::Critical);
+        QCOMPARE(dev->GetQueueLength(), 0);   // nothing queued
+    }
+
+    // The whole road: the dialog queues the three lines, the unit stores them and announces
+    // its new position, and the tree moves the device and prunes what it left.
+    void newLocationReachesUnitAndTree()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, "TXE-1", "North", "1F");
+        fleet.addUnit(UnitSpec::Type::RX, "RXE-2", "South", "2F");
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        DlgLeftBar bar(&mgr, nullptr);
+        QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_COMPARE_WITH_TIMEOUT(LastSearchStopCount(stops), 2, 30000);
+        CHOIDev *dev = mgr.FindDeviceByMac(unit->mac());
+        QVERIFY(dev && dev->IsOnline());
+        QTreeWidgetItem *node = bar.FindDeviceNode(dev);
+        QVERIFY(node);
+        QCOMPARE(node->parent()->text(0), QString("1F"));
+
+        DlgDevAllocationLocation dlg(dev, &mgr, nullptr);
+        dlg.findChild<QComboBox *>("cmbBuilding")->setEditText("South");
+        dlg.findChild<QComboBox *>("cmbFloor")->setEditText("2F");
+        dlg.findChild<QComboBox *>("cmbRoom")->setEditText("TXE-1b");
+        ModalWatcher watcher;
+        dlg.findChild<QPushButton *>("btnOk")->click();
+        QCOMPARE(watcher.boxes().size(), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(unit->receivedLines().contains("set dev pos room TXE-1b"), 10000);
+        const QStringList lines = unit->receivedLines();
+        const int first = lines.indexOf("set dev pos building South");
+        QVERIFY(first >= 0);
+        QCOMPARE(lines.mid(first, 3), QStringList({"set dev pos building South", "set dev pos floor 2F",
+                                                   "set dev pos room TXE-1b"}));
+
+        QTRY_COMPARE_WITH_TIMEOUT(TreeShape(bar.GetTree()->topLevelItem(0)),
+                                  QStringList({"All Devices (0)", "  South (1)", "    2F (2)",
+                                               "      RXE-2 (3)", "      TXE-1b (3)"}),
+                                  10000);
+        QCOMPARE(bar.FindDeviceNode(dev), node);
+    }
+};
+
+QTEST_MAIN(TestShellAllocation)
+#include "tst_shell_allocation.moc"
