@@ -65,7 +65,7 @@ private slots:
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_env.insert(QStringLiteral("TMPDIR"), m_tmp->path());
-        m_env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ORVIX_BOXWATCH_LIB));
+        m_env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ORVIX_BOXWATCH_PRELOAD));
         m_env.insert(QStringLiteral("ORVIX_BOXWATCH_QUIT"), m_quitFile);
     }
 
