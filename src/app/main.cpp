@@ -60,13 +60,17 @@ int main(int argc, char *argv[])
 
     auto devMgr = std::make_unique<CHOIDevMgr>();
     g_pDevMgr = devMgr.get();
-    if (g_pDevMgr->LoadProductConfig(GetProductConfigPath()))
-        g_pDevMgr->LoadDevInfoFile();
-    else
+    const bool bListLoaded = g_pDevMgr->LoadProductConfig(GetProductConfigPath()) && g_pDevMgr->LoadDevInfoFile();
+    if (!bListLoaded) {
         qCWarning(lcUi) << "@@@ no product configuration at" << GetProductConfigPath()
                         << "; the device list is not loaded";
+        // The registry holds none of the user's devices: writing it would empty their list.
+        g_pDevMgr->SetDevInfoAutoSave(false);
+    }
 
     auto window = std::make_unique<MainWindow>(g_pDevMgr);
+    if (!bListLoaded)
+        window->SetSaveOnExit(false);
     window->show();
     const int exitCode = app.exec();
 

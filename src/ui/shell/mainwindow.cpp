@@ -114,7 +114,7 @@ MainWindow::~MainWindow()
         if (!m_pDevMgr->SaveDevInfoFile())
             qCWarning(lcUi) << "@@@ the device list could not be saved at exit";
     } else {
-        qCInfo(lcUi) << "+++ a profile was imported: the device list is not saved at exit";
+        qCInfo(lcUi) << "+++ the device list is not saved at exit";
     }
     m_workerThread.quit();
     m_workerThread.wait();

@@ -40,6 +40,8 @@ public:
     int GetCurrentFunction() const { return m_nCurrentFunc; }
     QTreeWidgetItem *GetLastTreeItem() const { return m_pLastTreeItem; }
     bool IsSaveOnExit() const { return m_bSaveOnExit; }
+    // Off when this run must not write the device list when the window goes.
+    void SetSaveOnExit(bool bSave) { m_bSaveOnExit = bSave; }
     DlgLeftBar *GetLeftBar() const { return m_pLeftBar; }
     PageSwitcher *GetPageSwitcher() const { return m_pPages; }
     QMenu *GetSystemMenu() const { return m_pSystemMenu; }
