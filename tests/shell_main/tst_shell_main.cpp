@@ -384,6 +384,14 @@ private slots:
         QVERIFY(!central->isEnabled());
         auto *progress = m_window->statusBar()->findChild<QProgressBar *>();
         QVERIFY(progress && !progress->isHidden());
+        // A unit's long answer in the log is cut and leaves the window as it is.
+        m_mgr->EmitProgressLog(QStringLiteral("Device('x') recv data [%1]").arg(QString(20000, QLatin1Char('j'))));
+        QTest::qWait(50);
+        QCOMPARE(m_window->width(), 1120);
+        int longest = 0;
+        for (const QLabel *label : m_window->statusBar()->findChildren<QLabel *>())
+            longest = qMax(longest, label->text().size());
+        QVERIFY(longest > 100 && longest < 300);
         QVERIFY(stops.wait(10000));
         QVERIFY(central->isEnabled());
         QVERIFY(progress->isHidden());

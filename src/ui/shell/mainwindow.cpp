@@ -35,6 +35,7 @@ enum E_DiscoveryType {
 };
 
 const int kBreadcrumbIconSide = 16;
+const int kMaxStatusLineLength = 200;
 
 // Shrinks an icon into the breadcrumb's 16 x 16 area by a whole factor, keeping its shape.
 QPixmap BreadcrumbIcon(const QString &path)
@@ -176,6 +177,8 @@ void MainWindow::CreateStatusBar()
     m_pSearchProgress->hide();
     m_pSearchLog = new QLabel(this);
     m_pSearchLog->setTextFormat(Qt::PlainText);
+    // A log line may carry a whole answer of a unit: it is cut, and never widens the window.
+    m_pSearchLog->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_pSearchLog->setMinimumWidth(100);
     m_ui->statusBar->addWidget(m_pSearchProgress);
     m_ui->statusBar->addWidget(m_pSearchLog, 1);
@@ -407,8 +410,13 @@ void MainWindow::slotOnProgressLog(QString strLog)
 {
     // The registry also logs the traffic of its background checks; the status bar follows
     // the user's searches only.
-    if (m_bSearching)
-        m_pSearchLog->setText(strLog);
+    if (!m_bSearching)
+        return;
+    QString line = strLog.left(kMaxStatusLineLength);
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (strLog.size() > kMaxStatusLineLength)
+        line += QStringLiteral("...");
+    m_pSearchLog->setText(line);
 }
 
 void MainWindow::slt_onDeviceStateStatistics(quint32 u32Total, quint32 u32OnlineCount)
