@@ -4,6 +4,8 @@
 
 #include "common/timing.h"
 #include "modalwatcher.h"
+#include "devices/dlgdeviceroomset.h"
+#include "shell/dlgdevallocationlocation.h"
 #include "shell/dlgleftbar.h"
 #include "shell/pages/dlgcontrolbuilding.h"
 #include "shell/pages/dlgcontrolfloor.h"
@@ -330,6 +332,17 @@ private slots:
         emit page.sig_onLoadData(QString());
         page.show();
         QVERIFY(page.grab().save(dir + "/buildings.png"));
+
+        DlgDeviceRoomSet roomSet(m_mgr.get(), nullptr);
+        roomSet.resize(640, 420);
+        roomSet.SetCurrentItem(node("Annex/1F")->child(0));
+        emit roomSet.sig_onLoadData(QString());
+        roomSet.show();
+        QVERIFY(roomSet.grab().save(dir + "/roomset.png"));
+
+        DlgDevAllocationLocation alloc(LocationNode::Device(node("Annex/1F")->child(0)), m_mgr.get(), nullptr);
+        alloc.show();
+        QVERIFY(alloc.grab().save(dir + "/allocation.png"));
     }
 };
 

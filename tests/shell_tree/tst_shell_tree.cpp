@@ -4,8 +4,10 @@
 
 #include "common/timing.h"
 #include "modalwatcher.h"
+#include "shell/dlgdevallocationlocation.h"
 #include "shell/dlgleftbar.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -165,10 +167,13 @@ private slots:
         emit mgr.OnDetectNewDevice(added, E_DN_ADDED);   // announced twice: still one node
         CHOIDev *nameless = AddTestDevice(mgr, "", "02:00:00:00:00:0A", "", "");
         emit mgr.OnDeviceNotify(nameless, E_DN_ADDED);
+        CHOIDev *oddName = AddTestDevice(mgr, "TXE-11", "02:00:00:00:00:0B", "Ungrouped", "1F");
+        emit mgr.OnDeviceNotify(oddName, E_DN_ADDED);   // a building that happens to be called so
         QCOMPARE(TreeShape(tree->topLevelItem(0)),
                  QStringList({"All Devices (0)", "  North (1)", "    1F (2)", "      TXE-1 (3)",
                               "  West (1)", "    3F (2)", "      RXE-9 (3)",
-                              "  Ungrouped (255)", "    02:00:00:00:00:0A (3)"}));
+                              "  Ungrouped (255)", "    02:00:00:00:00:0A (3)",
+                              "  Ungrouped (1)", "    1F (2)", "      TXE-11 (3)"}));
 
         QTreeWidgetItem *node = bar.FindDeviceNode(added);
         QCOMPARE(node->foreground(0).color(), kOffline);
@@ -244,8 +249,11 @@ private slots:
         AddTestDevice(mgr, "TXE-1", "02:00:00:00:00:01", "North", "1F");
         AddTestDevice(mgr, "TXE-2", "02:00:00:00:00:02", "North", "");
         DlgLeftBar bar(&mgr, nullptr);
+        bar.resize(300, 600);
         bar.show();
-        QTreeWidgetItem *item = node.isEmpty() ? nullptr : FindNode(bar.GetTree(), node);
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QTreeWidget *tree = bar.GetTree();
+        QTreeWidgetItem *item = node.isEmpty() ? nullptr : FindNode(tree, node);
         QVERIFY(node.isEmpty() || item);
 
         QStringList seen;
@@ -261,9 +269,13 @@ private slots:
             menu->close();
         });
         poll.start(10);
-        bar.slt_onTreeItemRClicked(item);   // returns once the menu is closed, at once without one
+        // A right click on the node (or below the last one); the menu runs inside the click.
+        const QPoint at = item ? tree->visualItemRect(item).center() : QPoint(5, tree->viewport()->height() - 5);
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, at);
         QCOMPARE(popupSeen, !actions.isEmpty());
         QCOMPARE(seen, actions);
+        if (item)
+            QCOMPARE(tree->currentItem(), item);   // what "delete" and "allocation location" act on
     }
 
     void deleteRemovesFromRegistry_data()
@@ -346,6 +358,32 @@ private slots:
         QCOMPARE(mgr.GetDevices().size(), 2);
         QVERIFY(!FindNode(bar.GetTree(), "South"));
         QVERIFY(FindNode(bar.GetTree(), "02:00:00:00:00:02"));
+    }
+
+    void clickAndAllocation()
+    {
+        CHOIDevMgr &mgr = freshRegistry();
+        AddTestDevice(mgr, "TXE-1", "02:00:00:00:00:01", "North", "1F");
+        DlgLeftBar bar(&mgr, nullptr);
+        bar.resize(300, 400);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QTreeWidget *tree = bar.GetTree();
+        QTreeWidgetItem *device = FindNode(tree, "TXE-1");
+        QSignalSpy clicks(&bar, &DlgLeftBar::sig_onLeftBarClickEvent);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(device).center());
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.first().first().value<QTreeWidgetItem *>(), device);
+
+        tree->setCurrentItem(FindNode(tree, "North"));
+        bar.slt_allocTreeItem();   // not a device: nothing opens
+        QVERIFY(!QApplication::activeModalWidget());
+        tree->setCurrentItem(device);
+        bar.slt_allocTreeItem();   // opens without waiting for the dialog
+        QTRY_VERIFY(qobject_cast<DlgDevAllocationLocation *>(QApplication::activeModalWidget()));
+        QWidget *dlg = QApplication::activeModalWidget();
+        QCOMPARE(dlg->findChild<QLabel *>("labMAC")->text(), QString("02:00:00:00:00:01"));
+        dlg->close();
     }
 
     void selectionFromPages()

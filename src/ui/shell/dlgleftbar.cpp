@@ -14,8 +14,6 @@
 using namespace LocationNode;
 
 namespace {
-const char kAllDevices[] = "All Devices";
-const char kUngrouped[] = "Ungrouped";
 const char kIconBuilding[] = ":/image/building.png";
 const char kIconFloor[] = ":/image/floor.png";
 const char kIconRoom[] = ":/image/room.png";
@@ -34,11 +32,13 @@ QString UngroupedText(const CHOIDev *pDev)
     return pDev->GetHostName().isEmpty() ? pDev->GetMac() : pDev->GetHostName();
 }
 
-QTreeWidgetItem *FindChildByText(QTreeWidgetItem *pParent, const QString &strText)
+// A building called "Ungrouped" is still a building: children are matched by level too.
+QTreeWidgetItem *FindChild(QTreeWidgetItem *pParent, const QString &strText, int nLevel)
 {
     for (int i = 0; i < pParent->childCount(); ++i) {
-        if (pParent->child(i)->text(kColText) == strText)
-            return pParent->child(i);
+        QTreeWidgetItem *pChild = pParent->child(i);
+        if (Level(pChild) == nLevel && pChild->text(kColText) == strText)
+            return pChild;
     }
     return nullptr;
 }
@@ -77,21 +77,48 @@ QTreeWidget *DlgLeftBar::GetTree() const
     return m_ui->twDevManagerList;
 }
 
+namespace {
+void CollectNodes(QTreeWidgetItem *pItem, QList<QTreeWidgetItem *> &listNodes)
+{
+    listNodes << pItem;
+    for (int i = 0; i < pItem->childCount(); ++i)
+        CollectNodes(pItem->child(i), listNodes);
+}
+} // namespace
+
+// Every node, parents before children.
 QList<QTreeWidgetItem *> DlgLeftBar::AllNodes() const
 {
     QList<QTreeWidgetItem *> listNodes;
-    for (QTreeWidgetItemIterator it(m_ui->twDevManagerList); *it; ++it)
-        listNodes << *it;
+    QTreeWidget *pTree = m_ui->twDevManagerList;
+    for (int i = 0; i < pTree->topLevelItemCount(); ++i)
+        CollectNodes(pTree->topLevelItem(i), listNodes);
     return listNodes;
 }
 
 QTreeWidgetItem *DlgLeftBar::FindDeviceNode(const CHOIDev *pDev) const
 {
-    for (QTreeWidgetItemIterator it(m_ui->twDevManagerList); *it; ++it) {
-        if (Level(*it) == E_NL_ROOM && Device(*it) == pDev)
-            return *it;
+    return m_hashDevNodes.value(pDev, nullptr);
+}
+
+// The nodes of every device with pDev's MAC (normally just pDev's own node). Looked up
+// through the device index rather than by walking the tree: a large fleet reports its
+// state changes in bursts, one per device.
+QList<QTreeWidgetItem *> DlgLeftBar::NodesWithMac(const CHOIDev *pDev) const
+{
+    QList<QTreeWidgetItem *> listNodes;
+    if (QTreeWidgetItem *pOwn = FindDeviceNode(pDev))
+        listNodes << pOwn;
+    if (!m_pDevMgr)
+        return listNodes;
+    const QString strMac = pDev->GetMac();
+    for (const CHOIDev *pOther : m_pDevMgr->GetDevices()) {
+        if (pOther == pDev || pOther->GetMac() != strMac)
+            continue;
+        if (QTreeWidgetItem *pNode = FindDeviceNode(pOther))
+            listNodes << pNode;
     }
-    return nullptr;
+    return listNodes;
 }
 
 // ---- building the tree ----------------------------------------------------------------------
@@ -102,9 +129,10 @@ void DlgLeftBar::LoadTree()
     const QList<QTreeWidgetItem *> listOld = AllNodes();
     for (QTreeWidgetItem *pOld : listOld)
         emit sig_onTreeItemRemoved(pOld);
+    m_hashDevNodes.clear();
     pTree->clear();
     pTree->setHeaderHidden(true);
-    m_pTopItem = new QTreeWidgetItem(pTree, QStringList(tr(kAllDevices)));
+    m_pTopItem = new QTreeWidgetItem(pTree, QStringList(tr("All Devices")));
     m_pTopItem->setData(kColText, Qt::UserRole, 0);
 
     if (m_pDevMgr) {
@@ -144,8 +172,8 @@ void DlgLeftBar::LoadTree()
 QTreeWidgetItem *DlgLeftBar::EnsureChild(QTreeWidgetItem *pParent, const QString &strText, int nLevel,
                                          const QString &strIcon)
 {
-    QTreeWidgetItem *pChild = FindChildByText(pParent, strText);
-    if (pChild && Level(pChild) == nLevel)
+    QTreeWidgetItem *pChild = FindChild(pParent, strText, nLevel);
+    if (pChild)
         return pChild;
     pChild = new QTreeWidgetItem(pParent, QStringList(strText));
     pChild->setIcon(kColText, QIcon(strIcon));
@@ -167,7 +195,7 @@ QTreeWidgetItem *DlgLeftBar::EnsureUngrouped()
     QTreeWidgetItem *pUngrouped = FindUngrouped();
     if (pUngrouped)
         return pUngrouped;
-    pUngrouped = new QTreeWidgetItem(m_pTopItem, QStringList(tr(kUngrouped)));
+    pUngrouped = new QTreeWidgetItem(m_pTopItem, QStringList(tr("Ungrouped")));
     pUngrouped->setIcon(kColText, QIcon(QLatin1String(kIconUngrouped)));
     SetLevel(pUngrouped, E_NL_UNGROUPED);
     return pUngrouped;
@@ -179,6 +207,7 @@ QTreeWidgetItem *DlgLeftBar::AddDeviceNode(QTreeWidgetItem *pParent, CHOIDev *pD
     pNode->setIcon(kColText, QIcon(QLatin1String(kIconRoom)));
     SetLevel(pNode, E_NL_ROOM);
     SetDevice(pNode, pDev);
+    m_hashDevNodes.insert(pDev, pNode);
     RefreshDeviceNode(pNode, pDev);
     connect(pDev, &CHOIDev::OnNotifyDevState, this, &DlgLeftBar::slt_onNotifyDevState, Qt::UniqueConnection);
     connect(pDev, &CHOIDev::OnNotifyDevPos, this, &DlgLeftBar::slt_onNotifyDevPos, Qt::UniqueConnection);
@@ -221,13 +250,9 @@ void DlgLeftBar::NotifyDeviceAdd(CHOIDev *pDev)
 void DlgLeftBar::NotifyDeviceStatus(CHOIDev *pDev)
 {
     qCDebug(lcUi) << "+++NotifyDeviceStatus";
-    for (QTreeWidgetItem *pNode : AllNodes()) {
-        const CHOIDev *pShown = Device(pNode);
-        if (Level(pNode) == E_NL_ROOM && pShown && pShown->GetMac() == pDev->GetMac()) {
-            RefreshDeviceNode(pNode, pDev);
-            break;
-        }
-    }
+    const QList<QTreeWidgetItem *> listNodes = NodesWithMac(pDev);
+    if (!listNodes.isEmpty())
+        RefreshDeviceNode(listNodes.first(), pDev);
     NotifyDevicePos(pDev);
 }
 
@@ -236,12 +261,7 @@ void DlgLeftBar::NotifyDevicePos(CHOIDev *pDev)
     qCDebug(lcUi) << "+++NotifyDevicePos";
     // The device nodes are gathered first: moving one prunes floors and buildings, and
     // pruning never destroys a device node.
-    QList<QTreeWidgetItem *> listNodes;
-    for (QTreeWidgetItem *pNode : AllNodes()) {
-        const CHOIDev *pShown = Device(pNode);
-        if (Level(pNode) == E_NL_ROOM && pShown && pShown->GetMac() == pDev->GetMac())
-            listNodes << pNode;
-    }
+    const QList<QTreeWidgetItem *> listNodes = NodesWithMac(pDev);
     for (QTreeWidgetItem *pNode : qAsConst(listNodes))
         RelocateNode(pNode, pDev);
     PruneTree();
@@ -316,6 +336,8 @@ void DlgLeftBar::AnnounceRemoval(QTreeWidgetItem *pItem)
 {
     for (int i = 0; i < pItem->childCount(); ++i)
         AnnounceRemoval(pItem->child(i));
+    if (Level(pItem) == E_NL_ROOM)
+        m_hashDevNodes.remove(Device(pItem));
     emit sig_onTreeItemRemoved(pItem);
 }
 
@@ -494,10 +516,11 @@ void DlgLeftBar::slt_onDeviceDestroyed(QObject *pObj)
 {
     // A device that left without the tree's doing (the registry reloaded, say) takes its
     // node with it. Only pointers are compared here: the device is already gone.
-    for (QTreeWidgetItem *pNode : AllNodes()) {
-        if (static_cast<QObject *>(Device(pNode)) == pObj)
-            DestroyNode(pNode);
-    }
+    // The index is keyed by address, which is all that is left of the device here.
+    const auto it = m_hashDevNodes.constFind(static_cast<const CHOIDev *>(pObj));
+    if (it == m_hashDevNodes.constEnd())
+        return;
+    DestroyNode(it.value());
     PruneTree();
 }
 

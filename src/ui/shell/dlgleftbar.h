@@ -3,6 +3,7 @@
 #include "registry/hoidevmgr.h"
 
 #include <QBrush>
+#include <QHash>
 #include <QWidget>
 
 namespace Ui {
@@ -75,9 +76,11 @@ private:
     void FindText(const QString &strText);
     void BuildContextMenu(QTreeWidgetItem *item, QMenu &menu);
     QList<QTreeWidgetItem *> AllNodes() const;
+    QList<QTreeWidgetItem *> NodesWithMac(const CHOIDev *pDev) const;
 
     Ui::DlgLeftBar *m_ui;
     CHOIDevMgr *m_pDevMgr;
     QTreeWidgetItem *m_pTopItem = nullptr;
     QBrush m_brushDefault;
+    QHash<const CHOIDev *, QTreeWidgetItem *> m_hashDevNodes;  // each device's node
 };
