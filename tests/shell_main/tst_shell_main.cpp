@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -159,6 +160,20 @@ private slots:
         QVERIFY(Child<QLabel>("labelBuilding")->isHidden());
         QVERIFY(Child<QWidget>("functionArea"));
         QCOMPARE(m_window->size(), QSize(1120, 620));
+        for (const char *name : {"labelBuildingIcon", "labelFloorIcon", "labelRoomIcon"})
+            QCOMPARE(Child<QLabel>(name)->pixmap(Qt::ReturnByValue).size(), QSize(16, 16));
+    }
+
+    void systemMenuInOrder()
+    {
+        OpenWindow();
+        QStringList texts;
+        for (const QAction *action : m_window->GetSystemMenu()->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(texts, QStringList({"Import profile", "Export profile", "-", "Search settings", "Change password",
+                                     "Change logo", "-", "Contact us", "About"}));
+        QCOMPARE(Child<QPushButton>("btnSystemMenu")->menu(), m_window->GetSystemMenu());
+        QCOMPARE(Child<QPushButton>("btnSystemMenu")->toolTip(), QStringLiteral("CONTACT US"));
     }
 
     void sameFunctionAndItemDoesNotReload()
