@@ -1,24 +1,82 @@
-#include "common/fileversioninfo.h"
+// Start-up only: the single-instance guard, the style sheet, the login, the registry with
+// the product configuration and the device list, the main window, and the order in which
+// everything goes down again.
+#include "common/gfunction.h"
+#include "common/loadstylesheet.h"
 #include "common/logging.h"
+#include "common/messagebox.h"
+#include "registry/hoidevmgr.h"
+#include "shell/dlglogin.h"
+#include "shell/globals.h"
+#include "shell/mainwindow.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QSharedMemory>
+
+#include <memory>
+
+namespace {
+const QString kInstanceKey = QStringLiteral("Orvix");
+
+// A segment left behind by an instance that was killed would otherwise refuse every later
+// start. Attaching and detaching again removes it when nobody else holds it; a running
+// instance keeps it attached, so then nothing changes.
+void ReleaseStaleInstanceSegment()
+{
+    QSharedMemory stale(kInstanceKey);
+    if (stale.attach())
+        stale.detach();
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
     InstallLogMessagePattern();
     QApplication app(argc, argv);
 
-    FileVersionInfo version;
-    version.Load(QCoreApplication::applicationFilePath());
+    ReleaseStaleInstanceSegment();
+    QSharedMemory instanceGuard(kInstanceKey);
+    if (!instanceGuard.create(1, QSharedMemory::ReadWrite)) {
+        qCWarning(lcUi) << "@@@ another instance is running:" << instanceGuard.errorString();
+        ShowCriticalBox(nullptr, QApplication::translate("main", "Error"),
+                        QApplication::translate("main",
+                            "The program is running and the software will automatically shut down."));
+        return 0;
+    }
 
-    QMainWindow window;
-    window.setWindowTitle(version.QueryValue(QStringLiteral("AppTitle")));
-    window.setCentralWidget(new QLabel(QStringLiteral("Orvix Manager %1")
-                                           .arg(version.QueryValue(QStringLiteral("ProductVersion"))),
-                                       &window));
-    window.resize(1280, 800);
-    window.show();
-    return app.exec();
+    LoadStyleSheet(QStringLiteral(":/qss/default.qss"));
+
+    // Spreadsheets are written and read by our own code on this platform, so there is no
+    // COM apartment to initialise here.
+
+    {
+        DlgLogin login;
+        login.exec();
+        if (!login.m_bLoggedIn) {
+            qCInfo(lcUi) << "+++ login dialog closed without login";
+            return -1;
+        }
+    }
+
+    auto devMgr = std::make_unique<CHOIDevMgr>();
+    g_pDevMgr = devMgr.get();
+    const bool bListLoaded = g_pDevMgr->LoadProductConfig(GetProductConfigPath()) && g_pDevMgr->LoadDevInfoFile();
+    if (!bListLoaded) {
+        qCWarning(lcUi) << "@@@ no product configuration at" << GetProductConfigPath()
+                        << "; the device list is not loaded";
+        // The registry holds none of the user's devices: writing it would empty their list.
+        g_pDevMgr->SetDevInfoAutoSave(false);
+    }
+
+    auto window = std::make_unique<MainWindow>(g_pDevMgr);
+    if (!bListLoaded)
+        window->SetSaveOnExit(false);
+    window->show();
+    const int exitCode = app.exec();
+
+    // The window saves the device list as it goes, while the registry is still there.
+    window.reset();
+    g_pDevMgr = nullptr;
+    devMgr.reset();
+    return exitCode;
 }

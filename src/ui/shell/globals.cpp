@@ -1,0 +1,3 @@
+#include "globals.h"
+
+CHOIDevMgr *g_pDevMgr = nullptr;

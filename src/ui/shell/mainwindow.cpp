@@ -1,0 +1,580 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "about.h"
+#include "common/bchelper.h"
+#include "common/gfunction.h"
+#include "common/logging.h"
+#include "common/messagebox.h"
+#include "dlgleftbar.h"
+#include "dlglogomodify.h"
+#include "dlgpasswordmodify.h"
+#include "dlgservicesupport.h"
+#include "locationnode.h"
+#include "logohelper.h"
+#include "pages/dlglistbase.h"
+#include "pageswitcher.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTreeWidgetItem>
+
+namespace {
+// The discovery method stored by the discovery assistant ("DISCOVERY"/"type").
+enum E_DiscoveryType {
+    E_DT_ADDRESS_RANGE = 0,
+    E_DT_MULTICAST = 1,
+    E_DT_ADDRESS_FILE = 2,
+};
+
+const int kBreadcrumbIconSide = 16;
+const int kMaxStatusLineLength = 200;
+
+// Shrinks an icon into the breadcrumb's 16 x 16 area by a whole factor, keeping its shape.
+QPixmap BreadcrumbIcon(const QString &path)
+{
+    const QPixmap image(path);
+    if (image.isNull())
+        return image;
+    const int factor = qMax(1, qMax(image.width() / kBreadcrumbIconSide, image.height() / kBreadcrumbIconSide));
+    return image.scaled(image.width() / factor, image.height() / factor, Qt::KeepAspectRatio,
+                        Qt::SmoothTransformation);
+}
+
+QString IniValue(const QString &section, const QString &key)
+{
+    return bcHelper::ReadAppIniConfig(bcHelper::GetAppIniPath(), section, key);
+}
+} // namespace
+
+MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : QMainWindow(parent)
+    , m_ui(new Ui::MainWindow)
+    , m_pDevMgr(pDevMgr)
+{
+    m_ui->setupUi(this);
+    resize(1120, 620);
+    m_ui->widgetFunctions->setObjectName(QStringLiteral("functionArea"));
+    m_ui->widgetFunctions->setAttribute(Qt::WA_StyledBackground, true);
+    m_ui->headerArea->setAttribute(Qt::WA_StyledBackground, true);
+
+    CreateSystemMenu();
+    m_pLeftBar = new DlgLeftBar(m_pDevMgr, this);
+    m_pLeftBar->setMinimumWidth(250);
+    m_ui->gridLeftBarView->addWidget(m_pLeftBar, 0, 0);
+    CreateFunctionButtons();
+    m_pPages = new PageSwitcher(m_ui->gridActivePageView, m_ui->centralWidget, this);
+    m_pPages->CreatePages(m_pDevMgr);
+    CreateStatusBar();
+
+    connect(m_pLeftBar, &DlgLeftBar::sig_onLeftBarClickEvent, this, &MainWindow::slt_onLeftBarClickEvent);
+    connect(m_pLeftBar, &DlgLeftBar::sig_onLeftBarLoadBuildingUIEvent, this,
+            &MainWindow::slt_onLeftBarLoadBuildingUIEvent);
+    connect(m_pLeftBar, &DlgLeftBar::sig_onTreeItemRemoved, this, &MainWindow::slt_onTreeItemRemoved);
+    connect(this, &MainWindow::sig_onSetPositionIndexClickEvent, m_pLeftBar,
+            &DlgLeftBar::slotPositionIndexSetCurrentItem);
+    ConnectPages();
+    for (HyperlinkLabel *label : {m_ui->labelBuilding, m_ui->labelFloor, m_ui->labelRoom})
+        connect(label, &HyperlinkLabel::clickLabelHyperlink, this, &MainWindow::slt_onPositionIndex);
+    connect(m_ui->editSearchDevice, &QLineEdit::returnPressed, m_ui->btnSearchDevice, &QPushButton::click);
+
+    connect(m_pDevMgr, &CHOIDevMgr::OnProgressNotify, this, &MainWindow::slotOnProgressNotify);
+    connect(m_pDevMgr, &CHOIDevMgr::OnProgressLog, this, &MainWindow::slotOnProgressLog);
+    connect(m_pDevMgr, &CHOIDevMgr::OnDeviceStateStatistics, this, &MainWindow::slt_onDeviceStateStatistics);
+    // The online check skips its round while a search runs; the totals then follow the search's end.
+    connect(m_pDevMgr, &CHOIDevMgr::OnSearchStop, this, &MainWindow::RefreshTotals);
+
+    m_ui->btnBatch->setToolTip(tr("The batch operation window comes in a later version."));
+
+    LoadLogo();
+    if (!m_pFuncButtons->checkedButton()) {
+        m_ui->btnDevices->click();
+        m_nCurrentFunc = PageSwitcher::E_FN_DEVICES;
+    }
+    SetBreadcrumbIcons();
+    m_ui->btnReporting->hide();
+
+    // Until the first online check reports, the totals come from the loaded device list.
+    RefreshTotals();
+
+    connect(this, &MainWindow::sig_checkFirstTieRunning, this, &MainWindow::slt_checkFirstTieRunning,
+            Qt::QueuedConnection);
+    emit sig_checkFirstTieRunning();
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_bSaveOnExit) {
+        if (!m_pDevMgr->SaveDevInfoFile())
+            qCWarning(lcUi) << "@@@ the device list could not be saved at exit";
+    } else {
+        qCInfo(lcUi) << "+++ the device list is not saved at exit";
+    }
+    m_workerThread.quit();
+    m_workerThread.wait();
+    delete m_ui;
+}
+
+// ---------------------------------------------------------------- construction
+
+void MainWindow::CreateSystemMenu()
+{
+    m_pSystemMenu = new QMenu(this);
+    const auto add = [this](const QString &icon, const QString &text) {
+        QAction *action = m_pSystemMenu->addAction(QIcon(icon), text);
+        connect(action, &QAction::triggered, this, &MainWindow::slt_onChangeAction);
+    };
+    add(QStringLiteral(":/image/import.png"), tr("Import profile"));
+    add(QStringLiteral(":/image/export.png"), tr("Export profile"));
+    m_pSystemMenu->addSeparator();
+    add(QStringLiteral(":/image/search_settings.png"), tr("Search settings"));
+    add(QStringLiteral(":/image/change_password.png"), tr("Change password"));
+    add(QStringLiteral(":/image/change_logo.png"), tr("Change logo"));
+    m_pSystemMenu->addSeparator();
+    add(QStringLiteral(":/image/contact.png"), tr("Contact us"));
+    add(QStringLiteral(":/image/about.png"), tr("About"));
+    m_ui->btnSystemMenu->setMenu(m_pSystemMenu);
+}
+
+void MainWindow::CreateFunctionButtons()
+{
+    m_pFuncButtons = new QButtonGroup(this);
+    m_pFuncButtons->setExclusive(true);
+    const struct
+    {
+        QPushButton *button;
+        int id;
+        const char *objectName;
+    } buttons[] = {
+        {m_ui->btnDevices, PageSwitcher::E_FN_DEVICES, "funcBtnDevices"},
+        {m_ui->btnControl, PageSwitcher::E_FN_CONTROL, "funcBtnControl"},
+        {m_ui->btnSchedule, PageSwitcher::E_FN_SCHEDULE, "funcBtnSchedule"},
+        {m_ui->btnReporting, PageSwitcher::E_FN_REPORTING, "funcBtnReporting"},
+        {m_ui->btnFirmware, PageSwitcher::E_FN_FIRMWARE, "funcBtnFirmware"},
+        {m_ui->btnSettings, PageSwitcher::E_FN_SETTINGS, "funcBtnSettings"},
+    };
+    for (const auto &entry : buttons) {
+        entry.button->setObjectName(QLatin1String(entry.objectName));
+        m_pFuncButtons->addButton(entry.button, entry.id);
+    }
+    m_ui->btnBatch->setObjectName(QStringLiteral("funcBtnBatch"));
+    connect(m_pFuncButtons, &QButtonGroup::idClicked, this, &MainWindow::slt_onBtnFuncEvent);
+}
+
+void MainWindow::CreateStatusBar()
+{
+    m_pSearchProgress = new QProgressBar(this);
+    m_pSearchProgress->setRange(0, 100);
+    m_pSearchProgress->setMaximumWidth(180);
+    m_pSearchProgress->setFormat(tr("Search %p%"));
+    m_pSearchProgress->hide();
+    m_pSearchLog = new QLabel(this);
+    m_pSearchLog->setTextFormat(Qt::PlainText);
+    // A log line may carry a whole answer of a unit: it is cut, and never widens the window.
+    m_pSearchLog->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_pSearchLog->setMinimumWidth(100);
+    m_ui->statusBar->addWidget(m_pSearchProgress);
+    m_ui->statusBar->addWidget(m_pSearchLog, 1);
+}
+
+void MainWindow::ConnectPages()
+{
+    const QVector<DlgBase *> &pages = m_pPages->GetPages();
+    for (int index = 0; index < pages.size(); ++index) {
+        DlgBase *page = pages.at(index);
+        connect(m_pLeftBar, &DlgLeftBar::sig_onTreeItemRemoved, page, &DlgBase::slt_onTreeItemRemoved);
+        auto *list = qobject_cast<DlgListBase *>(page);
+        if (!list)
+            continue;
+        connect(list, &DlgListBase::sig_onListCtrlClickEvent, this, &MainWindow::slt_onListCtrlClickEvent);
+        // A building list names the building by text; the tree finds and announces it.
+        connect(list, &DlgListBase::sig_onListCtrlClickGetText, m_pLeftBar, &DlgLeftBar::slotListClickGetText);
+        if (index % PageSwitcher::kLevelCount != PageSwitcher::E_PL_BUILDING_LIST)
+            connect(list, &DlgListBase::sig_onListCtrlClickEvent, m_pLeftBar, &DlgLeftBar::slotListSetCurrentItem);
+    }
+}
+
+// ---------------------------------------------------------------- pages
+
+void MainWindow::showActivePage(int func, QTreeWidgetItem *item)
+{
+    ShowSearchWidgets(true);
+    if (!item) {
+        ShowBreadcrumbParts(0);
+        m_pPages->SelectFunctionPage(func);
+    } else {
+        if (func == -1 || m_pPages->IsLastShown(func, item))
+            return;
+        UpdateBreadcrumb(item);
+        m_pPages->SelectItemPage(func, item);
+    }
+    m_pPages->ShowCurrentPage(m_ui->editSearchDevice->text());
+}
+
+void MainWindow::slt_onBtnFuncEvent(int index)
+{
+    if (!PageSwitcher::IsValidFunction(index)) {
+        ShowCriticalBox(this, tr("Error"), tr("Abnormal operation."));
+        return;
+    }
+    m_nCurrentFunc = index;
+    showActivePage(index, m_pLastTreeItem);
+}
+
+void MainWindow::ChooseItem(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    m_pLastTreeItem = item;
+    showActivePage(m_nCurrentFunc, item);
+}
+
+void MainWindow::slt_onLeftBarClickEvent(QTreeWidgetItem *item)
+{
+    ChooseItem(item);
+}
+
+void MainWindow::slt_onListCtrlClickEvent(QTreeWidgetItem *item)
+{
+    ChooseItem(item);
+}
+
+void MainWindow::slt_onBtnSettingClickEvent(QTreeWidgetItem *item)
+{
+    ChooseItem(item);
+}
+
+void MainWindow::slt_onLeftBarLoadBuildingUIEvent()
+{
+    showActivePage(m_nCurrentFunc, m_pLastTreeItem);
+}
+
+void MainWindow::slt_onPositionIndex(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    ChooseItem(item);
+    emit sig_onSetPositionIndexClickEvent(item);
+}
+
+void MainWindow::slt_onTreeItemRemoved(QTreeWidgetItem *pItem)
+{
+    if (m_pLastTreeItem == pItem)
+        m_pLastTreeItem = nullptr;
+    m_pPages->ForgetItem(pItem);
+    for (HyperlinkLabel *label : {m_ui->labelBuilding, m_ui->labelFloor, m_ui->labelRoom}) {
+        if (label->Item() == pItem)
+            label->SetItem(nullptr, label->text());
+    }
+}
+
+void MainWindow::on_btnSearchDevice_clicked()
+{
+    if (DlgBase *page = m_pPages->GetCurrentPage())
+        emit page->sig_onSearchData(m_ui->editSearchDevice->text());
+}
+
+void MainWindow::slt_onChooseReportEvent(int nReportType, QString strStart, QString strEnd)
+{
+    // The usage report pages arrive with the reporting work; no report type can be shown yet.
+    qCInfo(lcUi) << "+++ report" << nReportType << strStart << strEnd << "is not available yet";
+}
+
+void MainWindow::slt_onReturnEvent()
+{
+    m_pPages->CloseReportPage();
+    UpdateBreadcrumb(m_pLastTreeItem);
+    ShowSearchWidgets(true);
+    m_pPages->ShowCurrentPage(m_ui->editSearchDevice->text());
+}
+
+// ---------------------------------------------------------------- breadcrumb
+
+void MainWindow::UpdateBreadcrumb(QTreeWidgetItem *item)
+{
+    for (HyperlinkLabel *label : {m_ui->labelBuilding, m_ui->labelFloor, m_ui->labelRoom})
+        label->SetItem(nullptr, QString());
+    if (!item) {
+        ShowBreadcrumbParts(0);
+        return;
+    }
+    const auto setLabel = [](HyperlinkLabel *label, QTreeWidgetItem *node) {
+        if (node)
+            label->SetItem(node, node->text(LocationNode::kColText));
+    };
+    QTreeWidgetItem *parent = item->parent();
+    const int level = LocationNode::Level(item);
+    switch (level) {
+    case E_NL_BUILDING:
+        setLabel(m_ui->labelBuilding, item);
+        ShowBreadcrumbParts(m_ui->labelBuilding->text().isEmpty() ? 0 : 1);
+        break;
+    case E_NL_FLOOR:
+        setLabel(m_ui->labelBuilding, parent);
+        setLabel(m_ui->labelFloor, item);
+        ShowBreadcrumbParts(m_ui->labelBuilding->text().isEmpty() || m_ui->labelFloor->text().isEmpty() ? 0 : 2);
+        break;
+    case E_NL_ROOM:
+        if (!parent || LocationNode::Level(parent) == E_NL_UNGROUPED) {
+            ShowBreadcrumbParts(0);
+            break;
+        }
+        setLabel(m_ui->labelBuilding, parent->parent());
+        setLabel(m_ui->labelFloor, parent);
+        setLabel(m_ui->labelRoom, item);
+        ShowBreadcrumbParts(m_ui->labelBuilding->text().isEmpty() || m_ui->labelFloor->text().isEmpty()
+                                    || m_ui->labelRoom->text().isEmpty()
+                                ? 0
+                                : 3);
+        break;
+    default:
+        ShowBreadcrumbParts(0);
+        break;
+    }
+}
+
+// Shows the first nParts parts (building, floor, room) of the breadcrumb and hides the rest.
+void MainWindow::ShowBreadcrumbParts(int nParts)
+{
+    m_ui->labelBuildingIcon->setVisible(nParts >= 1);
+    m_ui->labelBuilding->setVisible(nParts >= 1);
+    m_ui->labelFloorExt->setVisible(nParts >= 2);
+    m_ui->labelFloorIcon->setVisible(nParts >= 2);
+    m_ui->labelFloor->setVisible(nParts >= 2);
+    m_ui->labelRoomExt->setVisible(nParts >= 3);
+    m_ui->labelRoomIcon->setVisible(nParts >= 3);
+    m_ui->labelRoom->setVisible(nParts >= 3);
+}
+
+void MainWindow::SetBreadcrumbIcons()
+{
+    m_ui->labelBuildingIcon->setPixmap(BreadcrumbIcon(QStringLiteral(":/image/building.png")));
+    m_ui->labelFloorIcon->setPixmap(BreadcrumbIcon(QStringLiteral(":/image/floor.png")));
+    m_ui->labelRoomIcon->setPixmap(BreadcrumbIcon(QStringLiteral(":/image/room.png")));
+}
+
+void MainWindow::ShowSearchWidgets(bool bShow)
+{
+    m_ui->labSearchDevice->setVisible(bShow);
+    m_ui->editSearchDevice->setVisible(bShow);
+    m_ui->btnSearchDevice->setVisible(bShow);
+}
+
+// ---------------------------------------------------------------- discovery and totals
+
+void MainWindow::on_btnDiscoveryDevice_clicked()
+{
+    slt_onDiscoveryDevice();
+}
+
+void MainWindow::slt_onDiscoveryDevice()
+{
+    const QString strType = IniValue(QStringLiteral("DISCOVERY"), QStringLiteral("type"));
+    // No choice stored yet (the discovery assistant has not run): search by multicast.
+    const int type = strType.isEmpty() ? E_DT_MULTICAST : strType.toInt();
+    switch (type) {
+    case E_DT_MULTICAST:
+        if (!m_pDevMgr->StartSearch(true))
+            qCInfo(lcUi) << "+++ a search is already running";
+        break;
+    case E_DT_ADDRESS_RANGE:
+    case E_DT_ADDRESS_FILE:
+        ShowInformationBox(this, tr("Prompt"),
+                           tr("This version searches by multicast only. Searching an address range "
+                              "or the addresses of a file is not available yet."));
+        break;
+    default:
+        qCInfo(lcUi) << "+++ unknown discovery type" << strType;
+        break;
+    }
+}
+
+void MainWindow::slotOnProgressNotify(E_ProgressNotify eNotify, int nProgress)
+{
+    const bool running = eNotify != E_PN_FINISHED;
+    m_bSearching = running;
+    SetWindowBusy(running);
+    m_pSearchProgress->setValue(qBound(0, nProgress, 100));
+    m_pSearchProgress->setVisible(running);
+    repaint();
+}
+
+void MainWindow::slotOnProgressLog(QString strLog)
+{
+    // The registry also logs the traffic of its background checks; the status bar follows
+    // the user's searches only.
+    if (!m_bSearching)
+        return;
+    QString line = strLog.left(kMaxStatusLineLength);
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (strLog.size() > kMaxStatusLineLength)
+        line += QStringLiteral("...");
+    m_pSearchLog->setText(line);
+}
+
+void MainWindow::slt_onDeviceStateStatistics(quint32 u32Total, quint32 u32OnlineCount)
+{
+    m_ui->labelAll->setText(QString::number(u32Total));
+    m_ui->labelAlive->setText(QString::number(u32OnlineCount));
+}
+
+void MainWindow::RefreshTotals()
+{
+    quint32 online = 0;
+    for (const CHOIDev *dev : m_pDevMgr->GetDevices())
+        online += dev->IsOnline() ? 1 : 0;
+    slt_onDeviceStateStatistics(static_cast<quint32>(m_pDevMgr->GetDevices().size()), online);
+}
+
+void MainWindow::slotRunResult(signed char nResult)
+{
+    qCInfo(lcUi) << "run result: " << nResult;
+    SetWindowBusy(false);
+    repaint();
+}
+
+// Everything but the status bar, which shows the search while it runs.
+void MainWindow::SetWindowBusy(bool bBusy)
+{
+    m_ui->centralWidget->setEnabled(!bBusy);
+}
+
+void MainWindow::slt_runDiscoveryHelper()
+{
+    // The discovery assistant arrives with the discovery work.
+    qCInfo(lcUi) << "+++ first start: the discovery assistant is not available yet";
+}
+
+void MainWindow::slt_checkFirstTieRunning()
+{
+    if (IniValue(QStringLiteral("BOOT"), QStringLiteral("first")).toInt() != 0)
+        return;
+    connect(this, &MainWindow::sig_runDiscoveryHelper, this, &MainWindow::slt_runDiscoveryHelper,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    emit sig_runDiscoveryHelper();
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("BOOT"), QStringLiteral("first"),
+                                QStringLiteral("1"));
+}
+
+// ---------------------------------------------------------------- buttons and menu
+
+void MainWindow::on_btnBatch_clicked()
+{
+    ShowInformationBox(this, tr("Prompt"), tr("The batch operation window comes in a later version."));
+}
+
+void MainWindow::on_btnSaveDevice_clicked()
+{
+    const QString chosen = QFileDialog::getSaveFileName(this, tr("Save excel"), QString(),
+                                                        tr("Excel file(*.xls *.xlsx)"));
+    if (chosen.isEmpty())
+        return;
+    QString saved;
+    if (m_pDevMgr->ExportLocationsToExcel(chosen, &saved) == CSpreadsheetWriter::E_SR_OK)
+        ShowInformationBox(this, tr("Prompt"), tr("The location list was saved to %1.").arg(saved));
+    else
+        ShowCriticalBox(this, tr("Error"), tr("The location list could not be saved to %1.").arg(chosen));
+}
+
+void MainWindow::slt_onChangeAction()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    const QString text = action->text();
+    if (text == tr("Import profile")) {
+        ImportProfileAsk();
+    } else if (text == tr("Export profile")) {
+        ExportProfileAsk();
+    } else if (text == tr("Search settings")) {
+        ShowInformationBox(this, tr("Prompt"), tr("The search settings are not available in this version yet."));
+    } else if (text == tr("Change password")) {
+        DlgPasswordModify dialog(this);
+        dialog.exec();
+    } else if (text == tr("Change logo")) {
+        DlgLogoModify dialog(this);
+        connect(&dialog, &DlgLogoModify::sig_onUpdateLogo, this, &MainWindow::slt_onUpdateLogo);
+        dialog.exec();
+    } else if (text == tr("Contact us")) {
+        DlgServiceSupport dialog(this);
+        dialog.exec();
+    } else if (text == tr("About")) {
+        About dialog(this);
+        dialog.exec();
+    }
+}
+
+void MainWindow::ImportProfileAsk()
+{
+    const QString startDir = m_strLastImportDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                          : m_strLastImportDir;
+    const QString file = QFileDialog::getOpenFileName(this, tr("Open File"), startDir, tr("(*.vov)"));
+    if (!file.isEmpty())
+        ImportProfile(file);
+}
+
+bool MainWindow::ImportProfile(const QString &strFile)
+{
+    m_strLastImportDir = strFile.left(strFile.lastIndexOf(QLatin1Char('/')) + 1);
+    QDir().mkpath(GetDocumentsPath());
+    if (!CopyFileTo(strFile, GetDocumentsPath() + QStringLiteral("durezizedavi.vov"), true)) {
+        ShowCriticalBox(this, tr("Critical"), tr("Import config file failt."));
+        return false;
+    }
+    // The imported list takes effect at the next start; nothing of this run may overwrite it.
+    m_bSaveOnExit = false;
+    m_pDevMgr->SetDevInfoAutoSave(false);
+    ShowInformationBox(this, tr("Propmt"), tr("Need to reopen the software to take effect."));
+    return true;
+}
+
+void MainWindow::ExportProfileAsk()
+{
+    const QString file = QFileDialog::getSaveFileName(this, tr("Save Config"), QString(),
+                                                      tr("Config Files (*.vov)"));
+    if (!file.isEmpty())
+        ExportProfile(file);
+}
+
+bool MainWindow::ExportProfile(const QString &strFile)
+{
+    if (!CopyFileTo(GetDevListFilePath(), strFile, false)) {
+        ShowCriticalBox(this, tr("Critical"), tr("Import config file failt."));
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::slt_onUpdateLogo()
+{
+    LoadLogo();
+}
+
+void MainWindow::LoadLogo()
+{
+    m_ui->labLogo->setPixmap(LogoHelper::LoadCurrentLogo(m_ui->labLogo->minimumSize()));
+}
+
+// ---------------------------------------------------------------- closing
+
+void MainWindow::slt_onClose()
+{
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    const QMessageBox::StandardButton answer = ShowQuestionBox(
+        this, tr("Confirm"), tr("Confirm exit procedure?"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::No)
+        event->ignore();
+    else
+        event->accept();
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "registry/hoidevmgr.h"
+
+#include <QMainWindow>
+#include <QThread>
+
+namespace Ui {
+class MainWindow;
+}
+
+class DlgLeftBar;
+class PageSwitcher;
+class QButtonGroup;
+class QCloseEvent;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTreeWidgetItem;
+
+// The application's only top-level window: the location tree on the left, the function
+// buttons, the breadcrumb and the device search above the page area, the device totals,
+// the system menu, and the search that SCAN starts. When it goes, the registry saves the
+// device list, unless a profile was imported in this run.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Shows the page that function func calls for at the tree node item (none: the
+    // function's building list). A repeated choice of the same function and node does nothing.
+    void showActivePage(int func, QTreeWidgetItem *item);
+
+    // The system menu's two file commands, with the file already chosen.
+    bool ImportProfile(const QString &strFile);
+    bool ExportProfile(const QString &strFile);
+
+    int GetCurrentFunction() const { return m_nCurrentFunc; }
+    QTreeWidgetItem *GetLastTreeItem() const { return m_pLastTreeItem; }
+    bool IsSaveOnExit() const { return m_bSaveOnExit; }
+    // Off when this run must not write the device list when the window goes.
+    void SetSaveOnExit(bool bSave) { m_bSaveOnExit = bSave; }
+    DlgLeftBar *GetLeftBar() const { return m_pLeftBar; }
+    PageSwitcher *GetPageSwitcher() const { return m_pPages; }
+    QMenu *GetSystemMenu() const { return m_pSystemMenu; }
+
+signals:
+    void sig_runDiscoveryHelper();
+    void sig_checkFirstTieRunning();
+    void sig_onSetPositionIndexClickEvent(QTreeWidgetItem *item);
+
+public slots:
+    void slt_onBtnFuncEvent(int index);
+    void slt_onLeftBarClickEvent(QTreeWidgetItem *item);
+    void slt_onListCtrlClickEvent(QTreeWidgetItem *item);
+    void slt_onBtnSettingClickEvent(QTreeWidgetItem *item);
+    void slt_onLeftBarLoadBuildingUIEvent();
+    void slt_onPositionIndex(QTreeWidgetItem *item);
+    void slotOnProgressNotify(E_ProgressNotify eNotify, int nProgress);
+    void slotOnProgressLog(QString strLog);
+    void slt_onDeviceStateStatistics(quint32 u32Total, quint32 u32OnlineCount);
+    void slt_onChooseReportEvent(int nReportType, QString strStart, QString strEnd);
+    void slt_onReturnEvent();
+    void slt_onDiscoveryDevice();
+    void slt_onChangeAction();
+    void slt_runDiscoveryHelper();
+    void slt_checkFirstTieRunning();
+    void slt_onUpdateLogo();
+    void slotRunResult(signed char nResult);
+    void slt_onClose();
+    void slt_onTreeItemRemoved(QTreeWidgetItem *pItem);
+    // Counts the registry's devices and online devices into the totals.
+    void RefreshTotals();
+
+private slots:
+    void on_btnSearchDevice_clicked();
+    void on_btnBatch_clicked();
+    void on_btnDiscoveryDevice_clicked();
+    void on_btnSaveDevice_clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CreateSystemMenu();
+    void CreateFunctionButtons();
+    void CreateStatusBar();
+    void ConnectPages();
+    void ChooseItem(QTreeWidgetItem *item);
+    void UpdateBreadcrumb(QTreeWidgetItem *item);
+    void ShowBreadcrumbParts(int nParts);
+    void SetBreadcrumbIcons();
+    void ShowSearchWidgets(bool bShow);
+    void SetWindowBusy(bool bBusy);
+    void LoadLogo();
+    void ImportProfileAsk();
+    void ExportProfileAsk();
+
+    Ui::MainWindow *m_ui;
+    QThread m_workerThread;                  // runs the address-list worker
+    QMenu *m_pSystemMenu = nullptr;
+    QButtonGroup *m_pFuncButtons = nullptr;
+    DlgLeftBar *m_pLeftBar = nullptr;
+    PageSwitcher *m_pPages = nullptr;
+    int m_nCurrentFunc = -1;
+    QTreeWidgetItem *m_pLastTreeItem = nullptr;
+    QString m_strLastImportDir;
+    bool m_bSaveOnExit = true;
+
+    CHOIDevMgr *m_pDevMgr;
+    QProgressBar *m_pSearchProgress = nullptr;
+    QLabel *m_pSearchLog = nullptr;
+    bool m_bSearching = false;
+};

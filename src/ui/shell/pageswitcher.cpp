@@ -1,0 +1,169 @@
+#include "pageswitcher.h"
+
+#include "common/logging.h"
+#include "shell/dlgbase.h"
+#include "shell/locationnode.h"
+#include "shell/pages/dlgcontrolbuilding.h"
+#include "shell/pages/dlgcontrolfloor.h"
+#include "shell/pages/dlgcontrolroom.h"
+#include "shell/pages/dlgdevicebuilding.h"
+#include "shell/pages/dlgdevicefloor.h"
+#include "shell/pages/dlgdeviceroom.h"
+#include "devices/dlgdeviceroomset.h"
+#include "shell/pages/dlgfirmwarebuilding.h"
+#include "shell/pages/dlgfirmwarefloor.h"
+#include "shell/pages/dlgfirmwareroom.h"
+#include "shell/pages/dlgreportingbuilding.h"
+#include "shell/pages/dlgreportingfloor.h"
+#include "shell/pages/dlgreportingroom.h"
+#include "shell/pages/dlgschedulebuilding.h"
+#include "shell/pages/dlgschedulefloor.h"
+#include "shell/pages/dlgscheduleroom.h"
+#include "shell/pages/dlgsettingbuilding.h"
+#include "shell/pages/dlgsettingfloor.h"
+#include "shell/pages/dlgsettingroom.h"
+
+#include <QGridLayout>
+#include <QTreeWidgetItem>
+
+namespace {
+template <class Building, class Floor, class Room, class RoomPage>
+void AppendFunctionPages(QVector<DlgBase *> &pages, CHOIDevMgr *pDevMgr, QWidget *pParent)
+{
+    pages << new Building(pDevMgr, pParent) << new Floor(pDevMgr, pParent)
+          << new Room(pDevMgr, pParent) << new RoomPage(pDevMgr, pParent);
+}
+} // namespace
+
+PageSwitcher::PageSwitcher(QGridLayout *pPageArea, QWidget *pPageParent, QObject *parent)
+    : QObject(parent)
+    , m_pPageArea(pPageArea)
+    , m_pPageParent(pPageParent)
+{
+}
+
+void PageSwitcher::CreatePages(CHOIDevMgr *pDevMgr)
+{
+    m_listPages.clear();
+    // In function order (E_Function). The room pages of the other functions arrive with
+    // their own work; until then the device information page stands in for them.
+    AppendFunctionPages<DlgDeviceBuilding, DlgDeviceFloor, DlgDeviceRoom, DlgDeviceRoomSet>(
+        m_listPages, pDevMgr, m_pPageParent);
+    AppendFunctionPages<DlgControlBuilding, DlgControlFloor, DlgControlRoom, DlgDeviceRoomSet>(
+        m_listPages, pDevMgr, m_pPageParent);
+    AppendFunctionPages<DlgScheduleBuilding, DlgScheduleFloor, DlgScheduleRoom, DlgDeviceRoomSet>(
+        m_listPages, pDevMgr, m_pPageParent);
+    AppendFunctionPages<DlgReportingBuilding, DlgReportingFloor, DlgReportingRoom, DlgDeviceRoomSet>(
+        m_listPages, pDevMgr, m_pPageParent);
+    AppendFunctionPages<DlgFirmwareBuilding, DlgFirmwareFloor, DlgFirmwareRoom, DlgDeviceRoomSet>(
+        m_listPages, pDevMgr, m_pPageParent);
+    AppendFunctionPages<DlgSettingBuilding, DlgSettingFloor, DlgSettingRoom, DlgDeviceRoomSet>(
+        m_listPages, pDevMgr, m_pPageParent);
+    for (DlgBase *page : qAsConst(m_listPages)) {
+        // Embedded pages, not windows of their own.
+        page->setWindowFlags(Qt::Widget);
+        page->hide();
+    }
+}
+
+DlgBase *PageSwitcher::GetPage(int nFunc, int nLevel) const
+{
+    if (!IsValidFunction(nFunc) || nLevel < 0 || nLevel >= kLevelCount)
+        return nullptr;
+    return m_listPages.value(nFunc * kLevelCount + nLevel, nullptr);
+}
+
+bool PageSwitcher::IsLastShown(int nFunc, QTreeWidgetItem *pItem) const
+{
+    return nFunc == m_nLastShownFunc && pItem == m_pLastShownItem;
+}
+
+void PageSwitcher::SelectFunctionPage(int nFunc)
+{
+    CloseReportPage();
+    HideCurrentPage();
+    if (!IsValidFunction(nFunc)) {
+        qCWarning(lcUi) << "Unknown func page type";
+        m_pCurrentPage = nullptr;
+        return;
+    }
+    m_pCurrentPage = GetPage(nFunc, E_PL_BUILDING_LIST);
+}
+
+void PageSwitcher::SelectItemPage(int nFunc, QTreeWidgetItem *pItem)
+{
+    m_nLastShownFunc = nFunc;
+    m_pLastShownItem = pItem;
+    CloseReportPage();
+    HideCurrentPage();
+
+    if (!IsValidFunction(nFunc)) {
+        qCWarning(lcUi) << "Unknown func page type";
+    } else {
+        switch (LocationNode::Level(pItem)) {
+        case E_NL_BUILDING:
+            m_pCurrentPage = GetPage(nFunc, E_PL_FLOOR_LIST);
+            break;
+        case E_NL_FLOOR:
+            m_pCurrentPage = GetPage(nFunc, E_PL_ROOM_LIST);
+            break;
+        case E_NL_ROOM:
+            m_pCurrentPage = GetPage(nFunc, E_PL_ROOM_PAGE);
+            break;
+        default:
+            // "All Devices" and "Ungrouped" keep the page that is there.
+            break;
+        }
+    }
+    if (m_pCurrentPage)
+        m_pCurrentPage->SetCurrentItem(pItem);
+}
+
+void PageSwitcher::ShowCurrentPage(const QString &strSearchText)
+{
+    if (!m_pCurrentPage)
+        return;
+    m_pPageArea->addWidget(m_pCurrentPage, 0, 0);
+    emit m_pCurrentPage->sig_onLoadData(strSearchText);
+    m_pCurrentPage->show();
+}
+
+void PageSwitcher::ShowReportPage(QWidget *pReportPage)
+{
+    CloseReportPage();
+    HideCurrentPage();
+    if (!pReportPage)
+        return;
+    pReportPage->setParent(m_pPageParent);
+    pReportPage->setWindowFlags(Qt::Widget);
+    m_pReportPage = pReportPage;
+    m_pPageArea->addWidget(pReportPage, 0, 0);
+    pReportPage->show();
+}
+
+void PageSwitcher::CloseReportPage()
+{
+    if (!m_pReportPage)
+        return;
+    m_pPageArea->removeWidget(m_pReportPage);
+    m_pReportPage->hide();
+    m_pReportPage->deleteLater();
+    m_pReportPage = nullptr;
+}
+
+void PageSwitcher::ForgetItem(QTreeWidgetItem *pItem)
+{
+    if (m_pLastShownItem == pItem) {
+        // The next choice of any node is a new one.
+        m_pLastShownItem = nullptr;
+        m_nLastShownFunc = -1;
+    }
+}
+
+void PageSwitcher::HideCurrentPage()
+{
+    if (!m_pCurrentPage)
+        return;
+    m_pPageArea->removeWidget(m_pCurrentPage);
+    m_pCurrentPage->hide();
+}

@@ -1,0 +1,445 @@
+// The main window against a registry filled by hand: page switching and the breadcrumb,
+// the totals, the first-run check, the profile import and export, the close question and
+// SCAN with its status bar. Message boxes are answered by a ModalWatcher.
+#include "modalwatcher.h"
+
+#include "common/bchelper.h"
+#include "common/gfunction.h"
+#include "common/timing.h"
+#include "registry/hoidevmgr.h"
+#include "shell/dlgbase.h"
+#include "shell/dlgleftbar.h"
+#include "shell/logohelper.h"
+#include "shell/mainwindow.h"
+#include "shell/pageswitcher.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QTreeWidgetItem *)
+
+namespace {
+QString WriteProductConfig(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("config.xml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<hoiprod log_enable=\"true\">\n"
+               "  <product id=\"TXE\" name=\"Encoder\" type=\"tx\"/>\n"
+               "  <product id=\"RXE\" name=\"Decoder\" type=\"rx\" tx=\"TXE\"/>\n"
+               "</hoiprod>\n");
+    return path;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString Ini(const QString &section, const QString &key)
+{
+    return bcHelper::ReadAppIniConfig(bcHelper::GetAppIniPath(), section, key);
+}
+
+void SetIni(const QString &section, const QString &key, const QString &value)
+{
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), section, key, value);
+}
+} // namespace
+
+class tst_ShellMain : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<CHOIDevMgr> m_mgr;
+    std::unique_ptr<MainWindow> m_window;
+
+    CHOIDev *AddDevice(const QString &host, const QString &mac, const QString &building, const QString &floor)
+    {
+        const ProductInfo *product = m_mgr->FindProduct(host);
+        if (!product)
+            return nullptr;
+        CHOIDev *dev = m_mgr->CreateDevice(*product);
+        dev->SetHostName(host);
+        dev->SetMac(mac);
+        dev->SetIpAddr(QStringLiteral("127.0.9.%1").arg(m_mgr->GetDevices().size() + 1));
+        dev->SetBuilding(building);
+        dev->SetFloor(floor);
+        m_mgr->AddDevice(dev);
+        return dev;
+    }
+
+    void OpenWindow()
+    {
+        m_window = std::make_unique<MainWindow>(m_mgr.get());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    QTreeWidgetItem *Node(const QString &text) const
+    {
+        const QList<QTreeWidgetItem *> found = m_window->GetLeftBar()->GetTree()->findItems(
+            text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    template <class T>
+    T *Child(const char *name) const
+    {
+        return m_window->findChild<T *>(QLatin1String(name));
+    }
+
+    DlgBase *Page(int func, int level) const { return m_window->GetPageSwitcher()->GetPage(func, level); }
+    DlgBase *CurrentPage() const { return m_window->GetPageSwitcher()->GetCurrentPage(); }
+
+    // Closes the window without the exit question (as the event loop's end does).
+    void DestroyWindow() { m_window.reset(); }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<QTreeWidgetItem *>();
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void init()
+    {
+        // Every test starts from a fresh ini file and device list.
+        QFile::remove(bcHelper::GetAppIniPath());
+        QFile::remove(GetDevListFilePath());
+        SetIni(QStringLiteral("BOOT"), QStringLiteral("first"), QStringLiteral("1"));
+        m_mgr = std::make_unique<CHOIDevMgr>(nullptr, m_dir.filePath(QStringLiteral("reporting.db")));
+        QVERIFY(m_mgr->LoadProductConfig(WriteProductConfig(m_dir)));
+        QVERIFY(AddDevice(QStringLiteral("TXE-101"), QStringLiteral("02:00:00:00:00:01"), QStringLiteral("beta"),
+                          QStringLiteral("1F")));
+        QVERIFY(AddDevice(QStringLiteral("RXE-101"), QStringLiteral("02:00:00:00:00:02"), QStringLiteral("beta"),
+                          QStringLiteral("1F")));
+        QVERIFY(AddDevice(QStringLiteral("RXE-201"), QStringLiteral("02:00:00:00:00:03"), QStringLiteral("Alpha"),
+                          QStringLiteral("2F")));
+        QVERIFY(AddDevice(QStringLiteral("RXE-LOOSE"), QStringLiteral("02:00:00:00:00:04"), QStringLiteral("beta"),
+                          QString()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_mgr.reset();
+        Timing::restoreDefaults();
+    }
+
+    void startsOnTheDevicesBuildingList()
+    {
+        OpenWindow();
+        QCOMPARE(m_window->GetCurrentFunction(), int(PageSwitcher::E_FN_DEVICES));
+        QVERIFY(Child<QPushButton>("funcBtnDevices")->isChecked());
+        QVERIFY(Child<QPushButton>("funcBtnReporting")->isHidden());
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_BUILDING_LIST));
+        QVERIFY(CurrentPage()->isVisible());
+        QVERIFY(Child<QLabel>("labelBuilding")->isHidden());
+        QVERIFY(Child<QWidget>("functionArea"));
+        QCOMPARE(m_window->size(), QSize(1120, 620));
+        for (const char *name : {"labelBuildingIcon", "labelFloorIcon", "labelRoomIcon"})
+            QCOMPARE(Child<QLabel>(name)->pixmap(Qt::ReturnByValue).size(), QSize(16, 16));
+    }
+
+    void systemMenuInOrder()
+    {
+        OpenWindow();
+        QStringList texts;
+        for (const QAction *action : m_window->GetSystemMenu()->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(texts, QStringList({"Import profile", "Export profile", "-", "Search settings", "Change password",
+                                     "Change logo", "-", "Contact us", "About"}));
+        QCOMPARE(Child<QPushButton>("btnSystemMenu")->menu(), m_window->GetSystemMenu());
+        QCOMPARE(Child<QPushButton>("btnSystemMenu")->toolTip(), QStringLiteral("CONTACT US"));
+    }
+
+    void sameFunctionAndItemDoesNotReload()
+    {
+        OpenWindow();
+        QTreeWidgetItem *building = Node(QStringLiteral("beta"));
+        QVERIFY(building);
+        m_window->slt_onLeftBarClickEvent(building);
+        DlgBase *floors = Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_FLOOR_LIST);
+        QCOMPARE(CurrentPage(), floors);
+        QCOMPARE(floors->GetCurrentItem(), building);
+
+        QSignalSpy loads(floors, &DlgBase::sig_onLoadData);
+        Child<QPushButton>("funcBtnDevices")->click();
+        m_window->slt_onLeftBarClickEvent(building);
+        QCOMPARE(loads.count(), 0);
+        QCOMPARE(CurrentPage(), floors);
+
+        // Another node of the same function is a new choice.
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("Alpha")));
+        QCOMPARE(loads.count(), 1);
+    }
+
+    void switchingFunctionOnARoomOpensItsRoomPage()
+    {
+        OpenWindow();
+        QTreeWidgetItem *room = Node(QStringLiteral("RXE-101"));
+        QVERIFY(room);
+        m_window->slt_onLeftBarClickEvent(room);
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
+
+        Child<QPushButton>("funcBtnControl")->click();
+        QCOMPARE(m_window->GetCurrentFunction(), int(PageSwitcher::E_FN_CONTROL));
+        DlgBase *controlRoom = Page(PageSwitcher::E_FN_CONTROL, PageSwitcher::E_PL_ROOM_PAGE);
+        QCOMPARE(CurrentPage(), controlRoom);
+        QCOMPARE(controlRoom->GetCurrentItem(), room);
+        QVERIFY(controlRoom->isVisible());
+        QVERIFY(Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE)->isHidden());
+
+        // The breadcrumb names building, floor and room; its building part leads back.
+        QCOMPARE(Child<QLabel>("labelBuilding")->text(), QStringLiteral("beta"));
+        QCOMPARE(Child<QLabel>("labelFloor")->text(), QStringLiteral("1F"));
+        QCOMPARE(Child<QLabel>("labelRoom")->text(), QStringLiteral("RXE-101"));
+        QVERIFY(!Child<QLabel>("labelRoom")->isHidden());
+        QSignalSpy treeAsked(m_window.get(), &MainWindow::sig_onSetPositionIndexClickEvent);
+        QTest::mouseClick(Child<QLabel>("labelBuilding"), Qt::LeftButton);
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_CONTROL, PageSwitcher::E_PL_FLOOR_LIST));
+        QCOMPARE(treeAsked.count(), 1);
+        QCOMPARE(treeAsked.first().first().value<QTreeWidgetItem *>(), Node(QStringLiteral("beta")));
+        QVERIFY(Child<QLabel>("labelFloor")->isHidden());
+    }
+
+    void functionOutOfRangeIsRefused()
+    {
+        OpenWindow();
+        DlgBase *shown = CurrentPage();
+        ModalWatcher watcher;
+        m_window->slt_onBtnFuncEvent(PageSwitcher::kFunctionCount);
+        QCOMPARE(watcher.last().title, QStringLiteral("Error"));
+        QCOMPARE(watcher.last().text, QStringLiteral("Abnormal operation."));
+        QCOMPARE(m_window->GetCurrentFunction(), int(PageSwitcher::E_FN_DEVICES));
+        QCOMPARE(CurrentPage(), shown);
+    }
+
+    void removedLocationIsForgotten()
+    {
+        OpenWindow();
+        QTreeWidgetItem *room = Node(QStringLiteral("RXE-101"));
+        m_window->slt_onLeftBarClickEvent(room);
+        QCOMPARE(m_window->GetLastTreeItem(), room);
+        // Every device is offline: "clean" removes them all, and their nodes with them.
+        ModalWatcher watcher(QStringLiteral("Yes"));
+        m_window->GetLeftBar()->slt_cleanTreeItem();
+        QCOMPARE(watcher.last().text, QStringLiteral("Are you sure you want to delete all offline devices?"));
+        QVERIFY(!Node(QStringLiteral("RXE-101")));
+        QCOMPARE(m_window->GetLastTreeItem(), static_cast<QTreeWidgetItem *>(nullptr));
+        QCOMPARE(Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE)->GetCurrentItem(),
+                 static_cast<QTreeWidgetItem *>(nullptr));
+        Child<QPushButton>("funcBtnSettings")->click();
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_SETTINGS, PageSwitcher::E_PL_BUILDING_LIST));
+    }
+
+    void logoReloadsFromTheUserLogo()
+    {
+        OpenWindow();
+        QImage logo(146, 40, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        QVERIFY(logo.save(LogoHelper::UserLogoPath(), "PNG"));
+        m_window->slt_onUpdateLogo();
+        const QPixmap shown = Child<QLabel>("labLogo")->pixmap(Qt::ReturnByValue);
+        QCOMPARE(shown.size(), QSize(292, 80));
+        QCOMPARE(shown.toImage().pixelColor(10, 10), QColor(Qt::red));
+        QFile::remove(LogoHelper::UserLogoPath());
+    }
+
+    void switchingFunctionWithoutLocationOpensBuildingList()
+    {
+        OpenWindow();
+        Child<QPushButton>("funcBtnSchedule")->click();
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_SCHEDULE, PageSwitcher::E_PL_BUILDING_LIST));
+        QVERIFY(Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_BUILDING_LIST)->isHidden());
+    }
+
+    void unassignedBranchHidesBreadcrumb()
+    {
+        OpenWindow();
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("RXE-201")));
+        QVERIFY(!Child<QLabel>("labelRoom")->isHidden());
+        QTreeWidgetItem *loose = Node(QStringLiteral("RXE-LOOSE"));
+        QVERIFY(loose);
+        QCOMPARE(loose->parent()->text(0), QStringLiteral("Ungrouped"));
+        m_window->slt_onLeftBarClickEvent(loose);
+        for (const char *name : {"labelBuildingIcon", "labelBuilding", "labelFloorExt", "labelFloorIcon",
+                                 "labelFloor", "labelRoomExt", "labelRoomIcon", "labelRoom"})
+            QVERIFY2(Child<QLabel>(name)->isHidden(), name);
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
+    }
+
+    void searchFiltersTheShownPage()
+    {
+        OpenWindow();
+        QSignalSpy searches(CurrentPage(), &DlgBase::sig_onSearchData);
+        Child<QLineEdit>("editSearchDevice")->setText(QStringLiteral("alp"));
+        QTest::keyClick(Child<QLineEdit>("editSearchDevice"), Qt::Key_Return);
+        QCOMPARE(searches.count(), 1);
+        QCOMPARE(searches.first().first().toString(), QStringLiteral("alp"));
+    }
+
+    void totals()
+    {
+        OpenWindow();
+        QCOMPARE(Child<QLabel>("labelAll")->text(), QStringLiteral("4"));
+        QCOMPARE(Child<QLabel>("labelAlive")->text(), QStringLiteral("0"));
+        emit m_mgr->OnDeviceStateStatistics(1234, 987);
+        QCOMPARE(Child<QLabel>("labelAll")->text(), QStringLiteral("1234"));
+        QCOMPARE(Child<QLabel>("labelAlive")->text(), QStringLiteral("987"));
+    }
+
+    void firstRunWritesFirst()
+    {
+        QFile::remove(bcHelper::GetAppIniPath());
+        QVERIFY(Ini(QStringLiteral("BOOT"), QStringLiteral("first")).isEmpty());
+        OpenWindow();
+        QTRY_COMPARE(Ini(QStringLiteral("BOOT"), QStringLiteral("first")), QStringLiteral("1"));
+    }
+
+    void deviceListSavedAtExit()
+    {
+        OpenWindow();
+        DestroyWindow();
+        const QByteArray saved = ReadAll(GetDevListFilePath());
+        QVERIFY(saved.contains("RXE-201"));
+        QVERIFY(saved.contains("RXE-LOOSE"));
+    }
+
+    void profileImportSkipsSaveAtExit()
+    {
+        const QString imported = m_dir.filePath(QStringLiteral("imported.vov"));
+        const QByteArray content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vov ver=\"1.0\"><devices/></vov>\n";
+        QVERIFY(WriteAll(imported, content));
+        OpenWindow();
+        ModalWatcher watcher;
+        QVERIFY(m_window->ImportProfile(imported));
+        QCOMPARE(watcher.last().title, QStringLiteral("Propmt"));
+        QCOMPARE(watcher.last().text, QStringLiteral("Need to reopen the software to take effect."));
+        QVERIFY(!m_window->IsSaveOnExit());
+        QCOMPARE(ReadAll(GetDevListFilePath()), content);
+        DestroyWindow();
+        QCOMPARE(ReadAll(GetDevListFilePath()), content);
+    }
+
+    void profileCopyFailures()
+    {
+        OpenWindow();
+        ModalWatcher watcher;
+        QVERIFY(!m_window->ImportProfile(m_dir.filePath(QStringLiteral("missing.vov"))));
+        QCOMPARE(watcher.last().title, QStringLiteral("Critical"));
+        QCOMPARE(watcher.last().text, QStringLiteral("Import config file failt."));
+        QVERIFY(m_window->IsSaveOnExit());
+
+        // Exporting onto an existing file fails with the same text and leaves it alone.
+        QVERIFY(m_mgr->SaveDevInfoFile());
+        const QString existing = m_dir.filePath(QStringLiteral("existing.vov"));
+        QVERIFY(WriteAll(existing, "keep"));
+        QVERIFY(!m_window->ExportProfile(existing));
+        QCOMPARE(watcher.last().text, QStringLiteral("Import config file failt."));
+        QCOMPARE(ReadAll(existing), QByteArray("keep"));
+        const QString fresh = m_dir.filePath(QStringLiteral("fresh.vov"));
+        QVERIFY(m_window->ExportProfile(fresh));
+        QCOMPARE(ReadAll(fresh), ReadAll(GetDevListFilePath()));
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("No keeps the window") << QStringLiteral("No") << false;
+        QTest::newRow("Yes closes it") << QStringLiteral("Yes") << true;
+    }
+
+    void closeQuestion()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        OpenWindow();
+        ModalWatcher watcher(answer);
+        m_window->slt_onClose();
+        QCOMPARE(watcher.last().title, QStringLiteral("Confirm"));
+        QCOMPARE(watcher.last().text, QStringLiteral("Confirm exit procedure?"));
+        QCOMPARE(watcher.last().defaultButton, QStringLiteral("No"));
+        QCOMPARE(m_window->isVisible(), !closed);
+    }
+
+    void scanRunsMulticastSearchWithStatus()
+    {
+        Timing::instance().searchBurstMs = 100;
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("type"), QStringLiteral("1"));
+        OpenWindow();
+        QWidget *central = m_window->centralWidget();
+        QSignalSpy stops(m_mgr.get(), &CHOIDevMgr::OnSearchStop);
+        emit m_mgr->OnDeviceStateStatistics(99, 98);   // stale figures the search's end replaces
+        Child<QPushButton>("btnDiscoveryDevice")->click();
+        QVERIFY(!central->isEnabled());
+        auto *progress = m_window->statusBar()->findChild<QProgressBar *>();
+        QVERIFY(progress && !progress->isHidden());
+        // A unit's long answer in the log is cut and leaves the window as it is.
+        m_mgr->EmitProgressLog(QStringLiteral("Device('x') recv data [%1]").arg(QString(20000, QLatin1Char('j'))));
+        QTest::qWait(50);
+        QCOMPARE(m_window->width(), 1120);
+        int longest = 0;
+        for (const QLabel *label : m_window->statusBar()->findChildren<QLabel *>())
+            longest = qMax(longest, label->text().size());
+        QVERIFY(longest > 100 && longest < 300);
+        QVERIFY(stops.wait(10000));
+        QVERIFY(central->isEnabled());
+        QVERIFY(progress->isHidden());
+        QCOMPARE(Child<QLabel>("labelAll")->text(), QStringLiteral("4"));
+        QCOMPARE(Child<QLabel>("labelAlive")->text(), QStringLiteral("0"));
+        const QList<QLabel *> labels = m_window->statusBar()->findChildren<QLabel *>();
+        bool shown = false;
+        for (const QLabel *label : labels)
+            shown = shown || label->text().endsWith(QStringLiteral(" - The search is complete."));
+        QVERIFY(shown);
+    }
+
+    void scanByAddressSaysItComesLater_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("address range") << QStringLiteral("0");
+        QTest::newRow("address file") << QStringLiteral("2");
+    }
+
+    void scanByAddressSaysItComesLater()
+    {
+        QFETCH(QString, type);
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("type"), type);
+        OpenWindow();
+        ModalWatcher watcher;
+        QSignalSpy starts(m_mgr.get(), &CHOIDevMgr::OnSearchStart);
+        Child<QPushButton>("btnDiscoveryDevice")->click();
+        QCOMPARE(watcher.boxes().size(), 1);
+        QVERIFY(watcher.last().text.contains(QStringLiteral("not available yet")));
+        QCOMPARE(starts.count(), 0);
+        QVERIFY(m_window->centralWidget()->isEnabled());
+    }
+};
+
+QTEST_MAIN(tst_ShellMain)
+#include "tst_shell_main.moc"
