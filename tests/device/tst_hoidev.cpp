@@ -99,8 +99,9 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("timeOutLogs");
         QTest::addColumn<int>("queueAfter");
-        // Nothing listens: three attempts, then the owner hears of it and the queue goes.
-        QTest::newRow("connection refused") << 0 << int(E_CR_CONNECT_TIMEOUT) << 3 << 0;
+        // Nothing listens: three attempts (a time-out log per retry), then the owner hears
+        // of it once and the queue goes.
+        QTest::newRow("connection refused") << 0 << int(E_CR_CONNECT_TIMEOUT) << 2 << 0;
         // Connected but silent: each connection times out; the line waits for a better one.
         QTest::newRow("silent unit") << 1 << int(E_CR_TIMEOUT) << 2 << 1;
         // Login refused each time.
@@ -143,6 +144,7 @@ private slots:
             QCOMPARE(unit->connectionCount(), 3);
         QTest::qWait(3 * Timing::instance().connectRetryMs);
         QCOMPARE(dev->GetConnectAttempts(), 3); // and nothing more is tried
+        QCOMPARE(done.size(), 1);               // the owner hears of it once
     }
 
     void notificationUpdatesField_data()

@@ -473,6 +473,21 @@ private slots:
             QVERIFY(!d->GetName().contains(QLatin1String("root:")));
     }
 
+    void damagedListIsKeptBeforeItIsSavedAgain()
+    {
+        const QByteArray whole = listFile(deviceItem("TXE-1") + "<schedules/>\n" + deviceItem("TXE-2") + "<schedules/>\n");
+        const QByteArray content = whole.left(whole.size() - 30);   // cut short
+        QVERIFY(writeFile(documentsList(), content));
+        auto mgr = makeRegistry(m_dir);
+        QVERIFY(mgr);
+        QVERIFY(mgr->LoadDevInfoFile());
+        QVERIFY(mgr->SaveDevInfoFile());   // what the window does at exit
+        const QStringList backups = QDir(GetDocumentsPath()).entryList({"durezizedavi.vov.damaged-*"});
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(readFile(GetDocumentsPath() + backups.first()), content);
+        QFile::remove(GetDocumentsPath() + backups.first());
+    }
+
     void wrongTypesAndAbsurdValues()
     {
         QByteArray entries;

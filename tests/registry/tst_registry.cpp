@@ -80,6 +80,13 @@ private slots:
         QCOMPARE(mgr.GetUnlocatedDevices(devices), 1);
         QCOMPARE(devices.first(), loose);
 
+        // Devices without a MAC are not one device.
+        CHOIDev *noMac1 = addDevice(mgr, "RXE-201", "", "10.0.1.1", "gamma", "1F");
+        CHOIDev *noMac2 = addDevice(mgr, "RXE-202", "", "10.0.1.2", "gamma", "1F");
+        QCOMPARE(mgr.GetRoomDevices("gamma", "1F", devices), 2);
+        QVERIFY(mgr.RemoveDevice(noMac1));
+        QVERIFY(mgr.RemoveDevice(noMac2));
+
         QVERIFY(mgr.RemoveDevice(a));
         QVERIFY(!mgr.RemoveDevice(a));
         QCOMPARE(mgr.GetDevices().size(), 4);
@@ -144,6 +151,17 @@ private slots:
         CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
         QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
         QSignalSpy log(&mgr, &CHOIDevMgr::OnProgressLog);
+
+        // Received lines show host names in their display form and stay short.
+        CHOIDev *dev = addDevice(mgr, "TXE-5", "02:00:00:00:00:05", "10.0.0.5", "b", "f");
+        emit dev->OnRecvData("rsp get dev pos room TXE-5\r\n");
+        QVERIFY2(log.last().first().toString().endsWith("Device('Encoder-5') recv data [rsp get dev pos room Encoder-5]"),
+                 qPrintable(log.last().first().toString()));
+        emit dev->OnRecvData(QByteArray(1024 * 1024, 'x'));
+        QVERIFY(log.last().first().toString().size() < 2000);
+        QVERIFY(log.last().first().toString().endsWith("...(1048576 bytes)]"));
+        log.clear();
+
         mgr.EmitProgressLog("Search start...");
         QCOMPARE(log.size(), 1);
         const QString line = log.first().first().toString();

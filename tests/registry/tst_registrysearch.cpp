@@ -175,6 +175,47 @@ private slots:
         QCOMPARE(mgr.GetDevices().first()->GetIpAddr(), QString("127.0.7.2"));
     }
 
+    void onlineChecksDuringTheUpdatesKeepTheSearch()
+    {
+        UnitSimFleet fleet;
+        for (int i = 0; i < 10; ++i) {
+            UnitSim *unit = fleet.addUnit(UnitSpec::Type::RX, QStringLiteral("RXE-%1").arg(i), "North", "1F");
+            unit->setAnswerDelay(100 + 60 * i);   // updates end one after another
+        }
+        Timing &t = Timing::instance();
+        const Timing saved = t;
+        t.onlineFirstRunMs = 50;
+        t.onlineCheckMs = 100;   // several background rounds while the updates run
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
+        QSignalSpy log(&mgr, &CHOIDevMgr::OnProgressLog);
+        QTest::qWait(200);
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), 10, 30000);
+        t = saved;
+        QVERIFY(hasLogLine(log, "All devices are updated."));
+        QCOMPARE(mgr.GetDevices().size(), 10);
+    }
+
+    void removingTheLastPendingDeviceEndsTheSearch()
+    {
+        UnitSimFleet fleet;
+        fleet.addUnit(UnitSpec::Type::RX, "RXE-1", "North", "1F");
+        UnitSim *slow = fleet.addUnit(UnitSpec::Type::RX, "RXE-2", "North", "1F");
+        slow->setAnswerDelay(2000);
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
+        QSignalSpy log(&mgr, &CHOIDevMgr::OnProgressLog);
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_VERIFY_WITH_TIMEOUT(hasLogLine(log, "Device('Decoder-1') is updated."), 10000);
+        QCOMPARE(stops.size(), 1);   // only the end of the multicast phase so far
+        QVERIFY(mgr.RemoveDevice(mgr.FindDeviceByMac(slow->mac())));
+        QCOMPARE(stops.size(), 2);
+        QCOMPARE(lastSearchStopCount(stops), 1);
+    }
+
     void searchThatFindsNothingEnds()
     {
         CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));

@@ -217,6 +217,17 @@ bool CHOIDev::EnsureConnected()
 
 void CHOIDev::slotOnSendQueueReturn(E_CommResult eResult)
 {
+    if (eResult != E_CR_SUCCEED && m_nConnectAttempts >= m_nMaxConnectAttempts
+        && m_eSearchType == E_SEARCH_MULTICAST && m_connectTimer.isActive()) {
+        // The last retry failed before its connection stood (a refused connection fails at
+        // once): the owner hears of it once, as the connect time-out the retry timer would
+        // otherwise report a second time.
+        m_connectTimer.stop();
+        if (m_pComm)
+            m_pComm->ClearSendQueue();
+        emit OnCmdCompleted(this, E_CO_COMM, E_CR_CONNECT_TIMEOUT);
+        return;
+    }
     if (eResult != E_CR_SUCCEED && m_nConnectAttempts < m_nMaxConnectAttempts) {
         ProgressLog(QStringLiteral("Device('%1') operation time out.").arg(GetDisplayName()));
         m_connectTimer.setSingleShot(false);

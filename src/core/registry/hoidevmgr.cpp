@@ -74,6 +74,8 @@ bool CHOIDevMgr::StartSearch(bool bRestoreSceneAfterSearch)
     m_bRestoreScene = bRestoreSceneAfterSearch;
     m_nUpdated = 0;
     m_setFound.clear();
+    m_setAnswered.clear();
+    m_bUpdating = false;
     for (CHOIDev *pDev : qAsConst(m_listDevices))
         pDev->SetScene(QString());
 
@@ -94,11 +96,13 @@ void CHOIDevMgr::slotOnCheckOnLine()
     if (m_nState != E_ST_IDLE)
         return;
 
+    // The updates of a finished user search may still be running: they keep their found
+    // set and count, the background round only tracks which units answer it.
     m_bBackground = true;
-    m_nUpdated = 0;
-    m_setFound.clear();
+    m_setAnswered.clear();
     uint u32Online = 0;
-    for (CHOIDev *pDev : qAsConst(m_listDevices)) {
+    const QList<CHOIDev *> devices = m_listDevices;   // handlers may remove devices
+    for (CHOIDev *pDev : devices) {
         if (pDev->IsOnline()) {
             ++u32Online;
             pDev->RequestRuntime();
@@ -151,7 +155,9 @@ void CHOIDevMgr::slotOnFoundDevice(QByteArray strMac, QByteArray strDisplay, QBy
         pDev = FindDeviceByIp(ip);
 
     if (pDev) {
-        m_setFound.insert(pDev);
+        m_setAnswered.insert(pDev);
+        if (!m_bBackground)
+            m_setFound.insert(pDev);
         if (pDev->GetIpAddr() != ip && IsValidIPAddress(ip))
             emit pDev->OnNotifyUIIPAddr(strIpAddr);
         applyFields(pDev);
@@ -167,14 +173,18 @@ void CHOIDevMgr::slotOnFoundDevice(QByteArray strMac, QByteArray strDisplay, QBy
     applyFields(pDev);
     if (!m_listDevices.contains(pDev))
         AppendDevice(pDev);
+    m_setAnswered.insert(pDev);
     m_setFound.insert(pDev);
 }
 
 void CHOIDevMgr::slotOnSearchStop()
 {
-    for (CHOIDev *pDev : qAsConst(m_listDevices)) {
+    const QList<CHOIDev *> devices = m_listDevices;   // handlers may remove devices
+    for (CHOIDev *pDev : devices) {
+        if (!m_listDevices.contains(pDev))
+            continue;
         if (pDev->GetSearchType() == CHOIDev::E_SEARCH_MULTICAST) {
-            const bool bFound = InFoundSet(pDev);
+            const bool bFound = m_setAnswered.count(pDev) > 0;
             if (bFound != pDev->IsOnline()) {
                 pDev->SetOnline(bFound);
                 pDev->SetSearchType(CHOIDev::E_SEARCH_MULTICAST);
@@ -184,7 +194,7 @@ void CHOIDevMgr::slotOnSearchStop()
             pDev->RestartDirectConnect();
         }
     }
-    qCDebug(lcRegistry) << "multicast found device count = " << m_setFound.size();
+    qCDebug(lcRegistry) << "multicast found device count = " << m_setAnswered.size();
 
     if (m_bBackground)
         return;
@@ -208,6 +218,7 @@ void CHOIDevMgr::slotOnSearchStop()
                     Qt::UniqueConnection);
             connect(pDev, &CHOIDev::OnReadParam, this, &CHOIDevMgr::slotOnDevReadParam, Qt::UniqueConnection);
         }
+        m_bUpdating = !m_setFound.empty();
     }
     // The updates started above report through slotOnDevCmdCompleted and end the cycle a
     // second time with the real count.
@@ -251,13 +262,22 @@ void CHOIDevMgr::slotOnDevCmdCompleted(CHOIDev *pDev, E_ControlObject emCtrlObj,
     else
         EmitProgressLog(tr("Device('%1') fails to be updated.").arg(pDev->GetDisplayName()));
     disconnect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted);
+    FinishUpdatesIfDone();
+}
 
-    if (m_nUpdated == static_cast<int>(m_setFound.size())) {
-        m_nState = E_ST_IDLE;
+void CHOIDevMgr::FinishUpdatesIfDone()
+{
+    if (!m_bUpdating)
+        return;
+    const int nFound = static_cast<int>(m_setFound.size());
+    if (nFound > 0 && m_nUpdated < nFound)
+        return;
+    m_bUpdating = false;
+    m_nState = E_ST_IDLE;
+    if (nFound > 0)
         EmitProgressLog(tr("All devices are updated."));
-        m_setFound.clear();
-        EndUserCycle(m_nUpdated);
-    }
+    m_setFound.clear();
+    EndUserCycle(m_nUpdated);
 }
 
 void CHOIDevMgr::slotOnVertifyDevId(CHOIDev *pDev, bool bSucceed, E_CommResult eResult)
@@ -270,25 +290,18 @@ void CHOIDevMgr::slotOnVertifyDevId(CHOIDev *pDev, bool bSucceed, E_CommResult e
     EmitProgressLog(tr("Device('%1') fails to be verified.").arg(pDev->GetDisplayName()));
     const bool bWasFound = InFoundSet(pDev);
     m_setFound.erase(pDev);
+    m_setAnswered.erase(pDev);
     m_listDevices.removeAll(pDev);
     if (pDev->IsOnline())
         pDev->Disconnect();
     pDev->deleteLater();
 
-    // Only a cycle that was updating this device is moved on by its failure.
-    if (!bWasFound || m_bBackground)
+    // Only the updates of a user search are moved on by this failure.
+    if (!bWasFound || !m_bUpdating)
         return;
-    const int nFound = static_cast<int>(m_setFound.size());
-    if (nFound > 0)
-        emit OnProgressNotify(E_PN_RUNNING, m_nUpdated * 50 / nFound + 50);
-    if (nFound > 0 && m_nUpdated == nFound) {
-        m_nState = E_ST_IDLE;
-        EmitProgressLog(tr("All devices are updated."));
-        m_setFound.clear();
-        EndUserCycle(m_nUpdated);
-    } else if (nFound == 0) {
-        EndUserCycle(m_nUpdated);
-    }
+    if (!m_setFound.empty())
+        emit OnProgressNotify(E_PN_RUNNING, m_nUpdated * 50 / static_cast<int>(m_setFound.size()) + 50);
+    FinishUpdatesIfDone();
 }
 
 void CHOIDevMgr::slotOnDevReadParam(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue,
@@ -319,7 +332,11 @@ void CHOIDevMgr::slotOnDevRecvData(QByteArray strData)
 {
     CHOIDev *pDev = qobject_cast<CHOIDev *>(sender());
     const QString name = pDev ? pDev->GetDisplayName() : QString();
-    QString line = QString::fromUtf8(strData).trimmed();
+    // A unit may send a long answer (or garbage) without line ends: the user-visible log
+    // shows its beginning and how much there was.
+    QString line = QString::fromUtf8(strData.left(kMaxLoggedLineBytes)).trimmed();
+    if (strData.size() > kMaxLoggedLineBytes)
+        line += QStringLiteral("...(%1 bytes)").arg(strData.size());
     for (const auto &product : m_listProducts) {
         if (!product->m_strId.isEmpty())
             line.replace(product->m_strId + QLatin1Char('-'), product->m_strName + QLatin1Char('-'));
@@ -394,10 +411,14 @@ bool CHOIDevMgr::RemoveDevice(CHOIDev *pDev)
 {
     if (m_listDevices.removeAll(pDev) == 0)
         return false;
+    const bool bWasFound = InFoundSet(pDev);
     m_setFound.erase(pDev);
+    m_setAnswered.erase(pDev);
     if (pDev->IsOnline())
         pDev->Disconnect();
     pDev->deleteLater();
+    if (bWasFound)
+        FinishUpdatesIfDone();   // it may have been the last update the search waited for
     return true;
 }
 
@@ -423,12 +444,21 @@ CHOIDev *CHOIDevMgr::FindDeviceByIp(const QString &strIpAddr) const
     return nullptr;
 }
 
-void CHOIDevMgr::DeleteAllDevices()
+void CHOIDevMgr::DeleteAllDevices(bool bDeferred)
 {
     const QList<CHOIDev *> devices = m_listDevices;
     m_listDevices.clear();
     m_setFound.clear();
-    qDeleteAll(devices);
+    m_setAnswered.clear();
+    m_bUpdating = false;
+    if (!bDeferred) {
+        qDeleteAll(devices);
+        return;
+    }
+    for (CHOIDev *pDev : devices) {
+        pDev->Disconnect();
+        pDev->deleteLater();   // queued signals from it are still delivered safely
+    }
 }
 
 // ---------------------------------------------------------------- products
@@ -475,7 +505,7 @@ bool CHOIDevMgr::LoadProductConfig(const QString &strPath)
         qCWarning(lcRegistry) << "@@@ cannot read product configuration" << strPath << config.m_strError;
         return false;
     }
-    DeleteAllDevices();
+    DeleteAllDevices(true);
     ClearProducts();
     if (!config.IsOk()) {
         qCWarning(lcRegistry) << "@@@ not a product configuration:" << strPath << config.m_strError;
@@ -493,7 +523,19 @@ bool CHOIDevMgr::LoadDevInfoFile()
 {
     const QString strPath = GetDevListFilePath();
     if (QFileInfo::exists(strPath)) {
-        ImportDevInfoFile(strPath);
+        const CDevInfoFile::E_ReadResult result = CDevInfoFile::Import(*this, strPath);
+        if (result == CDevInfoFile::E_RR_OK) {
+            m_strDevInfoPath = strPath;
+        } else if (result != CDevInfoFile::E_RR_OPEN_FAILED) {
+            // The list is saved again at exit with only what could be read: the file as it
+            // was is kept beside it first, so nothing of it is lost.
+            const QString backup = strPath + QStringLiteral(".damaged-")
+                                   + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+            if (CopyFileTo(strPath, backup, false))
+                qCWarning(lcRegistry) << "@@@ device list could not be read whole; kept as" << backup;
+            else
+                qCWarning(lcRegistry) << "@@@ device list could not be read whole, nor kept as" << backup;
+        }
         return true;
     }
     // Older versions kept one list per product.
@@ -591,7 +633,7 @@ int CHOIDevMgr::GetRoomDevices(const QString &strBuilding, const QString &strFlo
     for (CHOIDev *pDev : m_listDevices) {
         if (pDev->GetBuilding() != strBuilding || pDev->GetFloor() != strFloor || pDev->GetHostName().isEmpty())
             continue;
-        if (macs.contains(pDev->GetMac()))
+        if (!pDev->GetMac().isEmpty() && macs.contains(pDev->GetMac()))
             continue;
         macs.insert(pDev->GetMac());
         listDevices.append(pDev);
@@ -604,7 +646,7 @@ int CHOIDevMgr::GetUnlocatedDevices(QList<CHOIDev *> &listDevices) const
     listDevices.clear();
     QSet<QString> macs;
     for (CHOIDev *pDev : m_listDevices) {
-        if (IsLocated(pDev) || macs.contains(pDev->GetMac()))
+        if (IsLocated(pDev) || (!pDev->GetMac().isEmpty() && macs.contains(pDev->GetMac())))
             continue;
         macs.insert(pDev->GetMac());
         listDevices.append(pDev);

@@ -47,6 +47,7 @@ public:
 
     static constexpr int kDefaultMulticastTTL = 16;
     static constexpr int kSearchBursts = 3;
+    static constexpr int kMaxLoggedLineBytes = 1024;
 
     // An empty database path opens {Documents}/DurezIzedavi/reporting.db.
     explicit CHOIDevMgr(QObject *parent = nullptr, const QString &strDatabasePath = QString());
@@ -152,11 +153,15 @@ private:
     void AppendDevice(CHOIDev *pDev);
     bool InFoundSet(CHOIDev *pDev) const { return m_setFound.count(pDev) > 0; }
     void EndUserCycle(int nDevFound);
+    // Ends the user search once every device of its found set has reported its update.
+    void FinishUpdatesIfDone();
     void ClearProducts();
-    void DeleteAllDevices();
+    void DeleteAllDevices(bool bDeferred = false);
     CHOIDev *DeviceOf(QObject *pSender) const;
 
-    std::set<CHOIDev *> m_setFound;                      // pointer order
+    std::set<CHOIDev *> m_setFound;                      // pointer order; the user search's devices
+    std::set<CHOIDev *> m_setAnswered;                   // units that answered this multicast round
+    bool m_bUpdating = false;                            // a user search waits for device updates
     std::vector<std::unique_ptr<ProductInfo>> m_listProducts;
     bool m_bLogEnable = true;
     int m_nState = E_ST_IDLE;
