@@ -80,10 +80,10 @@ private slots:
         QFETCH(int, negotiation);
         QFETCH(bool, ubuntu);
         UnitSimFleet fleet;
-        UnitSpec spec;
+        UnitSetup spec;
         spec.hostName = QStringLiteral("TXE-100");
         spec.negotiation = negotiation;
-        spec.login = ubuntu ? UnitSpec::LoginVariant::Ubuntu : UnitSpec::LoginVariant::Standard;
+        spec.login = ubuntu ? UnitSetup::LoginVariant::Ubuntu : UnitSetup::LoginVariant::Standard;
         UnitSim *unit = fleet.addUnit(spec);
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
@@ -115,7 +115,7 @@ private slots:
         QFETCH(int, timeOutLogs);
         QFETCH(int, queueAfter);
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-101"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-101"));
         if (fault == 0)
             unit->setRefuseTelnet(true);
         else if (fault == 1)
@@ -164,7 +164,7 @@ private slots:
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, value);
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-102"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-102"));
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
         QVERIFY(bringOnline(dev, unit));
@@ -191,7 +191,7 @@ private slots:
     {
         Timing::instance().positionFoldMs = 600; // both notifications surely inside one fold
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::RX, QStringLiteral("RXE-201"), QStringLiteral("North"), QStringLiteral("1F"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::RX, QStringLiteral("RXE-201"), QStringLiteral("North"), QStringLiteral("1F"));
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit, CHOIDev::E_DT_RX);
         dev->SetBuilding(QStringLiteral("North"));
@@ -212,7 +212,7 @@ private slots:
     void devPosAllReadsThePosition()
     {
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-103"), QStringLiteral("North"), QStringLiteral("1F"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-103"), QStringLiteral("North"), QStringLiteral("1F"));
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
         QVERIFY(bringOnline(dev, unit));
@@ -231,7 +231,7 @@ private slots:
     void applyToDev()
     {
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-104"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-104"));
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
         QVERIFY(!dev->ApplyToDev(static_cast<CHOIDev::IPMode>(3), unit->ip(), QStringLiteral("255.0.0.0")));
@@ -253,7 +253,7 @@ private slots:
     {
         Timing::instance().responseTimeoutMs = 20000; // an unanswered reboot would stand out
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-105"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-105"));
         unit->setRebootDelay(60000);
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
@@ -270,7 +270,7 @@ private slots:
     void resetDefaultQueuesResetThenReboot()
     {
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::RX, QStringLiteral("RXE-106"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::RX, QStringLiteral("RXE-106"));
         unit->setRebootDelay(60000);
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit, CHOIDev::E_DT_RX);
@@ -290,7 +290,7 @@ private slots:
     void settingsProfileInNetworkPieces()
     {
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-107"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-107"));
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
         QVERIFY(bringOnline(dev, unit));
@@ -311,7 +311,7 @@ private slots:
     void runtimeIsReported()
     {
         UnitSimFleet fleet;
-        UnitSpec spec;
+        UnitSetup spec;
         spec.hostName = QStringLiteral("TXE-108");
         spec.runTimeSeconds = 7200;
         UnitSim *unit = fleet.addUnit(spec);
@@ -329,7 +329,7 @@ private slots:
     void pushFromWorkerThread()
     {
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-109"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-109"));
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
         QVERIFY(bringOnline(dev, unit));
@@ -349,7 +349,7 @@ private slots:
     void directDeviceKeepsTrying()
     {
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-111"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-111"));
         unit->setRefuseTelnet(true);
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
@@ -372,7 +372,7 @@ private slots:
     void disconnectIsSilent()
     {
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-112"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-112"));
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
         QVERIFY(bringOnline(dev, unit));
@@ -389,7 +389,7 @@ private slots:
     {
         Timing::instance().writeWaitMs = 200;
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-113"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-113"));
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
         QVERIFY(bringOnline(dev, unit));
@@ -410,7 +410,7 @@ private slots:
     void goingOfflineDropsTheConnection()
     {
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-110"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-110"));
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
         QVERIFY(bringOnline(dev, unit));

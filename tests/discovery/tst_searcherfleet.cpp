@@ -41,25 +41,25 @@ private slots:
         QVERIFY(fleet.discoveryListening());
         QList<UnitSim *> good;
         for (int i = 1; i <= 50; ++i) {
-            good << fleet.addUnit(i % 2 ? UnitSpec::Type::TX : UnitSpec::Type::RX,
+            good << fleet.addUnit(i % 2 ? UnitSetup::Type::TX : UnitSetup::Type::RX,
                                   QStringLiteral("TXE-%1").arg(100 + i), QStringLiteral("North"),
                                   QStringLiteral("%1F").arg(1 + i % 3));
         }
         // The same MAC answering from a second address is announced once, with the first.
-        UnitSpec twin;
+        UnitSetup twin;
         twin.mac = good.first()->mac();
         twin.hostName = QStringLiteral("TXE-TWIN");
         UnitSim *twinUnit = fleet.addUnit(twin);
 
-        UnitSim *badMac = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-BADMAC"));
+        UnitSim *badMac = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-BADMAC"));
         badMac->setDiscoveryFault(UnitFaults::Discovery::BadMac);
-        UnitSim *noZero = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-NOZERO"));
+        UnitSim *noZero = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-NOZERO"));
         noZero->setDiscoveryFault(UnitFaults::Discovery::NoTerminator);
-        UnitSim *silent = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-SILENT"));
+        UnitSim *silent = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-SILENT"));
         silent->setDiscoveryFault(UnitFaults::Discovery::Silent);
-        UnitSim *off = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-OFF"));
+        UnitSim *off = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-OFF"));
         off->setOnline(false);
-        UnitSim *shortReply = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-SHORT"));
+        UnitSim *shortReply = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-SHORT"));
         shortReply->setDiscoveryFault(UnitFaults::Discovery::Short);
 
         QDeviceSearcher searcher(3);

@@ -56,7 +56,7 @@ private slots:
         QVERIFY(fleet.discoveryListening());
         for (int i = 0; i < 50; ++i) {
             const bool tx = i % 2 == 0;
-            fleet.addUnit(tx ? UnitSpec::Type::TX : UnitSpec::Type::RX,
+            fleet.addUnit(tx ? UnitSetup::Type::TX : UnitSetup::Type::RX,
                           QStringLiteral("%1-%2").arg(tx ? "TXE" : "RXE").arg(100 + i),
                           QStringLiteral("B%1").arg(i % 3), QStringLiteral("%1F").arg(i % 4));
         }
@@ -118,8 +118,8 @@ private slots:
     void backgroundCheckKeepsOnlineFlagsCurrent()
     {
         UnitSimFleet fleet;
-        UnitSim *first = fleet.addUnit(UnitSpec::Type::TX, "TXE-1", "North", "1F");
-        fleet.addUnit(UnitSpec::Type::RX, "RXE-2", "North", "1F");
+        UnitSim *first = fleet.addUnit(UnitSetup::Type::TX, "TXE-1", "North", "1F");
+        fleet.addUnit(UnitSetup::Type::RX, "RXE-2", "North", "1F");
         CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
         QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
         QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
@@ -130,7 +130,7 @@ private slots:
         QVERIFY(dev);
 
         // A unit that appears later is not added by a background check.
-        fleet.addUnit(UnitSpec::Type::TX, "TXE-3", "North", "2F");
+        fleet.addUnit(UnitSetup::Type::TX, "TXE-3", "North", "2F");
         first->setOnline(false);
         runBackgroundCheck(mgr);
         QTRY_VERIFY(!dev->IsOnline());
@@ -152,7 +152,7 @@ private slots:
     void unitAtANewAddressIsUpdatedNotDuplicated()
     {
         UnitSimFleet fleet;
-        UnitSpec spec;
+        UnitSetup spec;
         spec.hostName = "TXE-7";
         spec.building = "North";
         spec.floor = "1F";
@@ -179,7 +179,7 @@ private slots:
     {
         UnitSimFleet fleet;
         for (int i = 0; i < 10; ++i) {
-            UnitSim *unit = fleet.addUnit(UnitSpec::Type::RX, QStringLiteral("RXE-%1").arg(i), "North", "1F");
+            UnitSim *unit = fleet.addUnit(UnitSetup::Type::RX, QStringLiteral("RXE-%1").arg(i), "North", "1F");
             unit->setAnswerDelay(100 + 60 * i);   // updates end one after another
         }
         Timing &t = Timing::instance();
@@ -201,8 +201,8 @@ private slots:
     void removingTheLastPendingDeviceEndsTheSearch()
     {
         UnitSimFleet fleet;
-        fleet.addUnit(UnitSpec::Type::RX, "RXE-1", "North", "1F");
-        UnitSim *slow = fleet.addUnit(UnitSpec::Type::RX, "RXE-2", "North", "1F");
+        fleet.addUnit(UnitSetup::Type::RX, "RXE-1", "North", "1F");
+        UnitSim *slow = fleet.addUnit(UnitSetup::Type::RX, "RXE-2", "North", "1F");
         slow->setAnswerDelay(2000);
         CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
         QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
@@ -234,7 +234,7 @@ private slots:
     void runtimeRepliesReachTheUsageDatabase()
     {
         UnitSimFleet fleet;
-        UnitSpec spec;
+        UnitSetup spec;
         spec.hostName = "TXE-8";
         spec.building = "North";
         spec.floor = "1F";

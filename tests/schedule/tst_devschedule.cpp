@@ -117,7 +117,7 @@ private slots:
     void displayPowerGivesThreeLinesAtTheUnit()
     {
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-101"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-101"));
         CHOIDev dev(nullptr, CHOIDev::E_DT_TX, QString(), false, CHOIDev::E_CT_TELNET);
         dev.SetHostName(QStringLiteral("TXE-101"));
         dev.SetIpAddr(unit->ip());
@@ -153,7 +153,7 @@ private slots:
     void scheduleTimerChecksOnItsOwn()
     {
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-102"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-102"));
         Timing::instance().scheduleCheckMs = 20;
         CHOIDev dev(nullptr, CHOIDev::E_DT_TX, QString(), false, CHOIDev::E_CT_TELNET);
         dev.SetIpAddr(unit->ip());
@@ -165,7 +165,7 @@ private slots:
     void countedScheduleFiresNTimesAndTheCountIsSaved()
     {
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, QStringLiteral("TXE-103"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-103"));
         const QString listPath = GetDocumentsPath() + QStringLiteral("durezizedavi.vov");
         const QString line = QStringLiteral("set dev syspwr on");
         {

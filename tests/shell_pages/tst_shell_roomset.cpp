@@ -37,8 +37,8 @@ private slots:
     void showsTheUnitAndFollowsItsAlias()
     {
         UnitSimFleet fleet;
-        UnitSim *first = fleet.addUnit(UnitSpec::Type::TX, "TXE-1", "North", "1F");
-        UnitSim *second = fleet.addUnit(UnitSpec::Type::RX, "RXE-2", "North", "1F");
+        UnitSim *first = fleet.addUnit(UnitSetup::Type::TX, "TXE-1", "North", "1F");
+        UnitSim *second = fleet.addUnit(UnitSetup::Type::RX, "RXE-2", "North", "1F");
         first->setUartAlias("Projector A");
         second->setUartAlias("Screen B");
         CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));

@@ -140,8 +140,8 @@ private slots:
     void newLocationReachesUnitAndTree()
     {
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSpec::Type::TX, "TXE-1", "North", "1F");
-        fleet.addUnit(UnitSpec::Type::RX, "RXE-2", "South", "2F");
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, "TXE-1", "North", "1F");
+        fleet.addUnit(UnitSetup::Type::RX, "RXE-2", "South", "2F");
         CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
         QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
         DlgLeftBar bar(&mgr, nullptr);

@@ -161,9 +161,9 @@ void TestUnitSim::negotiationAndLogin()
     QFETCH(QByteArray, reply);
     QFETCH(bool, ubuntu);
     UnitSimFleet fleet;
-    UnitSpec spec;
+    UnitSetup spec;
     spec.negotiation = n;
-    spec.login = ubuntu ? UnitSpec::LoginVariant::Ubuntu : UnitSpec::LoginVariant::Standard;
+    spec.login = ubuntu ? UnitSetup::LoginVariant::Ubuntu : UnitSetup::LoginVariant::Standard;
     UnitSim* u = fleet.addUnit(spec);
     Client c(u->ip());
     QVERIFY(c.negotiate(request, reply));
@@ -189,7 +189,7 @@ void TestUnitSim::wrongNegotiationReplyDropsTheConnection()
 void TestUnitSim::getSetAndNotify()
 {
     UnitSimFleet fleet;
-    UnitSim* u = fleet.addUnit(UnitSpec::Type::RX, "RXE-204", "North Hall", "2F");
+    UnitSim* u = fleet.addUnit(UnitSetup::Type::RX, "RXE-204", "North Hall", "2F");
     Client c(u->ip());
     QVERIFY(open(c));
     QCOMPARE(c.command("get dev syspwr"), QByteArray("rsp get dev syspwr on"));
@@ -219,7 +219,7 @@ void TestUnitSim::getSetAndNotify()
 void TestUnitSim::documentAnswers()
 {
     UnitSimFleet fleet;
-    UnitSim* u = fleet.addUnit(UnitSpec::Type::RX, "RXE-1");
+    UnitSim* u = fleet.addUnit(UnitSetup::Type::RX, "RXE-1");
     fleet.clock().setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
     u->setRunTime(5400);
     fleet.clock().advance(300);
@@ -402,7 +402,7 @@ void TestUnitSim::realNetworkDeliversPieces()
 void TestUnitSim::rebootComesBackWithRunTimeReset()
 {
     UnitSimFleet fleet;
-    UnitSpec spec;
+    UnitSetup spec;
     spec.rebootDelayMs = 200;
     spec.runTimeSeconds = 7200;
     UnitSim* u = fleet.addUnit(spec);
@@ -435,7 +435,7 @@ void TestUnitSim::discoveryReplyLayout()
     const auto f = UnitFaults::Discovery(fault);
     UnitSimFleet fleet;
     QVERIFY(fleet.discoveryListening());
-    UnitSim* u = fleet.addUnit(UnitSpec::Type::TX, "TXE-101", "North Hall", "1F");
+    UnitSim* u = fleet.addUnit(UnitSetup::Type::TX, "TXE-101", "North Hall", "1F");
     u->setDiscoveryFault(f);
     fleet.addUnit()->setOnline(false);  // a powered-off unit does not answer
     fleet.addUnit()->setDiscoveryFault(UnitFaults::Discovery::Silent);
@@ -518,7 +518,7 @@ void TestUnitSim::uploadAndInstall()
 void TestUnitSim::httpErrorAndWebLogin()
 {
     UnitSimFleet fleet;
-    UnitSim* u = fleet.addUnit(UnitSpec::Type::TX, "TXE-7");
+    UnitSim* u = fleet.addUnit(UnitSetup::Type::TX, "TXE-7");
     u->setHttpStatus(500, 200);
     QNetworkAccessManager nam;
     QNetworkRequest up(QUrl("http://" + u->ip() + "/upload/upgradesoftware?lang=en"));

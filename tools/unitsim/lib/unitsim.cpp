@@ -39,7 +39,7 @@ void putSlot(QByteArray& d, int offset, int width, const QByteArray& text, bool 
 }
 }
 
-UnitSim::UnitSim(const UnitSpec& spec, UnitSimClock* clock, QObject* parent)
+UnitSim::UnitSim(const UnitSetup& spec, UnitSimClock* clock, QObject* parent)
     : QObject(parent), m_spec(spec), m_clock(clock), m_address(spec.address), m_type(spec.type),
       m_rebootDelayMs(spec.rebootDelayMs), m_faults(spec.faults)
 {

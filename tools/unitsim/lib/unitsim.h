@@ -3,7 +3,7 @@
 // the state changes a test or the demo makes at run time, its faults and the record of what
 // it received. Created by UnitSimFleet::addUnit (see unitsimfleet.h for the overview).
 
-#include "unitspec.h"
+#include "unitsetup.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -21,7 +21,7 @@ class UnitSimTelnetSession;
 class UnitSim : public QObject {
     Q_OBJECT
 public:
-    UnitSim(const UnitSpec& spec, UnitSimClock* clock, QObject* parent = nullptr);
+    UnitSim(const UnitSetup& spec, UnitSimClock* clock, QObject* parent = nullptr);
     ~UnitSim() override;
 
     // ---- identity -------------------------------------------------------------------------
@@ -32,9 +32,9 @@ public:
     QString building() const { return m_building; }
     QString floor() const { return m_floor; }
     QString display() const { return m_display; }
-    UnitSpec::Type type() const { return m_type; }
-    bool isTx() const { return m_type == UnitSpec::Type::TX; }
-    const UnitSpec& spec() const { return m_spec; }
+    UnitSetup::Type type() const { return m_type; }
+    bool isTx() const { return m_type == UnitSetup::Type::TX; }
+    const UnitSetup& spec() const { return m_spec; }
 
     // ---- state (what the unit reports) ---------------------------------------------------
     bool systemPower() const { return m_systemPower; }
@@ -172,11 +172,11 @@ private:
     QString versionFromFileName(const QString& fileName, const QString& current) const;
     void runInstallStep();
 
-    UnitSpec m_spec;
+    UnitSetup m_spec;
     UnitSimClock* m_clock;
     QHostAddress m_address;
     QString m_mac, m_hostName, m_building, m_floor, m_display;
-    UnitSpec::Type m_type;
+    UnitSetup::Type m_type;
     bool m_systemPower = true;
     int m_channel = 1;
     QStringList m_inputAliases;

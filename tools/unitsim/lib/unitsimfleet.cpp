@@ -42,7 +42,7 @@ QHostAddress UnitSimFleet::addressForIndex(int index)
     return QHostAddress(QStringLiteral("127.0.%1.%2").arg(third).arg(fourth));
 }
 
-UnitSim* UnitSimFleet::addUnit(UnitSpec spec)
+UnitSim* UnitSimFleet::addUnit(UnitSetup spec)
 {
     if (spec.address.isNull()) {
         do {
@@ -60,10 +60,10 @@ UnitSim* UnitSimFleet::addUnit(UnitSpec spec)
     return unit;
 }
 
-UnitSim* UnitSimFleet::addUnit(UnitSpec::Type type, const QString& hostName, const QString& building,
+UnitSim* UnitSimFleet::addUnit(UnitSetup::Type type, const QString& hostName, const QString& building,
                                const QString& floor)
 {
-    UnitSpec spec;
+    UnitSetup spec;
     spec.type = type;
     spec.hostName = hostName;
     spec.building = building;

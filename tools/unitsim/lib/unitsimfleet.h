@@ -12,24 +12,24 @@
 //     #include "unitsimfleet.h"
 //
 //     UnitSimFleet fleet;                                   // discovery responder starts with it
-//     UnitSpec spec;                                        // defaults: TX, negotiation 1, standard login
+//     UnitSetup spec;                                        // defaults: TX, negotiation 1, standard login
 //     spec.hostName = "TXE-101"; spec.building = "North"; spec.floor = "1F";
 //     UnitSim* u = fleet.addUnit(spec);                     // listening at once on 127.0.1.1
 //     // ... the code under test connects to u->ip() : 5559 ...
 //     u->setSystemPower(false);                             // pushes "notify dev syspwr off"
 //     QTRY_VERIFY(u->receivedLines().contains("get dev syspwr"));
-//     u->setSilentAfterLogin(true);                         // faults: see UnitFaults in unitspec.h
+//     u->setSilentAfterLogin(true);                         // faults: see UnitFaults in unitsetup.h
 //     u->setOnline(false);                                  // powered off: nothing answers
 //     fleet.clock().setNow(QDateTime(...));                 // run-time counters follow this clock
 //
 // Classes: UnitSimFleet (this file), UnitSim (one unit: state, run-time changes, faults,
-// record of received command lines; unitsim.h), UnitSpec / UnitFaults (unitspec.h),
+// record of received command lines; unitsim.h), UnitSetup / UnitFaults (unitsetup.h),
 // UnitSimClock (unitsimclock.h), UnitSimFleetFile (fleet description files and the
 // generator; unitsimfleetfile.h).
 
 #include "unitsim.h"
 #include "unitsimclock.h"
-#include "unitspec.h"
+#include "unitsetup.h"
 
 #include <QList>
 #include <QObject>
@@ -48,8 +48,8 @@ public:
     // Adds a unit and starts it (listening at once unless its faults say otherwise). An empty
     // spec.address takes the next address not used by any fleet of this process:
     // 127.0.1.1, 127.0.1.2, ... 127.0.1.254, 127.0.2.1, ... 127.0.254.254 (nullptr beyond).
-    UnitSim* addUnit(UnitSpec spec = UnitSpec());
-    UnitSim* addUnit(UnitSpec::Type type, const QString& hostName, const QString& building = QString(),
+    UnitSim* addUnit(UnitSetup spec = UnitSetup());
+    UnitSim* addUnit(UnitSetup::Type type, const QString& hostName, const QString& building = QString(),
                      const QString& floor = QString());
     void removeUnit(UnitSim* unit);
 

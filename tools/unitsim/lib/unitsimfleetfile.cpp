@@ -9,7 +9,7 @@
 namespace {
 
 struct Model {
-    UnitSpec::Type type = UnitSpec::Type::TX;
+    UnitSetup::Type type = UnitSetup::Type::TX;
     QString core, inVideo, extra;
 };
 
@@ -36,7 +36,7 @@ UnitFaults::Discovery discoveryFault(const QString& v, bool* ok)
 }
 
 // The state keys of a unit description, in the same names as the control interface.
-bool applySpecValue(UnitSpec& s, const QString& key, const QJsonValue& v, QString* error)
+bool applySpecValue(UnitSetup& s, const QString& key, const QJsonValue& v, QString* error)
 {
     const QString text = v.isString() ? v.toString() : v.isBool() ? (v.toBool() ? QStringLiteral("on") : QStringLiteral("off"))
                                                                    : QString::number(v.toDouble());
@@ -62,7 +62,7 @@ bool applySpecValue(UnitSpec& s, const QString& key, const QJsonValue& v, QStrin
     return ok;
 }
 
-bool unitFromJson(const QJsonObject& o, const QHash<QString, Model>& models, UnitSpec* spec, bool* online, QString* error)
+bool unitFromJson(const QJsonObject& o, const QHash<QString, Model>& models, UnitSetup* spec, bool* online, QString* error)
 {
     const QString modelName = o.value(QStringLiteral("model")).toString();
     if (!models.contains(modelName)) {
@@ -93,7 +93,7 @@ bool unitFromJson(const QJsonObject& o, const QHash<QString, Model>& models, Uni
     spec->webUser = o.value(QStringLiteral("webUser")).toString(spec->webUser);
     spec->negotiation = o.value(QStringLiteral("negotiation")).toInt(spec->negotiation);
     if (o.value(QStringLiteral("login")).toString() == QLatin1String("ubuntu"))
-        spec->login = UnitSpec::LoginVariant::Ubuntu;
+        spec->login = UnitSetup::LoginVariant::Ubuntu;
     *online = o.value(QStringLiteral("online")).toBool(true);
     const QJsonObject state = o.value(QStringLiteral("state")).toObject();
     for (auto it = state.begin(); it != state.end(); ++it)
@@ -170,7 +170,7 @@ bool UnitSimFleetFile::loadJson(const QByteArray& json, UnitSimFleet& fleet, QSt
             *error = QStringLiteral("model %1: type must be TX or RX").arg(it.key());
             return false;
         }
-        m.type = type == QLatin1String("TX") ? UnitSpec::Type::TX : UnitSpec::Type::RX;
+        m.type = type == QLatin1String("TX") ? UnitSetup::Type::TX : UnitSetup::Type::RX;
         m.core = mo.value(QStringLiteral("core")).toString();
         m.inVideo = mo.value(QStringLiteral("inVideo")).toString();
         m.extra = mo.value(QStringLiteral("extra")).toString();
@@ -210,9 +210,9 @@ bool UnitSimFleetFile::loadJson(const QByteArray& json, UnitSimFleet& fleet, QSt
             unitObjs << uo;
     }
 
-    QList<QPair<UnitSpec, bool>> specs;
+    QList<QPair<UnitSetup, bool>> specs;
     for (const QJsonObject& o : qAsConst(unitObjs)) {
-        UnitSpec spec;
+        UnitSetup spec;
         // Units have been on for a while: run times spread over ten hours unless the file says.
         spec.runTimeSeconds = (qint64(specs.size()) * 2711) % 36000;
         spec.loginUser = root.value(QStringLiteral("loginUser")).toString(spec.loginUser);
@@ -249,8 +249,8 @@ void UnitSimFleetFile::generate(UnitSimFleet& fleet, int count, int buildings, i
         const QString room = QStringLiteral("%1%2%3").arg(QChar(QLatin1Char('A').unicode() + b % 26))
                                  .arg(fl + 1).arg(r % perFloor + 1, 2, 10, QLatin1Char('0'));
         for (int side = 0; side < 2 && made < count; ++side, ++made) {
-            UnitSpec spec;
-            spec.type = side == 0 ? UnitSpec::Type::TX : UnitSpec::Type::RX;
+            UnitSetup spec;
+            spec.type = side == 0 ? UnitSetup::Type::TX : UnitSetup::Type::RX;
             spec.hostName = (side == 0 ? UnitSimDefaults::txModel() : UnitSimDefaults::rxModel()) + QLatin1Char('-') + room;
             spec.building = building;
             spec.floor = QStringLiteral("Floor %1").arg(fl + 1);

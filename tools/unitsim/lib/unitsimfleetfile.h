@@ -2,7 +2,7 @@
 // Fleet description files (JSON) and the fleet generator, plus the named settings shared by
 // the files and the control interface. The file format is described in tools/unitsim/README.md.
 
-#include "unitspec.h"
+#include "unitsetup.h"
 
 #include <QJsonObject>
 #include <QString>

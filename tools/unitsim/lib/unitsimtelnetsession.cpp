@@ -206,7 +206,7 @@ void UnitSimTelnetSession::handleLoginLine(const QByteArray& line)
 {
     const QString text = QString::fromUtf8(line);
     m_unit->recordLoginInput(text);
-    const UnitSpec& spec = m_unit->spec();
+    const UnitSetup& spec = m_unit->spec();
     switch (m_state) {
     case State::LoginUser:
         m_user = text;
@@ -216,7 +216,7 @@ void UnitSimTelnetSession::handleLoginLine(const QByteArray& line)
     case State::LoginPassword:
         if (m_unit->faults().incorrectPassword || m_user != spec.loginUser || text != spec.loginPassword) {
             failLogin();
-        } else if (spec.login == UnitSpec::LoginVariant::Ubuntu) {
+        } else if (spec.login == UnitSetup::LoginVariant::Ubuntu) {
             m_state = State::ShellPrompt;
             send("\r\nubuntu@" + m_unit->hostName().toUtf8() + ":~$ ");
         } else {

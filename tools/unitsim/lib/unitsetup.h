@@ -22,7 +22,7 @@ inline QString webUser() { return QStringLiteral("admin"); }
 inline QString webPassword() { return QStringLiteral("qelm"); }
 }
 
-// What goes wrong with a unit. Every field off by default. Set at creation (UnitSpec::faults)
+// What goes wrong with a unit. Every field off by default. Set at creation (UnitSetup::faults)
 // or at run time (UnitSim::setFaults / the single setters on UnitSim).
 struct UnitFaults {
     enum class Discovery {
@@ -46,7 +46,7 @@ struct UnitFaults {
     bool realNetwork = false;       // deliver every write in pieces of at most kPieceSize bytes
 };
 
-struct UnitSpec {
+struct UnitSetup {
     enum class Type { TX, RX };
     enum class LoginVariant {
         Standard, // "login: " then "Password: "
