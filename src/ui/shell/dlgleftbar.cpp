@@ -517,7 +517,7 @@ void DlgLeftBar::slt_onDeviceDestroyed(QObject *pObj)
     // A device that left without the tree's doing (the registry reloaded, say) takes its
     // node with it. Only pointers are compared here: the device is already gone.
     // The index is keyed by address, which is all that is left of the device here.
-    const auto it = m_hashDevNodes.constFind(static_cast<const CHOIDev *>(pObj));
+    const auto it = m_hashDevNodes.constFind(pObj);
     if (it == m_hashDevNodes.constEnd())
         return;
     DestroyNode(it.value());

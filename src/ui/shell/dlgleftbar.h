@@ -82,5 +82,5 @@ private:
     CHOIDevMgr *m_pDevMgr;
     QTreeWidgetItem *m_pTopItem = nullptr;
     QBrush m_brushDefault;
-    QHash<const CHOIDev *, QTreeWidgetItem *> m_hashDevNodes;  // each device's node
+    QHash<const QObject *, QTreeWidgetItem *> m_hashDevNodes;  // each device's node, by its QObject
 };
