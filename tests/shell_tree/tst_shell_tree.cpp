@@ -186,6 +186,27 @@ private slots:
         QCOMPARE(node->toolTip(0), QString("MAC:02:00:00:00:00:09 IP: 10.2.3.4"));
     }
 
+    void devicesWithoutMacAreEachTheirOwn()
+    {
+        // Units not yet known by MAC are listed each by the registry; each keeps its own node
+        // and moves only when it reports a position itself.
+        CHOIDevMgr &mgr = freshRegistry();
+        CHOIDev *first = AddTestDevice(mgr, "TXE-5", "", "", "");
+        CHOIDev *second = AddTestDevice(mgr, "TXE-6", "", "", "");
+        DlgLeftBar bar(&mgr, nullptr);
+        QTreeWidget *tree = bar.GetTree();
+        QCOMPARE(TreeShape(tree->topLevelItem(0)),
+                 QStringList({"All Devices (0)", "  Ungrouped (255)", "    TXE-5 (3)", "    TXE-6 (3)"}));
+
+        ReportPosition(second, "dev pos building", "North");
+        ReportPosition(second, "dev pos floor", "1F");
+        QTRY_COMPARE(TreeShape(tree->topLevelItem(0)),
+                     QStringList({"All Devices (0)", "  Ungrouped (255)", "    TXE-5 (3)", "  North (1)",
+                                  "    1F (2)", "      TXE-6 (3)"}));
+        QCOMPARE(Device(bar.FindDeviceNode(first)), first);
+        QCOMPARE(Device(bar.FindDeviceNode(second)), second);
+    }
+
     void deviceLeavingTheRegistryTakesItsNode()
     {
         CHOIDevMgr &mgr = freshRegistry();

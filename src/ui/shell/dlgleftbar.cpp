@@ -111,9 +111,8 @@ QList<QTreeWidgetItem *> DlgLeftBar::NodesWithMac(const CHOIDev *pDev) const
         listNodes << pOwn;
     if (!m_pDevMgr)
         return listNodes;
-    const QString strMac = pDev->GetMac();
     for (const CHOIDev *pOther : m_pDevMgr->GetDevices()) {
-        if (pOther == pDev || pOther->GetMac() != strMac)
+        if (pOther == pDev || !SameUnit(pOther, pDev))
             continue;
         if (QTreeWidgetItem *pNode = FindDeviceNode(pOther))
             listNodes << pNode;
@@ -157,8 +156,7 @@ void DlgLeftBar::LoadTree()
             for (CHOIDev *pDev : qAsConst(listUnlocated)) {
                 bool bShown = false;
                 for (int i = 0; i < pUngrouped->childCount() && !bShown; ++i) {
-                    const CHOIDev *pShown = Device(pUngrouped->child(i));
-                    bShown = pShown && pShown->GetMac() == pDev->GetMac();
+                    bShown = SameUnit(Device(pUngrouped->child(i)), pDev);
                 }
                 if (!bShown)
                     AddDeviceNode(pUngrouped, pDev, UngroupedText(pDev));
