@@ -26,6 +26,7 @@
 #include "shell/pages/dlgsettingfloor.h"
 #include "shell/pages/dlgsettingroom.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -254,6 +255,39 @@ private slots:
         page->SetCurrentItem(node("Annex"));
         emit page->sig_onLoadData(QString());
         QCOMPARE(Entries(*page), QStringList());
+    }
+
+    void roomsWithoutMacAreTheirOwn()
+    {
+        // Units not yet known by MAC: each entry opens its own device, and one unit's news
+        // does not reach the page of another.
+        m_bar.reset();
+        m_mgr.reset(new CHOIDevMgr(nullptr, m_dir.filePath("usage.db")));
+        m_mgr->LoadProductConfig(WriteTestProductConfig(m_dir));
+        CHOIDev *first = AddTestDevice(*m_mgr, "TXE-5", "", "West", "1F", false, "127.0.9.1");
+        CHOIDev *second = AddTestDevice(*m_mgr, "TXE-6", "", "West", "1F", false, "127.0.9.2");
+        m_bar.reset(new DlgLeftBar(m_mgr.get(), nullptr));
+        QTreeWidgetItem *floor = node("West/1F");
+
+        DlgDeviceRoom list(m_mgr.get(), nullptr);
+        list.SetCurrentItem(floor);
+        emit list.sig_onLoadData(QString());
+        QSignalSpy clicks(&list, &DlgListBase::sig_onListCtrlClickEvent);
+        emit list.GetListWidget()->itemClicked(Entry(list, 1));
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.first().first().value<QTreeWidgetItem *>(), floor->child(1));
+
+        DlgDeviceRoomSet page(m_mgr.get(), nullptr);
+        auto *display = page.findChild<QLabel *>("labDisplay");
+        QVERIFY(display);
+        for (CHOIDev *dev : {second, first}) {   // both seen, so both stay connected
+            page.SetCurrentItem(m_bar->FindDeviceNode(dev));
+            emit page.sig_onLoadData(QString());
+        }
+        emit first->OnNotifyUIEvent(first, "dev uartalias", "Projector A");
+        QCOMPARE(display->text(), QString("Projector A"));
+        emit second->OnNotifyUIEvent(second, "dev uartalias", "Screen B");
+        QCOMPARE(display->text(), QString("Projector A"));
     }
 
     void roomEntryOfADeletedDeviceOpensNothing()

@@ -47,7 +47,7 @@ void DlgDeviceRoomSet::slt_onSearchData(QString)
 void DlgDeviceRoomSet::slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue)
 {
     qCDebug(lcUi) << "recv notify event.";
-    if (!pDev || !m_pDev || m_pDev->GetMac() != pDev->GetMac())
+    if (!LocationNode::SameUnit(m_pDev, pDev))
         return;
     if (strParamName == "get dev uartalias" || strParamName == "dev uartalias")
         m_ui->labDisplay->setText(QString::fromUtf8(strParamValue));

@@ -71,6 +71,5 @@ void DlgRoomList::slt_itemClicked(QListWidgetItem *item)
 
 bool DlgRoomList::IsEntryNode(const QTreeWidgetItem *pNode, const QListWidgetItem *, const CHOIDev *pDev) const
 {
-    const CHOIDev *pNodeDev = LocationNode::Device(pNode);
-    return pNodeDev && pNodeDev->GetMac() == pDev->GetMac();
+    return LocationNode::SameUnit(LocationNode::Device(pNode), pDev);
 }
