@@ -407,6 +407,23 @@ private slots:
         dlg->close();
     }
 
+    void buildingNamedFromAListIsTheBuilding()
+    {
+        // Building "B" comes first and has a floor called "A"; the list's "A" is the building.
+        CHOIDevMgr &mgr = freshRegistry();
+        AddTestDevice(mgr, "TXE-1", "02:00:00:00:00:01", "B", "A");
+        AddTestDevice(mgr, "TXE-2", "02:00:00:00:00:02", "A", "1F");
+        DlgLeftBar bar(&mgr, nullptr);
+        QSignalSpy clicks(&bar, &DlgLeftBar::sig_onLeftBarClickEvent);
+
+        bar.slotListClickGetText("A");
+        QCOMPARE(clicks.size(), 1);
+        QTreeWidgetItem *chosen = clicks.first().first().value<QTreeWidgetItem *>();
+        QCOMPARE(Level(chosen), int(E_NL_BUILDING));
+        QCOMPARE(chosen->text(0), QString("A"));
+        QCOMPARE(bar.GetTree()->currentItem(), chosen);
+    }
+
     void selectionFromPages()
     {
         CHOIDevMgr &mgr = freshRegistry();

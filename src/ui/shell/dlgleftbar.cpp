@@ -538,13 +538,18 @@ void DlgLeftBar::slotListSetCurrentItem(QTreeWidgetItem *item)
 
 void DlgLeftBar::slotListClickGetText(QString strText)
 {
-    for (QTreeWidgetItem *pNode : AllNodes()) {
-        if (pNode->text(kColText) == strText) {
-            emit sig_onLeftBarClickEvent(pNode);
-            m_ui->twDevManagerList->setCurrentItem(pNode);
-            return;
-        }
+    // A building list names a building: a floor or room of an earlier building that happens
+    // to carry the same name must not be taken for it.
+    QTreeWidgetItem *pFound = m_pTopItem ? FindChild(m_pTopItem, strText, E_NL_BUILDING) : nullptr;
+    const QList<QTreeWidgetItem *> listNodes = AllNodes();
+    for (int i = 0; !pFound && i < listNodes.size(); ++i) {
+        if (listNodes.at(i)->text(kColText) == strText)
+            pFound = listNodes.at(i);
     }
+    if (!pFound)
+        return;
+    emit sig_onLeftBarClickEvent(pFound);
+    m_ui->twDevManagerList->setCurrentItem(pFound);
 }
 
 // ---- find -----------------------------------------------------------------------------------
