@@ -157,6 +157,31 @@ private slots:
         QCOMPARE(byText.size(), 1);
     }
 
+    void buildingEntryWorksAfterUngroupedWasChosen()
+    {
+        // "Ungrouped" chosen while a building list shows keeps the list with that node; a
+        // building entry still leads to its building (by name), not to a device named alike.
+        m_bar.reset();
+        m_mgr.reset(new CHOIDevMgr(nullptr, m_dir.filePath("usage.db")));
+        m_mgr->LoadProductConfig(WriteTestProductConfig(m_dir));
+        AddTestDevice(*m_mgr, "TXE-1", "02:00:00:00:00:01", "North", "1F");
+        AddTestDevice(*m_mgr, "North", "02:00:00:00:00:02", "", "");
+        m_bar.reset(new DlgLeftBar(m_mgr.get(), nullptr));
+        QTreeWidgetItem *ungrouped = node("Ungrouped");
+        QVERIFY(ungrouped && ungrouped->childCount() == 1);
+
+        DlgDeviceBuilding page(m_mgr.get(), nullptr);
+        page.SetCurrentItem(ungrouped);
+        emit page.sig_onLoadData(QString());
+        QCOMPARE(Entries(page), QStringList({"North"}));
+        QSignalSpy byText(&page, &DlgListBase::sig_onListCtrlClickGetText);
+        QSignalSpy byNode(&page, &DlgListBase::sig_onListCtrlClickEvent);
+        emit page.GetListWidget()->itemClicked(Entry(page, 0));
+        QCOMPARE(byNode.size(), 0);
+        QCOMPARE(byText.size(), 1);
+        QCOMPARE(byText.first().first().toString(), QString("North"));
+    }
+
     void floorLists_data()
     {
         QTest::addColumn<PageFactory>("make");

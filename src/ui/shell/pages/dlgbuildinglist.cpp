@@ -46,7 +46,9 @@ void DlgBuildingList::slt_itemClicked(QListWidgetItem *item)
         return;
     const QString strText = item->text();
     QTreeWidgetItem *pNode = GetCurrentItem();
-    if (!pNode) {
+    // The page keeps "Ungrouped" as its node when that was chosen while the list showed;
+    // its children are devices, not buildings, so the tree is asked by name as without a node.
+    if (!pNode || LocationNode::Level(pNode) == E_NL_UNGROUPED) {
         emit sig_onListCtrlClickGetText(strText);
         return;
     }
