@@ -277,6 +277,18 @@ private slots:
         QVERIFY(Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_BUILDING_LIST)->isHidden());
     }
 
+    void functionButtonOnTopNodeShowsItsOwnPage()
+    {
+        // "All Devices" keeps the building list; another function then shows its own list.
+        OpenWindow();
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("All Devices")));
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_BUILDING_LIST));
+        Child<QPushButton>("funcBtnFirmware")->click();
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_FIRMWARE, PageSwitcher::E_PL_BUILDING_LIST));
+        QVERIFY(Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_BUILDING_LIST)->isHidden());
+        QVERIFY(CurrentPage()->isVisible());
+    }
+
     void unassignedBranchHidesBreadcrumb()
     {
         OpenWindow();

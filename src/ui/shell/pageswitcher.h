@@ -51,8 +51,8 @@ public:
     bool IsLastShown(int nFunc, QTreeWidgetItem *pItem) const;
     // Without a node: the building list of nFunc (none for a function out of range).
     void SelectFunctionPage(int nFunc);
-    // With a node: the list or room page its level calls for, or the page already there
-    // for a node of another level; the page's current node becomes pItem.
+    // With a node: the list or room page its level calls for, or, for a node of another
+    // level, the page of nFunc at the level already shown; the page's current node becomes pItem.
     void SelectItemPage(int nFunc, QTreeWidgetItem *pItem);
     // Puts the selected page in the area, asks it to load with the search text, shows it.
     void ShowCurrentPage(const QString &strSearchText);
