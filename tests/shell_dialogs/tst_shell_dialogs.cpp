@@ -354,6 +354,30 @@ private slots:
         QVERIFY(!QFile::exists(LogoHelper::UserLogoPath()));
     }
 
+    void hugeLogoIsRefusedBySize()
+    {
+        // A PNG whose header claims 60000 x 60000 pixels (and holds a few): refused for its
+        // size without decoding it.
+        static const char kHugePng[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\xea\x60"
+                                       "\x00\x00\xea\x60\x08\x06\x00\x00\x00\x80\xd2\x75\x42\x00\x00\x00\x0b\x49\x44\x41"
+                                       "\x54\x78\x9c\x63\x60\x40\x05\x00\x00\x10\x00\x01\x39\xbd\x8f\x65\x00\x00\x00\x00"
+                                       "\x49\x45\x4e\x44\xae\x42\x60\x82";
+        QTemporaryDir dir;
+        QFile huge(dir.filePath("huge.png"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        huge.write(kHugePng, sizeof kHugePng - 1);
+        huge.close();
+
+        ModalWatcher watcher;
+        DlgLogoModify dialog;
+        QSignalSpy updated(&dialog, &DlgLogoModify::sig_onUpdateLogo);
+        QVERIFY(!dialog.UploadLogo(huge.fileName()));
+        QCOMPARE(watcher.boxes().size(), 1);
+        QCOMPARE(watcher.last().text, QString("Upload logo image size is larger than the specified size."));
+        QCOMPARE(updated.count(), 0);
+        QVERIFY(!QFile::exists(LogoHelper::UserLogoPath()));
+    }
+
     void uploadButtonAsksForTheFile()
     {
         QTemporaryDir dir;

@@ -42,6 +42,14 @@ bool DlgLogoModify::UploadLogo(const QString &strFile)
     const QString target = LogoHelper::UserLogoPath();
 
     QImageReader reader(strFile);
+    // The file's header tells the size: a picture beyond the limits is refused before its
+    // pixels are decoded, however large it claims to be.
+    const QSize declared = reader.size();
+    if (declared.isValid() && !LogoHelper::FitsLimits(declared)) {
+        qCInfo(lcUi) << "logo image width:" << declared.width() << "height:" << declared.height();
+        ShowCriticalBox(this, tr("Error"), tr("Upload logo image size is larger than the specified size."));
+        return false;
+    }
     const QImage image = reader.read();
     if (image.isNull()) {
         // An unreadable file would otherwise pass the size check as 0 x 0.
