@@ -101,9 +101,9 @@ QTreeWidgetItem *DlgLeftBar::FindDeviceNode(const CHOIDev *pDev) const
     return m_hashDevNodes.value(pDev, nullptr);
 }
 
-// The nodes of every device with pDev's MAC (normally just pDev's own node). Looked up
-// through the device index rather than by walking the tree: a large fleet reports its
-// state changes in bursts, one per device.
+// The nodes of every device that is the same unit as pDev (normally just pDev's own node;
+// a device without MAC is a unit of its own). Looked up through the device index rather
+// than by walking the tree: a large fleet reports its state changes in bursts, one per device.
 QList<QTreeWidgetItem *> DlgLeftBar::NodesWithMac(const CHOIDev *pDev) const
 {
     QList<QTreeWidgetItem *> listNodes;
