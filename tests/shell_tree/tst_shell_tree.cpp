@@ -250,6 +250,31 @@ private slots:
         }
     }
 
+    void leavingTheFindFieldUnchangedKeepsTheTree()
+    {
+        CHOIDevMgr &mgr = freshRegistry();
+        AddTestDevice(mgr, "TXE-101", "02:00:00:00:00:01", "North", "1F");
+        AddTestDevice(mgr, "RXE-500", "02:00:00:00:00:03", "South", "1F");
+        DlgLeftBar bar(&mgr, nullptr);
+        QTreeWidget *tree = bar.GetTree();
+        auto *edit = bar.findChild<QLineEdit *>("editDevRoom");
+        QVERIFY(edit);
+
+        // Focus leaving the empty field (the user clicks into the tree) leaves it unfolded.
+        emit edit->editingFinished();
+        QVERIFY(FindNode(tree, "South")->isExpanded());
+
+        // A changed text is found on leaving; leaving again with it keeps what the user opened.
+        edit->setText("TXE");
+        emit edit->editingFinished();
+        QCOMPARE(FindNode(tree, "TXE-101")->background(0).color(), QColor(Qt::green));
+        QVERIFY(!FindNode(tree, "South")->isExpanded());
+        FindNode(tree, "South")->setExpanded(true);
+        emit edit->editingFinished();
+        QVERIFY(FindNode(tree, "South")->isExpanded());
+        QCOMPARE(FindNode(tree, "TXE-101")->background(0).color(), QColor(Qt::green));
+    }
+
     void contextMenuOffers_data()
     {
         QTest::addColumn<QString>("node");   // empty: empty space

@@ -556,6 +556,7 @@ void DlgLeftBar::slotListClickGetText(QString strText)
 
 void DlgLeftBar::FindText(const QString &strText)
 {
+    m_strLastFind = strText;
     QTreeWidget *pTree = m_ui->twDevManagerList;
     pTree->collapseAll();
     for (QTreeWidgetItem *pNode : AllNodes()) {
@@ -576,5 +577,9 @@ void DlgLeftBar::on_btnFind_clicked()
 
 void DlgLeftBar::on_editDevRoom_editingFinished()
 {
+    // Leaving the field by a click into the tree must not fold the tree under the mouse:
+    // an unchanged text is not searched again (the Find button always searches).
+    if (m_ui->editDevRoom->text() == m_strLastFind)
+        return;
     FindText(m_ui->editDevRoom->text());
 }

@@ -82,5 +82,6 @@ private:
     CHOIDevMgr *m_pDevMgr;
     QTreeWidgetItem *m_pTopItem = nullptr;
     QBrush m_brushDefault;
+    QString m_strLastFind;   // the text of the last find
     QHash<const QObject *, QTreeWidgetItem *> m_hashDevNodes;  // each device's node, by its QObject
 };
