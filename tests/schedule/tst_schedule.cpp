@@ -121,6 +121,27 @@ private slots:
             << endingAfter(daily, 3) << twiceDaily(kMonday, 5) << dailyFlags({1, 1, 1, 0, 0});
         QTest::newRow("end after 0 never fires")
             << endingAfter(daily, 0) << twiceDaily(kMonday, 2) << dailyFlags({0, 0});
+        // A window runs on past midnight: it belongs to the day of its execution time.
+        const T_tagSchedule lastSecond = record(E_SP_DAILY, {}, kMonday.addDays(-30), QTime(23, 59, 59));
+        QTest::newRow("window across midnight")
+            << lastSecond
+            << QList<QDateTime>{at(kMonday, 23, 59, 58), at(kMonday.addDays(1), 0, 0, 0),
+                                at(kMonday.addDays(1), 0, 0, 30), at(kMonday.addDays(1), 0, 0, 58),
+                                at(kMonday.addDays(1), 0, 0, 59), at(kMonday.addDays(1), 23, 59, 59)}
+            << QList<bool>{false, true, false, false, false, true};
+        QTest::newRow("once: the window after midnight is the start date's")
+            << record(E_SP_ONCE, {}, kMonday, QTime(23, 59, 30))
+            << QList<QDateTime>{at(kMonday, 12, 0, 0), at(kMonday.addDays(1), 0, 0, 10), at(kMonday.addDays(1), 12, 0, 0)}
+            << QList<bool>{false, true, false};
+        QTest::newRow("once: a window starting the day before is not the start date's")
+            << record(E_SP_ONCE, {}, kMonday.addDays(1), QTime(23, 59, 30))
+            << QList<QDateTime>{at(kMonday.addDays(1), 0, 0, 10), at(kMonday.addDays(1), 12, 0, 0)}
+            << QList<bool>{false, false};
+        QTest::newRow("weekly: Monday's window after midnight")
+            << record(E_SP_WEEKLY, {1}, kMonday.addDays(-30), QTime(23, 59, 40))
+            << QList<QDateTime>{at(kMonday.addDays(1), 0, 0, 5), at(kMonday.addDays(1), 12, 0, 0),
+                                at(kMonday.addDays(2), 0, 0, 5)}
+            << QList<bool>{true, false, false};
         T_tagSchedule inactive = daily;
         inactive.m_bActivited = false;
         QTest::newRow("inactive never fires") << inactive << twiceDaily(kMonday, 2) << dailyFlags({0, 0});

@@ -74,14 +74,23 @@ bool passesPatternGate(const T_tagSchedule &s, const QDate &today)
     }
 }
 
-// The record fires during the first minute after its execution time of the day.
-bool insideTimeWindow(const T_tagSchedule &s, const QTime &now)
+// The day whose execution window `now` lies in: the window is the first minute after the
+// execution time and runs on past midnight, so a check just after 00:00 may still be in
+// the previous day's window (an execution time of 23:59:59 would otherwise have a single
+// second to be caught in). False when `now` is in no window.
+bool windowDay(const T_tagSchedule &s, const QDateTime &now, QDate &day)
 {
     const QTime exec(s.m_u8ExecHour, s.m_u8ExecMinute, s.m_u8ExecSecond);
     if (!exec.isValid())
         return false;
-    const int seconds = exec.secsTo(now);
-    return seconds >= 0 && seconds <= 59;
+    constexpr int kSecondsPerDay = 24 * 60 * 60;
+    int seconds = exec.secsTo(now.time());
+    day = now.date();
+    if (seconds < 0) {
+        seconds += kSecondsPerDay;
+        day = day.addDays(-1);
+    }
+    return seconds <= 59;
 }
 
 bool isKnownPattern(qint32 pattern)
@@ -229,10 +238,12 @@ void CScheduleList::slotOnCheckSchedule()
 
 bool CScheduleList::IsDue(const T_tagSchedule &s, const QDateTime &now)
 {
-    const QDate today = now.date();
-    const DateKey todayKey = keyOf(today);
-    return passesDateGate(s, todayKey) && passesEndGate(s, todayKey) && passesPatternGate(s, today)
-        && insideTimeWindow(s, now.time());
+    // The gates are those of the day the window belongs to.
+    QDate day;
+    if (!windowDay(s, now, day))
+        return false;
+    const DateKey dayKey = keyOf(day);
+    return passesDateGate(s, dayKey) && passesEndGate(s, dayKey) && passesPatternGate(s, day);
 }
 
 void CScheduleList::CheckSchedules(const QDateTime &now)
