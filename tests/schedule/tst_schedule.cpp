@@ -142,6 +142,18 @@ private slots:
             << QList<QDateTime>{at(kMonday.addDays(1), 0, 0, 5), at(kMonday.addDays(1), 12, 0, 0),
                                 at(kMonday.addDays(2), 0, 0, 5)}
             << QList<bool>{true, false, false};
+        // The clock going back over the window (the end of summer time, a corrected clock)
+        // brings the same day's window round again: it has been served.
+        QTest::newRow("clock set back into a served window")
+            << daily
+            << QList<QDateTime>{at(kMonday, 8, 0, 5), at(kMonday, 9, 0, 5), at(kMonday, 8, 0, 5),
+                                at(kMonday, 8, 0, 30), at(kMonday.addDays(1), 8, 0, 5)}
+            << QList<bool>{true, false, false, false, true};
+        QTest::newRow("end after 2 with the clock set back")
+            << endingAfter(daily, 2)
+            << QList<QDateTime>{at(kMonday, 8, 0, 5), at(kMonday, 9, 0, 5), at(kMonday, 8, 0, 5),
+                                at(kMonday.addDays(1), 8, 0, 5), at(kMonday.addDays(2), 8, 0, 5)}
+            << QList<bool>{true, false, false, true, false};
         T_tagSchedule inactive = daily;
         inactive.m_bActivited = false;
         QTest::newRow("inactive never fires") << inactive << twiceDaily(kMonday, 2) << dailyFlags({0, 0});

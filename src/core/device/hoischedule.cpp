@@ -257,9 +257,21 @@ void CScheduleList::CheckSchedules(const QDateTime &now)
             record.m_bFired = false;   // may fire again in its next window
             continue;
         }
-        if (record.m_bFired)
-            continue;
+        // One day's window fires once: the clock going back (the end of summer time, a
+        // corrected clock) can bring a window that has fired round again, and a check that
+        // comes late (after a suspend) may find the flag of an earlier day's window still
+        // set. A flag set from outside (an edited record) stands for the current window.
+        QDate day;
+        windowDay(record, now, day);
+        const QTime exec(record.m_u8ExecHour, record.m_u8ExecMinute, record.m_u8ExecSecond);
+        const bool bServed = record.m_dateServed.isValid()
+                                 ? (record.m_dateServed == day && record.m_timeServed == exec)
+                                 : record.m_bFired;
         record.m_bFired = true;
+        if (bServed)
+            continue;
+        record.m_dateServed = day;
+        record.m_timeServed = exec;
         Execute(record);
     }
 }

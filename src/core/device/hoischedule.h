@@ -46,6 +46,8 @@ struct T_tagSchedule
     bool m_bActivited = true;          // "activited": inactive records are skipped
     bool m_bLimitDate = false;         // "limit_date": carried, not consulted
     bool m_bFired = false;             // runtime only: fired inside the current window
+    QDate m_dateServed;                // runtime only: the day and execution time of the
+    QTime m_timeServed;                //   last window that fired, so it never fires twice
     qint32 m_nWeekdays = 255;          // "weekdays": carried, not consulted
     QString m_strCommand;              // "command": command lines joined by "||"
     QString m_strCommandShow;          // "commandshow": names the schedule within its device
