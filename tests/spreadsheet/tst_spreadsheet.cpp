@@ -363,6 +363,26 @@ private slots:
         QVERIFY(column.isEmpty());
     }
 
+    void repeatedLongText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("xlsx shared string") << QStringLiteral("xlsx");
+        QTest::newRow("xls string table") << QStringLiteral("xls");
+    }
+
+    void repeatedLongText()
+    {
+        // One long text that every row refers to: the column it reads into is refused
+        // instead of holding a copy of the text per row.
+        QFETCH(QString, kind);
+        const QString path = m_dir.filePath(QStringLiteral("repeated.") + kind);
+        QVERIFY(runPython("make_repeated_text.py", {path, kind}));
+        QVERIFY(QFileInfo(path).size() < 1024 * 1024);
+        QStringList column;
+        QCOMPARE(CSpreadsheetReader::ReadFirstColumn(path, column), CSpreadsheetReader::E_RR_BAD_FORMAT);
+        QVERIFY(column.isEmpty());
+    }
+
     void damagedWorkbooks()
     {
         // A real workbook cut short, and one whose sheet declares entities.
