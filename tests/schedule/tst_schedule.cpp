@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <ctime>
+
 Q_DECLARE_METATYPE(T_tagSchedule)
 
 namespace {
@@ -182,6 +184,61 @@ private slots:
             const int firedTimes = int(std::count(fires.cbegin(), fires.cend(), true));
             QCOMPARE(list.GetSchedules().first()->m_nEndCount, qMax(0, schedule.m_nEndCount - firedTimes));
         }
+    }
+
+    void summerTimeChanges_data()
+    {
+        QTest::addColumn<QTime>("execTime");
+        QTest::addColumn<QList<QDateTime>>("checks");
+        QTest::addColumn<QList<bool>>("fires");
+        // Berlin: 2026-03-29 02:00 CET becomes 03:00 CEST; 2026-10-25 03:00 CEST becomes
+        // 02:00 CET. Checks are given in UTC, one second apart where it matters.
+        const auto utc = [](int month, int day, int h, int m, int s) {
+            return QDateTime(QDate(2026, month, day), QTime(h, m, s), Qt::UTC);
+        };
+        // 02:30 does not exist on the spring day: the window opens when the clock jumps.
+        QTest::newRow("spring: a time the clock skips")
+            << QTime(2, 30, 0)
+            << QList<QDateTime>{utc(3, 29, 0, 59, 59), utc(3, 29, 1, 0, 0), utc(3, 29, 1, 0, 59),
+                                utc(3, 29, 1, 1, 0), utc(3, 30, 0, 30, 5)}
+            << QList<bool>{false, true, false, false, true};
+        QTest::newRow("spring: a time after the jump")
+            << QTime(8, 0, 0)
+            << QList<QDateTime>{utc(3, 29, 5, 59, 59), utc(3, 29, 6, 0, 0), utc(3, 29, 7, 0, 0)}
+            << QList<bool>{false, true, false};
+        // 02:30 comes twice on the autumn day: it fires the first time only.
+        QTest::newRow("autumn: a time the clock repeats")
+            << QTime(2, 30, 0)
+            << QList<QDateTime>{utc(10, 25, 0, 30, 0), utc(10, 25, 0, 31, 0), utc(10, 25, 1, 30, 0),
+                                utc(10, 25, 1, 31, 0), utc(10, 26, 1, 30, 0)}
+            << QList<bool>{true, false, false, false, true};
+    }
+
+    void summerTimeChanges()
+    {
+        QFETCH(QTime, execTime);
+        QFETCH(QList<QDateTime>, checks);
+        QFETCH(QList<bool>, fires);
+        const QByteArray oldTz = qgetenv("TZ");
+        const bool hadTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        CScheduleList list;
+        list.AddSchedule(record(E_SP_DAILY, {}, QDate(2026, 1, 1), execTime));
+        QSignalSpy fired(&list, &CScheduleList::OnScheduleFired);
+        QList<bool> actual;
+        for (const QDateTime &check : checks) {
+            Clock::setNow(check.toLocalTime());
+            const int before = fired.count();
+            list.slotOnCheckSchedule();
+            actual << (fired.count() > before);
+        }
+        if (hadTz)
+            qputenv("TZ", oldTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+        QCOMPARE(actual, fires);
     }
 
     void invalidExecutionTimeNeverFires()

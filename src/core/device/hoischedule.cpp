@@ -74,23 +74,53 @@ bool passesPatternGate(const T_tagSchedule &s, const QDate &today)
     }
 }
 
-// The day whose execution window `now` lies in: the window is the first minute after the
-// execution time and runs on past midnight, so a check just after 00:00 may still be in
-// the previous day's window (an execution time of 23:59:59 would otherwise have a single
-// second to be caught in). False when `now` is in no window.
+// The moment the local clock shows the execution time on `day`. On the day the clock
+// skips that time (the start of summer time) it is the moment of the jump: the first
+// whole minute after it that the day has. Invalid when the rest of the day is skipped.
+QDateTime executionMoment(const QDate &day, const QTime &exec)
+{
+    const QDateTime moment(day, exec);
+    if (moment.isValid())
+        return moment;
+    for (QTime t = QTime(exec.hour(), exec.minute()).addSecs(60); t > exec; t = t.addSecs(60)) {
+        const QDateTime later(day, t);
+        if (later.isValid())
+            return later;
+    }
+    return QDateTime();
+}
+
+// The day whose execution window `now` lies in. The window is the first minute after the
+// moment of the execution time, counted in real seconds: it runs on past midnight (so a
+// check just after 00:00 may still be in the previous day's window, and an execution time
+// of 23:59:59 does not have a single second to be caught in), and on the day the clock
+// skips the execution time it opens at the jump. False when `now` is in no window.
 bool windowDay(const T_tagSchedule &s, const QDateTime &now, QDate &day)
 {
     const QTime exec(s.m_u8ExecHour, s.m_u8ExecMinute, s.m_u8ExecSecond);
     if (!exec.isValid())
         return false;
+    const QDateTime local = now.toLocalTime();
+    // Far from the execution time on the wall clock (more than any change of summer time
+    // away) there is no window: that spares the time-zone arithmetic for most checks.
     constexpr int kSecondsPerDay = 24 * 60 * 60;
-    int seconds = exec.secsTo(now.time());
-    day = now.date();
-    if (seconds < 0) {
-        seconds += kSecondsPerDay;
-        day = day.addDays(-1);
+    constexpr int kLargestClockChange = 3 * 60 * 60;
+    int wall = exec.secsTo(local.time());
+    if (wall < 0)
+        wall += kSecondsPerDay;
+    if (wall > 59 + kLargestClockChange && wall < kSecondsPerDay - kLargestClockChange)
+        return false;
+    for (const QDate &candidate : {local.date(), local.date().addDays(-1)}) {
+        const QDateTime moment = executionMoment(candidate, exec);
+        if (!moment.isValid())
+            continue;
+        const qint64 seconds = moment.secsTo(local);
+        if (seconds >= 0 && seconds <= 59) {
+            day = candidate;
+            return true;
+        }
     }
-    return seconds <= 59;
+    return false;
 }
 
 bool isKnownPattern(qint32 pattern)
