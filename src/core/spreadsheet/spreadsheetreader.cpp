@@ -288,7 +288,9 @@ bool readSheet(const CZipReader &zip, const QString &path, const QStringList &sh
         if (xml.name() == QLatin1String("row")) {
             bool ok = false;
             const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
-            row = ok ? r : row + 1;
+            // A row without a number follows the one before; counting on from a huge
+            // number stops just past the sheet instead of overflowing.
+            row = ok ? r : qBound(0, row, CSpreadsheetReader::kMaxRows) + 1;
             col = 0;
             continue;
         }
