@@ -102,7 +102,9 @@ public:
     // The progress-log text written for every piece: "Command('%1') execute by schedule...".
     static QString ProgressLogText(const QString &strCommandShow);
 
-    // Whether the record fires at that moment, ignoring its fired flag (no side effects).
+    // Whether that moment lies in one of the record's execution windows (the first minute
+    // after the moment the clock shows its execution time, also past midnight) and the
+    // gates of the window's day let it fire; its fired flag is ignored (no side effects).
     static bool IsDue(const T_tagSchedule &schedule, const QDateTime &now);
 
 public slots:
