@@ -191,7 +191,7 @@ private slots:
         QTest::addColumn<QTime>("execTime");
         QTest::addColumn<QList<QDateTime>>("checks");
         QTest::addColumn<QList<bool>>("fires");
-        // Berlin: 2026-03-29 02:00 CET becomes 03:00 CEST; 2026-10-25 03:00 CEST becomes
+        // Central Europe: 2026-03-29 02:00 CET becomes 03:00 CEST; 2026-10-25 03:00 CEST becomes
         // 02:00 CET. Checks are given in UTC, one second apart where it matters.
         const auto utc = [](int month, int day, int h, int m, int s) {
             return QDateTime(QDate(2026, month, day), QTime(h, m, s), Qt::UTC);
@@ -221,7 +221,7 @@ private slots:
         QFETCH(QList<bool>, fires);
         const QByteArray oldTz = qgetenv("TZ");
         const bool hadTz = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "Europe/Berlin");
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");   // no time-zone database needed
         tzset();
         CScheduleList list;
         list.AddSchedule(record(E_SP_DAILY, {}, QDate(2026, 1, 1), execTime));
