@@ -74,53 +74,70 @@ bool passesPatternGate(const T_tagSchedule &s, const QDate &today)
     }
 }
 
-// The moment the local clock shows the execution time on `day`. On the day the clock
-// skips that time (the start of summer time) it is the moment of the jump: the first
-// whole minute after it that the day has. Invalid when the rest of the day is skipped.
-QDateTime executionMoment(const QDate &day, const QTime &exec)
+// "Now" for one pass of the checker: the local date and time, and, worked out only when
+// a record needs it, the local date and time one minute of real time earlier.
+class CheckMoment
 {
-    const QDateTime moment(day, exec);
-    if (moment.isValid())
-        return moment;
-    for (QTime t = QTime(exec.hour(), exec.minute()).addSecs(60); t > exec; t = t.addSecs(60)) {
-        const QDateTime later(day, t);
-        if (later.isValid())
-            return later;
+public:
+    explicit CheckMoment(const QDateTime &now)
+        : m_local(now.timeSpec() == Qt::LocalTime ? now : now.toLocalTime())
+    {
     }
-    return QDateTime();
-}
+    const QDateTime &local() const { return m_local; }
+    const QDateTime &minuteAgo()
+    {
+        if (!m_minuteAgo.isValid())
+            m_minuteAgo = m_local.addSecs(-60);
+        return m_minuteAgo;
+    }
 
-// The day whose execution window `now` lies in. The window is the first minute after the
-// moment of the execution time, counted in real seconds: it runs on past midnight (so a
-// check just after 00:00 may still be in the previous day's window, and an execution time
-// of 23:59:59 does not have a single second to be caught in), and on the day the clock
-// skips the execution time it opens at the jump. False when `now` is in no window.
-bool windowDay(const T_tagSchedule &s, const QDateTime &now, QDate &day)
+private:
+    QDateTime m_local;
+    QDateTime m_minuteAgo;
+};
+
+// The day whose execution window the moment lies in. The window is the minute of real
+// time after the local clock passes the execution time: it runs on past midnight (so a
+// check just after 00:00 may still be in the previous day's window, and an execution
+// time of 23:59:59 does not have a single second to be caught in), and on the day the
+// clock jumps over the execution time (the start of summer time) it is the minute after
+// the jump. False when the moment is in no window.
+bool windowDay(const T_tagSchedule &s, CheckMoment &moment, QDate &day)
 {
     const QTime exec(s.m_u8ExecHour, s.m_u8ExecMinute, s.m_u8ExecSecond);
     if (!exec.isValid())
         return false;
-    const QDateTime local = now.toLocalTime();
-    // Far from the execution time on the wall clock (more than any change of summer time
-    // away) there is no window: that spares the time-zone arithmetic for most checks.
+    const QDateTime &local = moment.local();
     constexpr int kSecondsPerDay = 24 * 60 * 60;
-    constexpr int kLargestClockChange = 3 * 60 * 60;
-    int wall = exec.secsTo(local.time());
-    if (wall < 0)
-        wall += kSecondsPerDay;
-    if (wall > 59 + kLargestClockChange && wall < kSecondsPerDay - kLargestClockChange)
-        return false;
-    for (const QDate &candidate : {local.date(), local.date().addDays(-1)}) {
-        const QDateTime moment = executionMoment(candidate, exec);
-        if (!moment.isValid())
-            continue;
-        const qint64 seconds = moment.secsTo(local);
-        if (seconds >= 0 && seconds <= 59) {
-            day = candidate;
-            return true;
-        }
+    constexpr int kLargestClockJump = 3 * 60 * 60;
+    int seconds = exec.secsTo(local.time());
+    day = local.date();
+    if (seconds < 0) {
+        seconds += kSecondsPerDay;
+        day = day.addDays(-1);
     }
-    return false;
+    if (seconds <= 59)
+        return true;
+    if (seconds > 59 + kLargestClockJump)
+        return false;
+    // Further from it on the wall clock than a minute: only a jump of the clock can have
+    // passed the execution time within the last minute.
+    const QDateTime &before = moment.minuteAgo();
+    const auto key = [](const QDate &d, const QTime &t) { return std::make_tuple(d.toJulianDay(), t); };
+    return key(before.date(), before.time()) < key(day, exec) && !(key(local.date(), local.time()) < key(day, exec));
+}
+
+// Whether the record's window holds the moment and the gates of the window's day let it
+// fire; the day is given back.
+bool isDue(const T_tagSchedule &s, CheckMoment &moment, QDate *pDay = nullptr)
+{
+    QDate day;
+    if (!windowDay(s, moment, day))
+        return false;
+    if (pDay)
+        *pDay = day;
+    const DateKey dayKey = keyOf(day);
+    return passesDateGate(s, dayKey) && passesEndGate(s, dayKey) && passesPatternGate(s, day);
 }
 
 bool isKnownPattern(qint32 pattern)
@@ -268,22 +285,20 @@ void CScheduleList::slotOnCheckSchedule()
 
 bool CScheduleList::IsDue(const T_tagSchedule &s, const QDateTime &now)
 {
-    // The gates are those of the day the window belongs to.
-    QDate day;
-    if (!windowDay(s, now, day))
-        return false;
-    const DateKey dayKey = keyOf(day);
-    return passesDateGate(s, dayKey) && passesEndGate(s, dayKey) && passesPatternGate(s, day);
+    CheckMoment moment(now);
+    return isDue(s, moment);
 }
 
 void CScheduleList::CheckSchedules(const QDateTime &now)
 {
+    CheckMoment moment(now);
     // Indexes, not iterators: a receiver of our signals may add or remove records.
     for (std::size_t i = 0; i < m_listSchedules.size(); ++i) {
         T_tagSchedule &record = *m_listSchedules[i];
         if (!record.m_bActivited)
             continue;
-        if (!IsDue(record, now)) {
+        QDate day;
+        if (!isDue(record, moment, &day)) {
             record.m_bFired = false;   // may fire again in its next window
             continue;
         }
@@ -291,8 +306,6 @@ void CScheduleList::CheckSchedules(const QDateTime &now)
         // corrected clock) can bring a window that has fired round again, and a check that
         // comes late (after a suspend) may find the flag of an earlier day's window still
         // set. A flag set from outside (an edited record) stands for the current window.
-        QDate day;
-        windowDay(record, now, day);
         const QTime exec(record.m_u8ExecHour, record.m_u8ExecMinute, record.m_u8ExecSecond);
         const bool bServed = record.m_dateServed.isValid()
                                  ? (record.m_dateServed == day && record.m_timeServed == exec)
