@@ -344,6 +344,32 @@ private slots:
         QVERIFY(s.m_strCommandShow.isEmpty());
     }
 
+    void updateInsideTheWindowDoesNotFireAgain()
+    {
+        // The editor saves a schedule as a new record over the old one; saving it again
+        // inside the window it has just fired in must not send its commands twice, while
+        // a new execution time gets its own window.
+        CScheduleList list;
+        const T_tagSchedule daily = record(E_SP_DAILY, {}, kMonday);
+        list.AddSchedule(daily);
+        QSignalSpy fired(&list, &CScheduleList::OnScheduleFired);
+        Clock::setNow(at(kMonday, 8, 0, 0));
+        list.slotOnCheckSchedule();
+        QCOMPARE(fired.count(), 1);
+
+        QCOMPARE(list.UpdateSchedule(daily), 0);
+        Clock::setNow(at(kMonday, 8, 0, 20));
+        list.slotOnCheckSchedule();
+        QCOMPARE(fired.count(), 1);
+
+        T_tagSchedule later = daily;
+        later.m_u8ExecMinute = 1;
+        QCOMPARE(list.UpdateSchedule(later), 0);
+        Clock::setNow(at(kMonday, 8, 1, 5));
+        list.slotOnCheckSchedule();
+        QCOMPARE(fired.count(), 2);
+    }
+
     void updateRemoveClear()
     {
         CScheduleList list;

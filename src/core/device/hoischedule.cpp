@@ -237,7 +237,13 @@ int CScheduleList::UpdateSchedule(const T_tagSchedule &schedule)
 {
     for (auto &record : m_listSchedules) {
         if (record->m_strCommandShow == schedule.m_strCommandShow) {
+            // Which window has fired is the checker's own knowledge, not the editor's: a
+            // record saved again inside the window it has fired in does not fire twice.
+            const QDate dateServed = record->m_dateServed;
+            const QTime timeServed = record->m_timeServed;
             *record = schedule;
+            record->m_dateServed = dateServed;
+            record->m_timeServed = timeServed;
             return 0;
         }
     }

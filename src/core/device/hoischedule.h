@@ -79,7 +79,7 @@ public:
     // the append; -1 for any other pattern.
     int AddSchedule(const T_tagSchedule &schedule);
     // Assigns every field (fired flag included) to the first record with the same command
-    // text; 0 when found, -1 otherwise.
+    // text, keeping which window it last fired in; 0 when found, -1 otherwise.
     int UpdateSchedule(const T_tagSchedule &schedule);
     // Removes and deletes that record; false when it is not one of ours.
     bool RemoveSchedule(const T_tagSchedule *pSchedule);
