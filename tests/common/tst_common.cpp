@@ -56,6 +56,20 @@ private slots:
         QCOMPARE(bcHelper::ReadAppIniConfig(ini, "NOSECTION", "password"), QString());
     }
 
+    void iniValueWrittenByHandKeepsItsCommas()
+    {
+        // An ini edited by hand leaves a list of ranges unquoted; the settings class reads
+        // that as a list, and the value must not read as empty.
+        const QString ini = bcHelper::GetAppIniPath();
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[DISCOVERY]\nip_segment=10.0.0.1-20,10.0.1.5\ntype=1\n");
+        file.close();
+        QCOMPARE(bcHelper::ReadAppIniConfig(ini, "DISCOVERY", "ip_segment"), QString("10.0.0.1-20,10.0.1.5"));
+        QCOMPARE(bcHelper::ReadAppIniConfig(ini, "DISCOVERY", "type"), QString("1"));
+        QFile::remove(ini);
+    }
+
     void iniWriteToUnwritablePlaceFails()
     {
         QVERIFY(!bcHelper::WriteAppIniConfig("/proc/orvix/none.ini", "BOOT", "first", "1"));

@@ -488,6 +488,50 @@ private slots:
         QFile::remove(GetDocumentsPath() + backups.first());
     }
 
+    void listWithItemsLeftOutIsKeptBeforeItIsSavedAgain_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("leftOut");
+        const QByteArray first = deviceItem("TXE-1") + "<schedules/>\n";
+        QTest::newRow("everything taken") << listFile(first) << 0;
+        // A product the configuration no longer shows: its rooms and schedules are not in
+        // the registry, and the save at exit would drop them from the file for good.
+        QTest::newRow("device of a hidden product")
+            << listFile(first + deviceItem("HID-1") + "<schedules>" + scheduleItem("4", "SYSTEM POWER ON", {})
+                        + "</schedules>\n")
+            << 2;
+        QTest::newRow("schedule of an unknown pattern")
+            << listFile(deviceItem("TXE-1") + "<schedules>" + scheduleItem("7", "SYSTEM POWER ON", {1})
+                        + "</schedules>\n")
+            << 1;
+    }
+
+    void listWithItemsLeftOutIsKeptBeforeItIsSavedAgain()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, leftOut);
+        const QString path = m_dir.filePath(QStringLiteral("leftout.vov"));
+        QVERIFY(writeFile(path, content));
+        auto reader = makeRegistry(m_dir);
+        QVERIFY(reader);
+        int nLeftOut = -1;
+        QCOMPARE(CDevInfoFile::Import(*reader, path, &nLeftOut), CDevInfoFile::E_RR_OK);
+        QCOMPARE(nLeftOut, leftOut);
+
+        QVERIFY(writeFile(documentsList(), content));
+        auto mgr = makeRegistry(m_dir);
+        QVERIFY(mgr);
+        QVERIFY(mgr->LoadDevInfoFile());
+        QCOMPARE(mgr->GetDevices().size(), 1);
+        QVERIFY(mgr->SaveDevInfoFile());   // what the window does at exit
+        const QStringList backups = QDir(GetDocumentsPath()).entryList({"durezizedavi.vov.damaged-*"});
+        QCOMPARE(backups.size(), leftOut > 0 ? 1 : 0);
+        for (const QString &backup : backups) {
+            QCOMPARE(readFile(GetDocumentsPath() + backup), content);
+            QFile::remove(GetDocumentsPath() + backup);
+        }
+    }
+
     void wrongTypesAndAbsurdValues()
     {
         QByteArray entries;

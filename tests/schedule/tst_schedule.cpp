@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <ctime>
+
 Q_DECLARE_METATYPE(T_tagSchedule)
 
 namespace {
@@ -121,6 +123,39 @@ private slots:
             << endingAfter(daily, 3) << twiceDaily(kMonday, 5) << dailyFlags({1, 1, 1, 0, 0});
         QTest::newRow("end after 0 never fires")
             << endingAfter(daily, 0) << twiceDaily(kMonday, 2) << dailyFlags({0, 0});
+        // A window runs on past midnight: it belongs to the day of its execution time.
+        const T_tagSchedule lastSecond = record(E_SP_DAILY, {}, kMonday.addDays(-30), QTime(23, 59, 59));
+        QTest::newRow("window across midnight")
+            << lastSecond
+            << QList<QDateTime>{at(kMonday, 23, 59, 58), at(kMonday.addDays(1), 0, 0, 0),
+                                at(kMonday.addDays(1), 0, 0, 30), at(kMonday.addDays(1), 0, 0, 58),
+                                at(kMonday.addDays(1), 0, 0, 59), at(kMonday.addDays(1), 23, 59, 59)}
+            << QList<bool>{false, true, false, false, false, true};
+        QTest::newRow("once: the window after midnight is the start date's")
+            << record(E_SP_ONCE, {}, kMonday, QTime(23, 59, 30))
+            << QList<QDateTime>{at(kMonday, 12, 0, 0), at(kMonday.addDays(1), 0, 0, 10), at(kMonday.addDays(1), 12, 0, 0)}
+            << QList<bool>{false, true, false};
+        QTest::newRow("once: a window starting the day before is not the start date's")
+            << record(E_SP_ONCE, {}, kMonday.addDays(1), QTime(23, 59, 30))
+            << QList<QDateTime>{at(kMonday.addDays(1), 0, 0, 10), at(kMonday.addDays(1), 12, 0, 0)}
+            << QList<bool>{false, false};
+        QTest::newRow("weekly: Monday's window after midnight")
+            << record(E_SP_WEEKLY, {1}, kMonday.addDays(-30), QTime(23, 59, 40))
+            << QList<QDateTime>{at(kMonday.addDays(1), 0, 0, 5), at(kMonday.addDays(1), 12, 0, 0),
+                                at(kMonday.addDays(2), 0, 0, 5)}
+            << QList<bool>{true, false, false};
+        // The clock going back over the window (the end of summer time, a corrected clock)
+        // brings the same day's window round again: it has been served.
+        QTest::newRow("clock set back into a served window")
+            << daily
+            << QList<QDateTime>{at(kMonday, 8, 0, 5), at(kMonday, 9, 0, 5), at(kMonday, 8, 0, 5),
+                                at(kMonday, 8, 0, 30), at(kMonday.addDays(1), 8, 0, 5)}
+            << QList<bool>{true, false, false, false, true};
+        QTest::newRow("end after 2 with the clock set back")
+            << endingAfter(daily, 2)
+            << QList<QDateTime>{at(kMonday, 8, 0, 5), at(kMonday, 9, 0, 5), at(kMonday, 8, 0, 5),
+                                at(kMonday.addDays(1), 8, 0, 5), at(kMonday.addDays(2), 8, 0, 5)}
+            << QList<bool>{true, false, false, true, false};
         T_tagSchedule inactive = daily;
         inactive.m_bActivited = false;
         QTest::newRow("inactive never fires") << inactive << twiceDaily(kMonday, 2) << dailyFlags({0, 0});
@@ -149,6 +184,61 @@ private slots:
             const int firedTimes = int(std::count(fires.cbegin(), fires.cend(), true));
             QCOMPARE(list.GetSchedules().first()->m_nEndCount, qMax(0, schedule.m_nEndCount - firedTimes));
         }
+    }
+
+    void summerTimeChanges_data()
+    {
+        QTest::addColumn<QTime>("execTime");
+        QTest::addColumn<QList<QDateTime>>("checks");
+        QTest::addColumn<QList<bool>>("fires");
+        // Central Europe: 2026-03-29 02:00 CET becomes 03:00 CEST; 2026-10-25 03:00 CEST becomes
+        // 02:00 CET. Checks are given in UTC, one second apart where it matters.
+        const auto utc = [](int month, int day, int h, int m, int s) {
+            return QDateTime(QDate(2026, month, day), QTime(h, m, s), Qt::UTC);
+        };
+        // 02:30 does not exist on the spring day: the window opens when the clock jumps.
+        QTest::newRow("spring: a time the clock skips")
+            << QTime(2, 30, 0)
+            << QList<QDateTime>{utc(3, 29, 0, 59, 59), utc(3, 29, 1, 0, 0), utc(3, 29, 1, 0, 59),
+                                utc(3, 29, 1, 1, 0), utc(3, 30, 0, 30, 5)}
+            << QList<bool>{false, true, false, false, true};
+        QTest::newRow("spring: a time after the jump")
+            << QTime(8, 0, 0)
+            << QList<QDateTime>{utc(3, 29, 5, 59, 59), utc(3, 29, 6, 0, 0), utc(3, 29, 7, 0, 0)}
+            << QList<bool>{false, true, false};
+        // 02:30 comes twice on the autumn day: it fires the first time only.
+        QTest::newRow("autumn: a time the clock repeats")
+            << QTime(2, 30, 0)
+            << QList<QDateTime>{utc(10, 25, 0, 30, 0), utc(10, 25, 0, 31, 0), utc(10, 25, 1, 30, 0),
+                                utc(10, 25, 1, 31, 0), utc(10, 26, 1, 30, 0)}
+            << QList<bool>{true, false, false, false, true};
+    }
+
+    void summerTimeChanges()
+    {
+        QFETCH(QTime, execTime);
+        QFETCH(QList<QDateTime>, checks);
+        QFETCH(QList<bool>, fires);
+        const QByteArray oldTz = qgetenv("TZ");
+        const bool hadTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");   // no time-zone database needed
+        tzset();
+        CScheduleList list;
+        list.AddSchedule(record(E_SP_DAILY, {}, QDate(2026, 1, 1), execTime));
+        QSignalSpy fired(&list, &CScheduleList::OnScheduleFired);
+        QList<bool> actual;
+        for (const QDateTime &check : checks) {
+            Clock::setNow(check.toLocalTime());
+            const int before = fired.count();
+            list.slotOnCheckSchedule();
+            actual << (fired.count() > before);
+        }
+        if (hadTz)
+            qputenv("TZ", oldTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+        QCOMPARE(actual, fires);
     }
 
     void invalidExecutionTimeNeverFires()
@@ -252,6 +342,32 @@ private slots:
         QCOMPARE(s.m_nEndCount, 0);
         QCOMPARE(int(s.m_u8ExecHour) + s.m_u16StartYear + s.m_u16EndYear, 0);
         QVERIFY(s.m_strCommandShow.isEmpty());
+    }
+
+    void updateInsideTheWindowDoesNotFireAgain()
+    {
+        // The editor saves a schedule as a new record over the old one; saving it again
+        // inside the window it has just fired in must not send its commands twice, while
+        // a new execution time gets its own window.
+        CScheduleList list;
+        const T_tagSchedule daily = record(E_SP_DAILY, {}, kMonday);
+        list.AddSchedule(daily);
+        QSignalSpy fired(&list, &CScheduleList::OnScheduleFired);
+        Clock::setNow(at(kMonday, 8, 0, 0));
+        list.slotOnCheckSchedule();
+        QCOMPARE(fired.count(), 1);
+
+        QCOMPARE(list.UpdateSchedule(daily), 0);
+        Clock::setNow(at(kMonday, 8, 0, 20));
+        list.slotOnCheckSchedule();
+        QCOMPARE(fired.count(), 1);
+
+        T_tagSchedule later = daily;
+        later.m_u8ExecMinute = 1;
+        QCOMPARE(list.UpdateSchedule(later), 0);
+        Clock::setNow(at(kMonday, 8, 1, 5));
+        list.slotOnCheckSchedule();
+        QCOMPARE(fired.count(), 2);
     }
 
     void updateRemoveClear()

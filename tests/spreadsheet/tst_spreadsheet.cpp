@@ -363,6 +363,57 @@ private slots:
         QVERIFY(column.isEmpty());
     }
 
+    void repeatedLongText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("xlsx shared string") << QStringLiteral("xlsx");
+        QTest::newRow("xls string table") << QStringLiteral("xls");
+    }
+
+    void repeatedLongText()
+    {
+        // One long text that every row refers to: the column it reads into is refused
+        // instead of holding a copy of the text per row.
+        QFETCH(QString, kind);
+        const QString path = m_dir.filePath(QStringLiteral("repeated.") + kind);
+        QVERIFY(runPython("make_repeated_text.py", {path, kind}));
+        QVERIFY(QFileInfo(path).size() < 1024 * 1024);
+        QStringList column;
+        QCOMPARE(CSpreadsheetReader::ReadFirstColumn(path, column), CSpreadsheetReader::E_RR_BAD_FORMAT);
+        QVERIFY(column.isEmpty());
+    }
+
+    void hostileRowNumbers_data()
+    {
+        QTest::addColumn<QString>("sheetData");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("column");
+        const QString cell = QStringLiteral("<c t=\"inlineStr\"><is><t>127.0.3.1</t></is></c>");
+        QTest::newRow("rows counted on from the largest number")
+            << QStringLiteral("<row r=\"2147483647\"/><row>%1</row>").arg(cell)
+            << int(CSpreadsheetReader::E_RR_BAD_FORMAT) << QStringList();
+        QTest::newRow("rows counted on from the last row of a sheet")
+            << QStringLiteral("<row r=\"1048575\"/><row>%1</row>").arg(cell)
+            << int(CSpreadsheetReader::E_RR_OK) << QStringList{"127.0.3.1"};
+        QTest::newRow("negative row number")
+            << QStringLiteral("<row r=\"-5\">%1</row>").arg(cell) << int(CSpreadsheetReader::E_RR_BAD_FORMAT)
+            << QStringList();
+    }
+
+    void hostileRowNumbers()
+    {
+        // Row numbers of a damaged sheet: counting on from them neither overflows nor
+        // places a cell outside the sheet.
+        QFETCH(QString, sheetData);
+        QFETCH(int, result);
+        QFETCH(QStringList, column);
+        const QString path = m_dir.filePath(QStringLiteral("rows.xlsx"));
+        QVERIFY(runPython("make_sheet_xlsx.py", {path, sheetData}));
+        QStringList read;
+        QCOMPARE(int(CSpreadsheetReader::ReadFirstColumn(path, read)), result);
+        QCOMPARE(read, column);
+    }
+
     void damagedWorkbooks()
     {
         // A real workbook cut short, and one whose sheet declares entities.

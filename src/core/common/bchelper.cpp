@@ -20,7 +20,11 @@ QString ReadAppIniConfig(const QString &file, const QString &section, const QStr
     QString value;
     if (QFileInfo::exists(file)) {
         QSettings settings(file, QSettings::IniFormat);
-        value = settings.value(keyPath(section, key)).toString();
+        const QVariant stored = settings.value(keyPath(section, key));
+        // An unquoted value with commas (an ini edited by hand) reads as a list: its items
+        // are the text between the commas.
+        value = stored.userType() == QMetaType::QStringList ? stored.toStringList().join(QLatin1Char(','))
+                                                             : stored.toString();
     }
     qCDebug(lcCommon) << "ini read" << keyPath(section, key) << "=" << value;
     return value;

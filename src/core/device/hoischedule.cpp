@@ -74,14 +74,70 @@ bool passesPatternGate(const T_tagSchedule &s, const QDate &today)
     }
 }
 
-// The record fires during the first minute after its execution time of the day.
-bool insideTimeWindow(const T_tagSchedule &s, const QTime &now)
+// "Now" for one pass of the checker: the local date and time, and, worked out only when
+// a record needs it, the local date and time one minute of real time earlier.
+class CheckMoment
+{
+public:
+    explicit CheckMoment(const QDateTime &now)
+        : m_local(now.timeSpec() == Qt::LocalTime ? now : now.toLocalTime())
+    {
+    }
+    const QDateTime &local() const { return m_local; }
+    const QDateTime &minuteAgo()
+    {
+        if (!m_minuteAgo.isValid())
+            m_minuteAgo = m_local.addSecs(-60);
+        return m_minuteAgo;
+    }
+
+private:
+    QDateTime m_local;
+    QDateTime m_minuteAgo;
+};
+
+// The day whose execution window the moment lies in. The window is the minute of real
+// time after the local clock passes the execution time: it runs on past midnight (so a
+// check just after 00:00 may still be in the previous day's window, and an execution
+// time of 23:59:59 does not have a single second to be caught in), and on the day the
+// clock jumps over the execution time (the start of summer time) it is the minute after
+// the jump. False when the moment is in no window.
+bool windowDay(const T_tagSchedule &s, CheckMoment &moment, QDate &day)
 {
     const QTime exec(s.m_u8ExecHour, s.m_u8ExecMinute, s.m_u8ExecSecond);
     if (!exec.isValid())
         return false;
-    const int seconds = exec.secsTo(now);
-    return seconds >= 0 && seconds <= 59;
+    const QDateTime &local = moment.local();
+    constexpr int kSecondsPerDay = 24 * 60 * 60;
+    constexpr int kLargestClockJump = 3 * 60 * 60;
+    int seconds = exec.secsTo(local.time());
+    day = local.date();
+    if (seconds < 0) {
+        seconds += kSecondsPerDay;
+        day = day.addDays(-1);
+    }
+    if (seconds <= 59)
+        return true;
+    if (seconds > 59 + kLargestClockJump)
+        return false;
+    // Further from it on the wall clock than a minute: only a jump of the clock can have
+    // passed the execution time within the last minute.
+    const QDateTime &before = moment.minuteAgo();
+    const auto key = [](const QDate &d, const QTime &t) { return std::make_tuple(d.toJulianDay(), t); };
+    return key(before.date(), before.time()) < key(day, exec) && !(key(local.date(), local.time()) < key(day, exec));
+}
+
+// Whether the record's window holds the moment and the gates of the window's day let it
+// fire; the day is given back.
+bool isDue(const T_tagSchedule &s, CheckMoment &moment, QDate *pDay = nullptr)
+{
+    QDate day;
+    if (!windowDay(s, moment, day))
+        return false;
+    if (pDay)
+        *pDay = day;
+    const DateKey dayKey = keyOf(day);
+    return passesDateGate(s, dayKey) && passesEndGate(s, dayKey) && passesPatternGate(s, day);
 }
 
 bool isKnownPattern(qint32 pattern)
@@ -181,7 +237,13 @@ int CScheduleList::UpdateSchedule(const T_tagSchedule &schedule)
 {
     for (auto &record : m_listSchedules) {
         if (record->m_strCommandShow == schedule.m_strCommandShow) {
+            // Which window has fired is the checker's own knowledge, not the editor's: a
+            // record saved again inside the window it has fired in does not fire twice.
+            const QDate dateServed = record->m_dateServed;
+            const QTime timeServed = record->m_timeServed;
             *record = schedule;
+            record->m_dateServed = dateServed;
+            record->m_timeServed = timeServed;
             return 0;
         }
     }
@@ -229,26 +291,36 @@ void CScheduleList::slotOnCheckSchedule()
 
 bool CScheduleList::IsDue(const T_tagSchedule &s, const QDateTime &now)
 {
-    const QDate today = now.date();
-    const DateKey todayKey = keyOf(today);
-    return passesDateGate(s, todayKey) && passesEndGate(s, todayKey) && passesPatternGate(s, today)
-        && insideTimeWindow(s, now.time());
+    CheckMoment moment(now);
+    return isDue(s, moment);
 }
 
 void CScheduleList::CheckSchedules(const QDateTime &now)
 {
+    CheckMoment moment(now);
     // Indexes, not iterators: a receiver of our signals may add or remove records.
     for (std::size_t i = 0; i < m_listSchedules.size(); ++i) {
         T_tagSchedule &record = *m_listSchedules[i];
         if (!record.m_bActivited)
             continue;
-        if (!IsDue(record, now)) {
+        QDate day;
+        if (!isDue(record, moment, &day)) {
             record.m_bFired = false;   // may fire again in its next window
             continue;
         }
-        if (record.m_bFired)
-            continue;
+        // One day's window fires once: the clock going back (the end of summer time, a
+        // corrected clock) can bring a window that has fired round again, and a check that
+        // comes late (after a suspend) may find the flag of an earlier day's window still
+        // set. A flag set from outside (an edited record) stands for the current window.
+        const QTime exec(record.m_u8ExecHour, record.m_u8ExecMinute, record.m_u8ExecSecond);
+        const bool bServed = record.m_dateServed.isValid()
+                                 ? (record.m_dateServed == day && record.m_timeServed == exec)
+                                 : record.m_bFired;
         record.m_bFired = true;
+        if (bServed)
+            continue;
+        record.m_dateServed = day;
+        record.m_timeServed = exec;
         Execute(record);
     }
 }

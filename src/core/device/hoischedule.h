@@ -46,6 +46,8 @@ struct T_tagSchedule
     bool m_bActivited = true;          // "activited": inactive records are skipped
     bool m_bLimitDate = false;         // "limit_date": carried, not consulted
     bool m_bFired = false;             // runtime only: fired inside the current window
+    QDate m_dateServed;                // runtime only: the day and execution time of the
+    QTime m_timeServed;                //   last window that fired, so it never fires twice
     qint32 m_nWeekdays = 255;          // "weekdays": carried, not consulted
     QString m_strCommand;              // "command": command lines joined by "||"
     QString m_strCommandShow;          // "commandshow": names the schedule within its device
@@ -77,7 +79,7 @@ public:
     // the append; -1 for any other pattern.
     int AddSchedule(const T_tagSchedule &schedule);
     // Assigns every field (fired flag included) to the first record with the same command
-    // text; 0 when found, -1 otherwise.
+    // text, keeping which window it last fired in; 0 when found, -1 otherwise.
     int UpdateSchedule(const T_tagSchedule &schedule);
     // Removes and deletes that record; false when it is not one of ours.
     bool RemoveSchedule(const T_tagSchedule *pSchedule);
@@ -100,7 +102,9 @@ public:
     // The progress-log text written for every piece: "Command('%1') execute by schedule...".
     static QString ProgressLogText(const QString &strCommandShow);
 
-    // Whether the record fires at that moment, ignoring its fired flag (no side effects).
+    // Whether that moment lies in one of the record's execution windows (the first minute
+    // after the moment the clock shows its execution time, also past midnight) and the
+    // gates of the window's day let it fire; its fired flag is ignored (no side effects).
     static bool IsDue(const T_tagSchedule &schedule, const QDateTime &now);
 
 public slots:

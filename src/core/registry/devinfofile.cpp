@@ -122,6 +122,7 @@ class Reader
 public:
     explicit Reader(CHOIDevMgr &mgr) : m_mgr(mgr) {}
     CDevInfoFile::E_ReadResult Run(QIODevice &device);
+    int LeftOut() const { return m_nLeftOut; }
 
 private:
     CHOIDev *ReadDevice(const QXmlStreamAttributes &a);
@@ -132,6 +133,7 @@ private:
     CHOIDev *m_pCurDev = nullptr;
     T_tagSchedule *m_pCurSchedule = nullptr;
     int m_nDevices = 0;
+    int m_nLeftOut = 0;   // items, schedules and list entries not taken
 };
 
 CDevInfoFile::E_ReadResult Reader::Run(QIODevice &device)
@@ -173,9 +175,13 @@ CDevInfoFile::E_ReadResult Reader::Run(QIODevice &device)
         if (depth == 3 && path.at(1) == QLatin1String("devices") && path.at(2) == QLatin1String("item")) {
             m_pCurDev = ReadDevice(a);
             m_pCurSchedule = nullptr;
+            if (!m_pCurDev)
+                ++m_nLeftOut;
         } else if (depth == 4 && path.at(1) == QLatin1String("devices")
                    && path.at(2) == QLatin1String("schedules") && path.at(3) == QLatin1String("item")) {
             m_pCurSchedule = m_pCurDev ? ReadSchedule(a) : nullptr;
+            if (!m_pCurSchedule)
+                ++m_nLeftOut;
         } else if (depth == 5 && path.at(1) == QLatin1String("devices")
                    && path.at(2) == QLatin1String("schedules") && path.at(3) == QLatin1String("item")
                    && path.at(4) == QLatin1String("listtype")) {
@@ -275,8 +281,9 @@ T_tagSchedule *Reader::ReadSchedule(const QXmlStreamAttributes &a)
 void Reader::ReadListEntry(const QXmlStreamAttributes &a)
 {
     if (!m_pCurSchedule)
-        return;
+        return;   // its schedule is counted as left out already
     if (m_pCurSchedule->m_listTypeTime.size() >= CDevInfoFile::kMaxListEntries) {
+        ++m_nLeftOut;
         qCWarning(lcRegistry) << "@@@ schedule list entry left out: more than" << CDevInfoFile::kMaxListEntries;
         return;
     }
@@ -353,8 +360,10 @@ int CDevInfoFile::MulticastTTLFromText(const QString &text)
     return nTTL;
 }
 
-CDevInfoFile::E_ReadResult CDevInfoFile::Import(CHOIDevMgr &mgr, const QString &strPath)
+CDevInfoFile::E_ReadResult CDevInfoFile::Import(CHOIDevMgr &mgr, const QString &strPath, int *pLeftOut)
 {
+    if (pLeftOut)
+        *pLeftOut = 0;
     // Only a plain file: a pipe or a device could block the start-up or never end.
     if (!QFileInfo(strPath).isFile()) {
         qCDebug(lcRegistry) << "no device list at" << strPath;
@@ -369,13 +378,18 @@ CDevInfoFile::E_ReadResult CDevInfoFile::Import(CHOIDevMgr &mgr, const QString &
         qCWarning(lcRegistry) << "@@@ device list too large, not read:" << strPath << file.size();
         return E_RR_TOO_LARGE;
     }
-    return Read(mgr, file);
+    return Read(mgr, file, pLeftOut);
 }
 
-CDevInfoFile::E_ReadResult CDevInfoFile::Read(CHOIDevMgr &mgr, QIODevice &device)
+CDevInfoFile::E_ReadResult CDevInfoFile::Read(CHOIDevMgr &mgr, QIODevice &device, int *pLeftOut)
 {
     Reader reader(mgr);
-    return reader.Run(device);
+    const E_ReadResult result = reader.Run(device);
+    if (pLeftOut)
+        *pLeftOut = reader.LeftOut();
+    if (reader.LeftOut() > 0)
+        qCWarning(lcRegistry) << "@@@ device list:" << reader.LeftOut() << "item(s) left out";
+    return result;
 }
 
 bool CDevInfoFile::Write(const CHOIDevMgr &mgr, QIODevice &device)

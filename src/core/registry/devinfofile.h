@@ -31,8 +31,11 @@ public:
     };
 
     // Reads the file at strPath into the registry (devices are appended, never replaced).
-    static E_ReadResult Import(CHOIDevMgr &mgr, const QString &strPath);
-    static E_ReadResult Read(CHOIDevMgr &mgr, QIODevice &device);
+    // *pLeftOut counts the device items, schedules and list entries the file holds but the
+    // registry did not take: a save writes the list without them, so whoever saves it
+    // again keeps the file as it was first.
+    static E_ReadResult Import(CHOIDevMgr &mgr, const QString &strPath, int *pLeftOut = nullptr);
+    static E_ReadResult Read(CHOIDevMgr &mgr, QIODevice &device, int *pLeftOut = nullptr);
 
     // Writes the registry's device list to strPath atomically: the old file is replaced
     // only by a complete new one, so a crash or a full disk while saving leaves it intact.

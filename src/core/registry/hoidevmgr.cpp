@@ -523,12 +523,14 @@ bool CHOIDevMgr::LoadDevInfoFile()
 {
     const QString strPath = GetDevListFilePath();
     if (QFileInfo::exists(strPath)) {
-        const CDevInfoFile::E_ReadResult result = CDevInfoFile::Import(*this, strPath);
-        if (result == CDevInfoFile::E_RR_OK) {
+        int nLeftOut = 0;
+        const CDevInfoFile::E_ReadResult result = CDevInfoFile::Import(*this, strPath, &nLeftOut);
+        if (result == CDevInfoFile::E_RR_OK)
             m_strDevInfoPath = strPath;
-        } else if (result != CDevInfoFile::E_RR_OPEN_FAILED) {
-            // The list is saved again at exit with only what could be read: the file as it
-            // was is kept beside it first, so nothing of it is lost.
+        if ((result != CDevInfoFile::E_RR_OK && result != CDevInfoFile::E_RR_OPEN_FAILED) || nLeftOut > 0) {
+            // The list is saved again at exit with only what could be read (devices of a
+            // product the configuration no longer shows are left out): the file as it was
+            // is kept beside it first, so nothing of it is lost.
             const QString backup = strPath + QStringLiteral(".damaged-")
                                    + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
             if (CopyFileTo(strPath, backup, false))

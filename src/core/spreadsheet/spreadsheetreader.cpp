@@ -22,13 +22,23 @@ namespace {
 class FirstColumnCollector
 {
 public:
-    void add(int row, int col, const QString &text)
+    // False once the kept texts pass CSpreadsheetReader::kMaxColumnChars: one long text
+    // that many rows share (a shared string, an .xls string table entry) would otherwise
+    // be copied into every row.
+    bool add(int row, int col, const QString &text)
     {
         auto it = m_rows.find(row);
-        if (it == m_rows.end())
-            m_rows.insert(row, qMakePair(col, text));
-        else if (col < it->first)
-            *it = qMakePair(col, text);
+        if (it != m_rows.end() && col >= it->first)
+            return true;
+        const QString kept = text.trimmed();
+        if (it != m_rows.end()) {
+            m_nChars -= it->second.size();
+            *it = qMakePair(col, kept);
+        } else {
+            m_rows.insert(row, qMakePair(col, kept));
+        }
+        m_nChars += kept.size();
+        return m_nChars <= CSpreadsheetReader::kMaxColumnChars;
     }
 
     QStringList result() const
@@ -44,13 +54,14 @@ public:
         list.reserve(lastRow - firstRow + 1);
         for (int row = firstRow; row <= lastRow; ++row) {
             const auto it = m_rows.constFind(row);
-            list.append(it != m_rows.cend() && it->first == firstCol ? it->second.trimmed() : QString());
+            list.append(it != m_rows.cend() && it->first == firstCol ? it->second : QString());
         }
         return list;
     }
 
 private:
     QMap<int, QPair<int, QString>> m_rows;
+    qint64 m_nChars = 0;
 };
 
 // ---- OOXML --------------------------------------------------------------------------
@@ -277,7 +288,9 @@ bool readSheet(const CZipReader &zip, const QString &path, const QStringList &sh
         if (xml.name() == QLatin1String("row")) {
             bool ok = false;
             const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
-            row = ok ? r : row + 1;
+            // A row without a number follows the one before; counting on from a huge
+            // number stops just past the sheet instead of overflowing.
+            row = ok ? r : qBound(0, row, CSpreadsheetReader::kMaxRows) + 1;
             col = 0;
             continue;
         }
@@ -319,7 +332,10 @@ bool readSheet(const CZipReader &zip, const QString &path, const QStringList &sh
             xml.raiseError(QStringLiteral("cell outside the sheet"));
             break;
         }
-        collector.add(row, col, cellText(QStringRef(&type), value, inlineText, shared));
+        if (!collector.add(row, col, cellText(QStringRef(&type), value, inlineText, shared))) {
+            xml.raiseError(QStringLiteral("first column too large"));
+            break;
+        }
     }
     if (xml.hasError()) {
         qCWarning(lcSpreadsheet) << "@@@ sheet unreadable at line" << xml.lineNumber() << xml.errorString();
@@ -439,7 +455,10 @@ CSpreadsheetReader::E_ReadResult CSpreadsheetReader::ReadXls(const QString &path
             default:
                 continue;   // empty cell
             }
-            collector.add(int(r) + 1, int(c) + 1, text);
+            if (!collector.add(int(r) + 1, int(c) + 1, text)) {
+                qCWarning(lcSpreadsheet) << "@@@ .xls first column too large:" << path;
+                return E_RR_BAD_FORMAT;
+            }
             break;   // only the leftmost value of a row matters
         }
     }

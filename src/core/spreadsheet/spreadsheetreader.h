@@ -28,6 +28,8 @@ public:
     static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
     static constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024;   // one unpacked part of a workbook
     static constexpr qint64 kMaxSharedStringChars = 64LL * 1024 * 1024;
+    // All the texts read from the first column together (far beyond any address list).
+    static constexpr qint64 kMaxColumnChars = 16LL * 1024 * 1024;
 
 private:
     static E_ReadResult ReadXlsx(const QString &path, QStringList &out);
