@@ -532,6 +532,16 @@ private slots:
         }
     }
 
+    void listThatCannotBeOpenedIsReported()
+    {
+        // A folder where the list should be stands for a file that cannot be opened.
+        QVERIFY(QDir().mkpath(documentsList()));
+        auto mgr = makeRegistry(m_dir);
+        QVERIFY(mgr);
+        QVERIFY(!mgr->LoadDevInfoFile());
+        QVERIFY(QDir().rmdir(documentsList()));
+    }
+
     void wrongTypesAndAbsurdValues()
     {
         QByteArray entries;

@@ -538,7 +538,9 @@ bool CHOIDevMgr::LoadDevInfoFile()
             else
                 qCWarning(lcRegistry) << "@@@ device list could not be read whole, nor kept as" << backup;
         }
-        return true;
+        // A list that is there but cannot be opened (locked, no permission) must not be
+        // replaced by an empty one at exit: the caller is told, and saves nothing.
+        return result != CDevInfoFile::E_RR_OPEN_FAILED;
     }
     // Older versions kept one list per product.
     for (const ProductInfo *pProduct : GetProducts())

@@ -87,7 +87,8 @@ public:
 
     // The device-list file (registry/devinfofile.h). LoadDevInfoFile reads the file at
     // GetDevListFilePath(), or, when there is none, {Documents}/<product id>.vov for every
-    // product; it always returns true. ImportDevInfoFile appends the devices of one file
+    // product; false only when the list is there but cannot be opened, so that nothing is
+    // saved over it. ImportDevInfoFile appends the devices of one file
     // (false when it cannot be read, is no device list or is damaged part way: what came
     // before the damage is kept). SaveDevInfoFile writes every device atomically.
     bool LoadDevInfoFile();
