@@ -378,6 +378,24 @@ private slots:
         QCOMPARE(ReadAll(fresh), ReadAll(GetDevListFilePath()));
     }
 
+    void locationExportAsksBeforeReplacingTheXlsx()
+    {
+        OpenWindow();
+        const QString chosen = m_dir.filePath(QStringLiteral("rooms.xls"));
+        const QString written = m_dir.filePath(QStringLiteral("rooms.xlsx"));
+        QVERIFY(WriteAll(written, "keep"));
+        ModalWatcher watcher(QStringLiteral("No"));
+        QVERIFY(!m_window->ExportLocations(chosen));
+        QCOMPARE(watcher.last().title, QStringLiteral("Confirm"));
+        QCOMPARE(watcher.last().defaultButton, QStringLiteral("No"));
+        QCOMPARE(ReadAll(written), QByteArray("keep"));
+
+        watcher.setAnswer(QStringLiteral("Yes"));
+        QVERIFY(m_window->ExportLocations(chosen));
+        QVERIFY(ReadAll(written).startsWith("PK"));   // a workbook now
+        QVERIFY(!QFileInfo::exists(chosen));
+    }
+
     void closeQuestion_data()
     {
         QTest::addColumn<QString>("answer");

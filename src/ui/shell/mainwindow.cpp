@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -476,11 +477,26 @@ void MainWindow::on_btnSaveDevice_clicked()
                                                         tr("Excel file(*.xls *.xlsx)"));
     if (chosen.isEmpty())
         return;
+    ExportLocations(chosen);
+}
+
+bool MainWindow::ExportLocations(const QString &strChosen)
+{
+    // The workbook is always OOXML: "x.xls" is saved as "x.xlsx". The dialog only asked
+    // about the name chosen, so replacing another existing file is asked here.
+    const QString target = CSpreadsheetWriter::XlsxPathFor(strChosen);
+    if (target != strChosen && QFileInfo::exists(target)
+        && ShowQuestionBox(this, tr("Confirm"), tr("%1 already exists.\nDo you want to replace it?").arg(target),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return false;
     QString saved;
-    if (m_pDevMgr->ExportLocationsToExcel(chosen, &saved) == CSpreadsheetWriter::E_SR_OK)
+    if (m_pDevMgr->ExportLocationsToExcel(strChosen, &saved) == CSpreadsheetWriter::E_SR_OK) {
         ShowInformationBox(this, tr("Prompt"), tr("The location list was saved to %1.").arg(saved));
-    else
-        ShowCriticalBox(this, tr("Error"), tr("The location list could not be saved to %1.").arg(chosen));
+        return true;
+    }
+    ShowCriticalBox(this, tr("Error"), tr("The location list could not be saved to %1.").arg(strChosen));
+    return false;
 }
 
 void MainWindow::slt_onChangeAction()

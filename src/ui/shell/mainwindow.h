@@ -36,6 +36,9 @@ public:
     // The system menu's two file commands, with the file already chosen.
     bool ImportProfile(const QString &strFile);
     bool ExportProfile(const QString &strFile);
+    // The location export to the path chosen in the save dialog; asks before replacing the
+    // ".xlsx" that a chosen ".xls" name is saved as.
+    bool ExportLocations(const QString &strChosen);
 
     int GetCurrentFunction() const { return m_nCurrentFunc; }
     QTreeWidgetItem *GetLastTreeItem() const { return m_pLastTreeItem; }
