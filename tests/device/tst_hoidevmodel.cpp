@@ -106,6 +106,7 @@ private slots:
         dev->SetIpAddr(QStringLiteral("127.0.1.9"));
         dev->SetIpAddr(QStringLiteral("127.0.1.300"));
         dev->SetIpAddr(QStringLiteral("unit.local"));
+        dev->SetIpAddr(QStringLiteral("127.1"));   // a short form the address parser would take
         QCOMPARE(dev->GetIpAddr(), QStringLiteral("127.0.1.9"));
         dev->SetNetmask(QStringLiteral("255.255.0.0"));
         dev->SetNetmask(QStringLiteral("/16"));

@@ -2,11 +2,11 @@
 
 #include "comm/telnetcomm.h"
 #include "common/clock.h"
+#include "common/gfunction.h"
 #include "common/logging.h"
 #include "common/timing.h"
 #include "idevicedirectory.h"
 
-#include <QHostAddress>
 #include <QMutex>
 #include <QSemaphore>
 #include <QSharedPointer>
@@ -14,12 +14,6 @@
 #include <QUrl>
 
 namespace {
-
-bool IsIPv4Address(const QString &text)
-{
-    QHostAddress address;
-    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol;
-}
 
 template <typename T>
 void AssignIfChanged(T &field, const T &value)
@@ -84,13 +78,13 @@ void CHOIDev::SetDisplay(const QString &strDisplay) { AssignIfChanged(m_strDispl
 
 void CHOIDev::SetIpAddr(const QString &strIpAddr)
 {
-    if (IsIPv4Address(strIpAddr))
+    if (IsValidIPAddress(strIpAddr))
         AssignIfChanged(m_strIpAddr, strIpAddr);
 }
 
 void CHOIDev::SetNetmask(const QString &strNetmask)
 {
-    if (IsIPv4Address(strNetmask))
+    if (IsValidIPAddress(strNetmask))
         AssignIfChanged(m_strNetmask, strNetmask);
 }
 

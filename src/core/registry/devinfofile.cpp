@@ -225,18 +225,14 @@ CHOIDev *Reader::ReadDevice(const QXmlStreamAttributes &a)
     if (enumFromKey(attr(a, "ip_mode"), eIPMode))
         pDev->SetIPMode(eIPMode);
     pDev->SetHostName(strHostName);
-    const QString strIpAddr = attr(a, "ipaddr");
-    if (IsValidIPAddress(strIpAddr))
-        pDev->SetIpAddr(strIpAddr);
+    pDev->SetIpAddr(attr(a, "ipaddr"));   // taken only when valid
     pDev->SetBuilding(attr(a, "building"));
     pDev->SetFloor(attr(a, "floor"));
     pDev->SetMac(attr(a, "mac"));
     pDev->SetDisplay(attr(a, "display"));
     pDev->SetSysPwr(attr(a, "syspwr"));
     pDev->SetCh(attr(a, "ch"));
-    const QString strNetmask = attr(a, "netmask");
-    if (IsValidIPAddress(strNetmask))
-        pDev->SetNetmask(strNetmask);
+    pDev->SetNetmask(attr(a, "netmask"));   // taken only when valid
     pDev->SetText1(attr(a, "serial"));
     pDev->SetScene(attr(a, "scene"));
     pDev->SetSearchType(attr(a, "search_type") == QLatin1String("E_SEARCH_DIRECT") ? CHOIDev::E_SEARCH_DIRECT
