@@ -2,6 +2,7 @@
 // the totals, the first-run check, the profile import and export, the close question and
 // SCAN with its status bar. Message boxes are answered by a ModalWatcher.
 #include "modalwatcher.h"
+#include "registrytestsupport.h"
 
 #include "common/bchelper.h"
 #include "common/gfunction.h"
@@ -30,20 +31,6 @@
 Q_DECLARE_METATYPE(QTreeWidgetItem *)
 
 namespace {
-QString WriteProductConfig(const QTemporaryDir &dir)
-{
-    const QString path = dir.filePath(QStringLiteral("config.xml"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<hoiprod log_enable=\"true\">\n"
-               "  <product id=\"TXE\" name=\"Encoder\" type=\"tx\"/>\n"
-               "  <product id=\"RXE\" name=\"Decoder\" type=\"rx\" tx=\"TXE\"/>\n"
-               "</hoiprod>\n");
-    return path;
-}
-
 QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
@@ -131,7 +118,7 @@ private slots:
         QFile::remove(GetDevListFilePath());
         SetIni(QStringLiteral("BOOT"), QStringLiteral("first"), QStringLiteral("1"));
         m_mgr = std::make_unique<CHOIDevMgr>(nullptr, m_dir.filePath(QStringLiteral("reporting.db")));
-        QVERIFY(m_mgr->LoadProductConfig(WriteProductConfig(m_dir)));
+        QVERIFY(m_mgr->LoadProductConfig(WriteTestProductConfig(m_dir)));
         QVERIFY(AddDevice(QStringLiteral("TXE-101"), QStringLiteral("02:00:00:00:00:01"), QStringLiteral("beta"),
                           QStringLiteral("1F")));
         QVERIFY(AddDevice(QStringLiteral("RXE-101"), QStringLiteral("02:00:00:00:00:02"), QStringLiteral("beta"),
