@@ -3,8 +3,8 @@
 // (mac, date) index.
 //
 //   bench_runtime_reply [rows] [folder]      defaults: 1000000 rows, a temporary folder
-#include "common/clock.h"
-#include "reporting/sqliteoperate.h"
+#include "core/common/clock.h"
+#include "core/reporting/sqliteoperate.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,14 +1,14 @@
 // Start-up only: the single-instance guard, the style sheet, the login, the registry with
 // the product configuration and the device list, the main window, and the order in which
 // everything goes down again.
-#include "common/gfunction.h"
-#include "common/loadstylesheet.h"
-#include "common/logging.h"
-#include "common/messagebox.h"
-#include "registry/hoidevmgr.h"
-#include "shell/dlglogin.h"
-#include "shell/globals.h"
-#include "shell/mainwindow.h"
+#include "core/common/gfunction.h"
+#include "ui/common/loadstylesheet.h"
+#include "core/common/logging.h"
+#include "ui/common/messagebox.h"
+#include "core/registry/hoidevmgr.h"
+#include "ui/shell/dlglogin.h"
+#include "ui/shell/globals.h"
+#include "ui/shell/mainwindow.h"
 
 #include <QApplication>
 #include <QSharedMemory>

@@ -1,8 +1,8 @@
 // The channel's receive path and line parser fed directly, without a socket: the key
 // tables, the JSON and sync forms, the bound on a remainder without CR LF, the older
 // command forms and hostile input.
-#include "comm/telnetcomm.h"
-#include "common/timing.h"
+#include "core/comm/telnetcomm.h"
+#include "core/common/timing.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // The channel against a scripted unit on its own loopback address: negotiation, login,
 // framing and the queue, time-outs, resets and failed writes, byte for byte.
-#include "comm/telnetcomm.h"
-#include "common/timing.h"
+#include "core/comm/telnetcomm.h"
+#include "core/common/timing.h"
 #include "scriptedunit.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "common/bchelper.h"
-#include "common/clock.h"
-#include "common/fileversioninfo.h"
-#include "common/gfunction.h"
-#include "common/timing.h"
+#include "core/common/bchelper.h"
+#include "core/common/clock.h"
+#include "core/common/fileversioninfo.h"
+#include "core/common/gfunction.h"
+#include "core/common/timing.h"
 
 #include <QDir>
 #include <QFile>

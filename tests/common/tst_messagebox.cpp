@@ -1,4 +1,4 @@
-#include "common/messagebox.h"
+#include "ui/common/messagebox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

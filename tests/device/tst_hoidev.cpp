@@ -1,8 +1,8 @@
 // The device object against simulated units: connecting and giving up, notifications,
 // the position fold, maintenance commands, a long answer in network-sized pieces and
 // commands handed over from a worker thread.
-#include "common/timing.h"
-#include "device/hoidev.h"
+#include "core/common/timing.h"
+#include "core/device/hoidev.h"
 #include "unitsimfleet.h"
 
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
 // The device object without a unit: identity rules, the parameter and notification tables
 // fed straight into its slots, the position fold, and commands that must send nothing.
 // No test here opens a socket (devices have no valid address, so no connection starts).
-#include "comm/basecomm.h"
-#include "common/timing.h"
-#include "device/hoidev.h"
-#include "device/idevicedirectory.h"
+#include "core/comm/basecomm.h"
+#include "core/common/timing.h"
+#include "core/device/hoidev.h"
+#include "core/device/idevicedirectory.h"
 
 #include <QSignalSpy>
 #include <QtTest>

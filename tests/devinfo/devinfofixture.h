@@ -2,8 +2,8 @@
 // What the device-list tests share: a product configuration, registries that never start
 // their background search, and readers of the raw file.
 
-#include "common/timing.h"
-#include "registry/hoidevmgr.h"
+#include "core/common/timing.h"
+#include "core/registry/hoidevmgr.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // survives damage and interrupted saves.
 #include "devinfofixture.h"
 
-#include "common/clock.h"
-#include "common/gfunction.h"
-#include "registry/devinfofile.h"
+#include "core/common/clock.h"
+#include "core/common/gfunction.h"
+#include "core/registry/devinfofile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

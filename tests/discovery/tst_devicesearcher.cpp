@@ -1,7 +1,7 @@
 // The multicast search end to end inside the private namespace: a small responder plays
 // the units, listening on the group and answering from its own 127.0.x.y addresses.
-#include "common/timing.h"
-#include "discovery/qdevicesearcher.h"
+#include "core/common/timing.h"
+#include "core/discovery/qdevicesearcher.h"
 #include "replydatagram.h"
 
 #include <QNetworkInterface>

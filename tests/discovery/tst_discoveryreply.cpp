@@ -1,6 +1,6 @@
 // The reply datagram parser: every text stops at its zero byte, its slot's end or the
 // received bytes, and a reply without a usable sender or MAC is refused.
-#include "discovery/discoveryreply.h"
+#include "core/discovery/discoveryreply.h"
 #include "replydatagram.h"
 
 #include <QtTest>

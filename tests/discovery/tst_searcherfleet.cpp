@@ -1,7 +1,7 @@
 // The multicast search against the simulated fleet: every unit answers from its own
 // address, faulty units send the broken replies they are known for.
-#include "common/timing.h"
-#include "discovery/qdevicesearcher.h"
+#include "core/common/timing.h"
+#include "core/discovery/qdevicesearcher.h"
 #include "unitsimfleet.h"
 
 #include <QSignalSpy>

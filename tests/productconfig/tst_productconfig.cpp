@@ -1,4 +1,4 @@
-#include "registry/productconfig.h"
+#include "core/registry/productconfig.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // rules for replies that arrive during a background check or a user search.
 #include "registrytestsupport.h"
 
-#include "common/timing.h"
+#include "core/common/timing.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -2,7 +2,7 @@
 // searches, background online checks and a unit that moved to another address.
 #include "registrytestsupport.h"
 
-#include "common/timing.h"
+#include "core/common/timing.h"
 #include "unitsimfleet.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 // The usage database and the run-time accounting, with "now" set through the clock seam.
-#include "common/clock.h"
-#include "reporting/sqliteoperate.h"
+#include "core/common/clock.h"
+#include "core/reporting/sqliteoperate.h"
 
 #include <QDir>
 #include <QFile>

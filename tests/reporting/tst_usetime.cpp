@@ -1,4 +1,4 @@
-#include "reporting/usetime.h"
+#include "core/reporting/usetime.h"
 
 #include <QtTest>
 

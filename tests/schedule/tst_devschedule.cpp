@@ -3,10 +3,10 @@
 // device-list file.
 #include "devinfofixture.h"
 
-#include "common/clock.h"
-#include "common/gfunction.h"
-#include "common/timing.h"
-#include "device/hoidev.h"
+#include "core/common/clock.h"
+#include "core/common/gfunction.h"
+#include "core/common/timing.h"
+#include "core/device/hoidev.h"
 #include "unitsimfleet.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "common/clock.h"
-#include "common/timing.h"
-#include "device/hoischedule.h"
+#include "core/common/clock.h"
+#include "core/common/timing.h"
+#include "core/device/hoischedule.h"
 
 #include <QSignalSpy>
 #include <QtTest>

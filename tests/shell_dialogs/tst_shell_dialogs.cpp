@@ -1,13 +1,13 @@
 #include "modalwatcher.h"
 
-#include "common/bchelper.h"
-#include "common/loadstylesheet.h"
-#include "shell/about.h"
-#include "shell/dlglogin.h"
-#include "shell/dlglogomodify.h"
-#include "shell/dlgpasswordmodify.h"
-#include "shell/dlgservicesupport.h"
-#include "shell/logohelper.h"
+#include "core/common/bchelper.h"
+#include "ui/common/loadstylesheet.h"
+#include "ui/shell/about.h"
+#include "ui/shell/dlglogin.h"
+#include "ui/shell/dlglogomodify.h"
+#include "ui/shell/dlgpasswordmodify.h"
+#include "ui/shell/dlgservicesupport.h"
+#include "ui/shell/logohelper.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
-#include "widgets/hyperlinklabel.h"
-#include "widgets/iconhelper.h"
-#include "widgets/labelasbutton.h"
-#include "widgets/qipaddrwidget.h"
+#include "ui/widgets/hyperlinklabel.h"
+#include "ui/widgets/iconhelper.h"
+#include "ui/widgets/labelasbutton.h"
+#include "ui/widgets/qipaddrwidget.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -4,15 +4,15 @@
 #include "modalwatcher.h"
 #include "registrytestsupport.h"
 
-#include "common/bchelper.h"
-#include "common/gfunction.h"
-#include "common/timing.h"
-#include "registry/hoidevmgr.h"
-#include "shell/dlgbase.h"
-#include "shell/dlgleftbar.h"
-#include "shell/logohelper.h"
-#include "shell/mainwindow.h"
-#include "shell/pageswitcher.h"
+#include "core/common/bchelper.h"
+#include "core/common/gfunction.h"
+#include "core/common/timing.h"
+#include "core/registry/hoidevmgr.h"
+#include "ui/pages/dlgbase.h"
+#include "ui/shell/dlgleftbar.h"
+#include "ui/shell/logohelper.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/shell/pageswitcher.h"
 
 #include <QFile>
 #include <QLabel>

@@ -2,9 +2,9 @@
 // follows the unit's notifications.
 #include "shelltestsupport.h"
 
-#include "common/timing.h"
-#include "devices/dlgdeviceroomset.h"
-#include "shell/dlgleftbar.h"
+#include "core/common/timing.h"
+#include "ui/devices/dlgdeviceroomset.h"
+#include "ui/shell/dlgleftbar.h"
 #include "unitsimfleet.h"
 
 #include <QLabel>

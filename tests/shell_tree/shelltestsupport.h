@@ -1,9 +1,9 @@
 #pragma once
 
-#include "device/hoidev.h"
-#include "registry/hoidevmgr.h"
+#include "core/device/hoidev.h"
+#include "core/registry/hoidevmgr.h"
 #include "registrytestsupport.h"
-#include "shell/locationnode.h"
+#include "ui/pages/locationnode.h"
 
 #include <QTreeWidget>
 

@@ -2,10 +2,10 @@
 // through a simulated unit back into the tree.
 #include "shelltestsupport.h"
 
-#include "common/timing.h"
+#include "core/common/timing.h"
 #include "modalwatcher.h"
-#include "shell/dlgdevallocationlocation.h"
-#include "shell/dlgleftbar.h"
+#include "ui/shell/dlgdevallocationlocation.h"
+#include "ui/shell/dlgleftbar.h"
 #include "unitsimfleet.h"
 
 #include <QComboBox>

@@ -2,10 +2,10 @@
 // find, the context menu, delete and clean.
 #include "shelltestsupport.h"
 
-#include "common/timing.h"
+#include "core/common/timing.h"
 #include "modalwatcher.h"
-#include "shell/dlgdevallocationlocation.h"
-#include "shell/dlgleftbar.h"
+#include "ui/shell/dlgdevallocationlocation.h"
+#include "ui/shell/dlgleftbar.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // Workbooks written here are read back with openpyxl, an independent reader; fixtures for
 // the address import are made with openpyxl and xlwt. The system interpreter is called by
 // its full path: it is the one with those modules.
-#include "spreadsheet/locationsheet.h"
-#include "spreadsheet/reportsheet.h"
-#include "spreadsheet/spreadsheetreader.h"
-#include "spreadsheet/spreadsheetwriter.h"
+#include "core/spreadsheet/locationsheet.h"
+#include "core/spreadsheet/reportsheet.h"
+#include "core/spreadsheet/spreadsheetreader.h"
+#include "core/spreadsheet/spreadsheetwriter.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
-#include "basecomm.h"
+#include "core/comm/basecomm.h"
 
-#include "common/logging.h"
-#include "common/timing.h"
+#include "core/common/logging.h"
+#include "core/common/timing.h"
 
 #include <QTime>
 

@@ -1,7 +1,7 @@
-#include "telnetcomm.h"
+#include "core/comm/telnetcomm.h"
 
-#include "common/logging.h"
-#include "common/timing.h"
+#include "core/common/logging.h"
+#include "core/common/timing.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "basecomm.h"
+#include "core/comm/basecomm.h"
 
 #include <QAbstractSocket>
 

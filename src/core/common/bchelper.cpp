@@ -1,7 +1,7 @@
-#include "bchelper.h"
+#include "core/common/bchelper.h"
 
-#include "gfunction.h"
-#include "logging.h"
+#include "core/common/gfunction.h"
+#include "core/common/logging.h"
 
 #include <QFileInfo>
 #include <QSettings>

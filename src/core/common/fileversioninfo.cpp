@@ -1,6 +1,6 @@
-#include "fileversioninfo.h"
+#include "core/common/fileversioninfo.h"
 
-#include "logging.h"
+#include "core/common/logging.h"
 
 #include <algorithm>
 #include <QFile>

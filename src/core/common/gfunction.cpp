@@ -1,6 +1,6 @@
-#include "gfunction.h"
+#include "core/common/gfunction.h"
 
-#include "logging.h"
+#include "core/common/logging.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "logging.h"
+#include "core/common/logging.h"
 
 Q_LOGGING_CATEGORY(lcCommon, "orvix.common")
 Q_LOGGING_CATEGORY(lcComm, "orvix.comm")

@@ -1,4 +1,4 @@
-#include "timing.h"
+#include "core/common/timing.h"
 
 Timing &Timing::instance()
 {

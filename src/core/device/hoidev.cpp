@@ -1,11 +1,11 @@
-#include "hoidev.h"
+#include "core/device/hoidev.h"
 
-#include "comm/telnetcomm.h"
-#include "common/clock.h"
-#include "common/gfunction.h"
-#include "common/logging.h"
-#include "common/timing.h"
-#include "idevicedirectory.h"
+#include "core/comm/telnetcomm.h"
+#include "core/common/clock.h"
+#include "core/common/gfunction.h"
+#include "core/common/logging.h"
+#include "core/common/timing.h"
+#include "core/device/idevicedirectory.h"
 
 #include <QMutex>
 #include <QSemaphore>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comm/basecomm.h"
-#include "hoischedule.h"
+#include "core/comm/basecomm.h"
+#include "core/device/hoischedule.h"
 
 #include <QByteArray>
 #include <QObject>

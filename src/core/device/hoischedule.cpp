@@ -1,8 +1,8 @@
-#include "hoischedule.h"
+#include "core/device/hoischedule.h"
 
-#include "common/clock.h"
-#include "common/logging.h"
-#include "common/timing.h"
+#include "core/common/clock.h"
+#include "core/common/logging.h"
+#include "core/common/timing.h"
 
 #include <QTime>
 

@@ -1,6 +1,6 @@
-#include "discoveryreply.h"
+#include "core/discovery/discoveryreply.h"
 
-#include "common/gfunction.h"
+#include "core/common/gfunction.h"
 
 namespace DiscoveryDatagram {
 namespace {

@@ -1,8 +1,8 @@
-#include "qdevicesearcher.h"
+#include "core/discovery/qdevicesearcher.h"
 
-#include "common/logging.h"
-#include "common/timing.h"
-#include "discoveryreply.h"
+#include "core/common/logging.h"
+#include "core/common/timing.h"
+#include "core/discovery/discoveryreply.h"
 
 #include <QNetworkInterface>
 #include <QUdpSocket>

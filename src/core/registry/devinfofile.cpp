@@ -1,9 +1,9 @@
-#include "devinfofile.h"
+#include "core/registry/devinfofile.h"
 
-#include "common/gfunction.h"
-#include "common/logging.h"
-#include "device/hoidev.h"
-#include "registry/hoidevmgr.h"
+#include "core/common/gfunction.h"
+#include "core/common/logging.h"
+#include "core/device/hoidev.h"
+#include "core/registry/hoidevmgr.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "hoidevmgr.h"
+#include "core/registry/hoidevmgr.h"
 
-#include "common/gfunction.h"
-#include "common/logging.h"
-#include "common/timing.h"
-#include "registry/devinfofile.h"
-#include "registry/productconfig.h"
-#include "spreadsheet/locationsheet.h"
+#include "core/common/gfunction.h"
+#include "core/common/logging.h"
+#include "core/common/timing.h"
+#include "core/registry/devinfofile.h"
+#include "core/registry/productconfig.h"
+#include "core/spreadsheet/locationsheet.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "device/hoidev.h"
-#include "device/idevicedirectory.h"
-#include "discovery/qdevicesearcher.h"
-#include "registry/productinfo.h"
-#include "reporting/sqliteoperate.h"
-#include "spreadsheet/spreadsheetwriter.h"
+#include "core/device/hoidev.h"
+#include "core/device/idevicedirectory.h"
+#include "core/discovery/qdevicesearcher.h"
+#include "core/registry/productinfo.h"
+#include "core/reporting/sqliteoperate.h"
+#include "core/spreadsheet/spreadsheetwriter.h"
 
 #include <QList>
 #include <QObject>

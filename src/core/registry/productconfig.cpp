@@ -1,7 +1,7 @@
-#include "productconfig.h"
+#include "core/registry/productconfig.h"
 
-#include "common/gfunction.h"
-#include "common/logging.h"
+#include "core/common/gfunction.h"
+#include "core/common/logging.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "productinfo.h"
+#include "core/registry/productinfo.h"
 
 #include <QList>
 #include <QString>

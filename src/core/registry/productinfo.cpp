@@ -1,4 +1,4 @@
-#include "productinfo.h"
+#include "core/registry/productinfo.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "sqliteoperate.h"
+#include "core/reporting/sqliteoperate.h"
 
-#include "common/clock.h"
-#include "common/gfunction.h"
-#include "common/logging.h"
-#include "usetime.h"
+#include "core/common/clock.h"
+#include "core/common/gfunction.h"
+#include "core/common/logging.h"
+#include "core/reporting/usetime.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,4 +1,4 @@
-#include "usetime.h"
+#include "core/reporting/usetime.h"
 
 namespace UseTime {
 namespace {

@@ -1,4 +1,4 @@
-#include "locationsheet.h"
+#include "core/spreadsheet/locationsheet.h"
 
 namespace {
 constexpr int kColumns = 5;

@@ -1,4 +1,4 @@
-#include "reportsheet.h"
+#include "core/spreadsheet/reportsheet.h"
 
 void CReportSheet::Fill(CSpreadsheetWriter &writer, const T_tagReport &report)
 {

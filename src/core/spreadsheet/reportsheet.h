@@ -1,6 +1,6 @@
 #pragma once
 
-#include "spreadsheetwriter.h"
+#include "core/spreadsheet/spreadsheetwriter.h"
 
 #include <QList>
 #include <QString>

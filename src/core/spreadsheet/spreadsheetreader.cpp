@@ -1,7 +1,7 @@
-#include "spreadsheetreader.h"
+#include "core/spreadsheet/spreadsheetreader.h"
 
-#include "common/logging.h"
-#include "zipreader.h"
+#include "core/common/logging.h"
+#include "core/spreadsheet/zipreader.h"
 
 #include <QDir>
 #include <QFile>

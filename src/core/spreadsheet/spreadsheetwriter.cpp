@@ -1,7 +1,7 @@
-#include "spreadsheetwriter.h"
+#include "core/spreadsheet/spreadsheetwriter.h"
 
-#include "common/gfunction.h"
-#include "common/logging.h"
+#include "core/common/gfunction.h"
+#include "core/common/logging.h"
 
 #include <QDir>
 #include <QFile>

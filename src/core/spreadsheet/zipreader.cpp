@@ -1,6 +1,6 @@
-#include "zipreader.h"
+#include "core/spreadsheet/zipreader.h"
 
-#include "common/logging.h"
+#include "core/common/logging.h"
 
 #include <zlib.h>
 

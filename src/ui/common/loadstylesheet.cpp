@@ -1,7 +1,7 @@
-#include "loadstylesheet.h"
+#include "ui/common/loadstylesheet.h"
 
-#include "common/logging.h"
-#include "messagebox.h"
+#include "core/common/logging.h"
+#include "ui/common/messagebox.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "messagebox.h"
+#include "ui/common/messagebox.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

@@ -1,9 +1,9 @@
-#include "devices/dlgdeviceroomset.h"
+#include "ui/devices/dlgdeviceroomset.h"
 #include "ui_dlgdeviceroomset.h"
 
-#include "common/logging.h"
-#include "device/hoidev.h"
-#include "shell/locationnode.h"
+#include "core/common/logging.h"
+#include "core/device/hoidev.h"
+#include "ui/pages/locationnode.h"
 
 DlgDeviceRoomSet::DlgDeviceRoomSet(CHOIDevMgr *pDevMgr, QWidget *parent)
     : DlgBase(pDevMgr, parent)

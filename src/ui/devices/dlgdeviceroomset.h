@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/dlgbase.h"
+#include "ui/pages/dlgbase.h"
 
 #include <QByteArray>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "about.h"
+#include "ui/shell/about.h"
 #include "ui_about.h"
 
-#include "common/fileversioninfo.h"
+#include "core/common/fileversioninfo.h"
 
 #include <QApplication>
 #include <QDate>

@@ -1,10 +1,10 @@
-#include "shell/dlgdevallocationlocation.h"
+#include "ui/shell/dlgdevallocationlocation.h"
 #include "ui_dlgdevallocationlocation.h"
 
-#include "common/logging.h"
-#include "common/messagebox.h"
-#include "device/hoidev.h"
-#include "registry/hoidevmgr.h"
+#include "core/common/logging.h"
+#include "ui/common/messagebox.h"
+#include "core/device/hoidev.h"
+#include "core/registry/hoidevmgr.h"
 
 namespace {
 QString OneLine(QString strText)

@@ -1,11 +1,11 @@
-#include "shell/dlgleftbar.h"
+#include "ui/shell/dlgleftbar.h"
 #include "ui_dlgleftbar.h"
 
-#include "common/logging.h"
-#include "common/messagebox.h"
-#include "device/hoidev.h"
-#include "shell/dlgdevallocationlocation.h"
-#include "shell/locationnode.h"
+#include "core/common/logging.h"
+#include "ui/common/messagebox.h"
+#include "core/device/hoidev.h"
+#include "ui/shell/dlgdevallocationlocation.h"
+#include "ui/pages/locationnode.h"
 
 #include <QCursor>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registry/hoidevmgr.h"
+#include "core/registry/hoidevmgr.h"
 
 #include <QBrush>
 #include <QHash>

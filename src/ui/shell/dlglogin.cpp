@@ -1,9 +1,9 @@
-#include "dlglogin.h"
+#include "ui/shell/dlglogin.h"
 #include "ui_dlglogin.h"
 
-#include "common/logging.h"
-#include "common/messagebox.h"
-#include "userpassword.h"
+#include "core/common/logging.h"
+#include "ui/common/messagebox.h"
+#include "ui/shell/userpassword.h"
 
 DlgLogin::DlgLogin(QWidget *parent)
     : QDialog(parent)

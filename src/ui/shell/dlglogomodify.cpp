@@ -1,10 +1,10 @@
-#include "dlglogomodify.h"
+#include "ui/shell/dlglogomodify.h"
 #include "ui_dlglogomodify.h"
 
-#include "common/gfunction.h"
-#include "common/logging.h"
-#include "common/messagebox.h"
-#include "logohelper.h"
+#include "core/common/gfunction.h"
+#include "core/common/logging.h"
+#include "ui/common/messagebox.h"
+#include "ui/shell/logohelper.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

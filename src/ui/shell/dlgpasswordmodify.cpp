@@ -1,9 +1,9 @@
-#include "dlgpasswordmodify.h"
+#include "ui/shell/dlgpasswordmodify.h"
 #include "ui_dlgpasswordmodify.h"
 
-#include "common/logging.h"
-#include "common/messagebox.h"
-#include "userpassword.h"
+#include "core/common/logging.h"
+#include "ui/common/messagebox.h"
+#include "ui/shell/userpassword.h"
 
 #include <QLayout>
 

@@ -1,7 +1,7 @@
-#include "dlgservicesupport.h"
+#include "ui/shell/dlgservicesupport.h"
 #include "ui_dlgservicesupport.h"
 
-#include "common/logging.h"
+#include "core/common/logging.h"
 
 #include <QDesktopServices>
 #include <QLayout>

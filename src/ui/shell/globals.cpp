@@ -1,3 +1,3 @@
-#include "globals.h"
+#include "ui/shell/globals.h"
 
 CHOIDevMgr *g_pDevMgr = nullptr;

@@ -1,4 +1,4 @@
-#include "shell/leftbartree.h"
+#include "ui/shell/leftbartree.h"
 
 #include <QMouseEvent>
 

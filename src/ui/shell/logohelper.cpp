@@ -1,7 +1,7 @@
-#include "logohelper.h"
+#include "ui/shell/logohelper.h"
 
-#include "common/gfunction.h"
-#include "common/logging.h"
+#include "core/common/gfunction.h"
+#include "core/common/logging.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "userpassword.h"
+#include "ui/shell/userpassword.h"
 
-#include "common/bchelper.h"
+#include "core/common/bchelper.h"
 
 #include <QCryptographicHash>
 

@@ -1,4 +1,4 @@
-#include "hyperlinklabel.h"
+#include "ui/widgets/hyperlinklabel.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
-#include "iconhelper.h"
+#include "ui/widgets/iconhelper.h"
 
-#include "common/logging.h"
+#include "core/common/logging.h"
 
 #include <QAbstractButton>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "labelasbutton.h"
+#include "ui/widgets/labelasbutton.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
-#include "qipaddrwidget.h"
+#include "ui/widgets/qipaddrwidget.h"
 
-#include "common/gfunction.h"
+#include "core/common/gfunction.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

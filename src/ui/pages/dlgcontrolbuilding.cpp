@@ -1,0 +1,6 @@
+#include "ui/pages/dlgcontrolbuilding.h"
+
+DlgControlBuilding::DlgControlBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgBuildingList(pDevMgr, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "ui/pages/dlgcontrolroom.h"
+
+DlgControlRoom::DlgControlRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgRoomList(pDevMgr, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "ui/pages/dlgdeviceroom.h"
+
+DlgDeviceRoom::DlgDeviceRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgRoomList(pDevMgr, parent)
+{
+}

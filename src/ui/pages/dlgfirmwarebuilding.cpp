@@ -1,0 +1,6 @@
+#include "ui/pages/dlgfirmwarebuilding.h"
+
+DlgFirmwareBuilding::DlgFirmwareBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgBuildingList(pDevMgr, parent)
+{
+}

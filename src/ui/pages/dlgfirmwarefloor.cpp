@@ -1,0 +1,6 @@
+#include "ui/pages/dlgfirmwarefloor.h"
+
+DlgFirmwareFloor::DlgFirmwareFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgFloorList(pDevMgr, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "ui/pages/dlgfirmwareroom.h"
+
+DlgFirmwareRoom::DlgFirmwareRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgRoomList(pDevMgr, parent)
+{
+}

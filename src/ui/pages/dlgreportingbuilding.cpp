@@ -1,0 +1,6 @@
+#include "ui/pages/dlgreportingbuilding.h"
+
+DlgReportingBuilding::DlgReportingBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgBuildingList(pDevMgr, parent)
+{
+}

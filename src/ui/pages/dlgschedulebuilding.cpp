@@ -1,0 +1,6 @@
+#include "ui/pages/dlgschedulebuilding.h"
+
+DlgScheduleBuilding::DlgScheduleBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgBuildingList(pDevMgr, parent)
+{
+}

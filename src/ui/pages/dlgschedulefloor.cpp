@@ -1,0 +1,6 @@
+#include "ui/pages/dlgschedulefloor.h"
+
+DlgScheduleFloor::DlgScheduleFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgFloorList(pDevMgr, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "ui/pages/dlgscheduleroom.h"
+
+DlgScheduleRoom::DlgScheduleRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgRoomList(pDevMgr, parent)
+{
+}

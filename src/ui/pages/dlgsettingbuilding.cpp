@@ -1,0 +1,6 @@
+#include "ui/pages/dlgsettingbuilding.h"
+
+DlgSettingBuilding::DlgSettingBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgBuildingList(pDevMgr, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "ui/pages/dlgsettingfloor.h"
+
+DlgSettingFloor::DlgSettingFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgFloorList(pDevMgr, parent)
+{
+}

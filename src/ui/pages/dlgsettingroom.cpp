@@ -1,0 +1,6 @@
+#include "ui/pages/dlgsettingroom.h"
+
+DlgSettingRoom::DlgSettingRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgRoomList(pDevMgr, parent)
+{
+}

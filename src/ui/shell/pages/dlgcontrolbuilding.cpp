@@ -1,6 +1,0 @@
-#include "shell/pages/dlgcontrolbuilding.h"
-
-DlgControlBuilding::DlgControlBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgBuildingList(pDevMgr, parent)
-{
-}

@@ -1,6 +1,0 @@
-#include "shell/pages/dlgcontrolroom.h"
-
-DlgControlRoom::DlgControlRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgRoomList(pDevMgr, parent)
-{
-}

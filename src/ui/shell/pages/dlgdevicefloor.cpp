@@ -1,6 +1,0 @@
-#include "shell/pages/dlgdevicefloor.h"
-
-DlgDeviceFloor::DlgDeviceFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgFloorList(pDevMgr, parent)
-{
-}

@@ -1,6 +1,0 @@
-#include "shell/pages/dlgdeviceroom.h"
-
-DlgDeviceRoom::DlgDeviceRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgRoomList(pDevMgr, parent)
-{
-}

@@ -1,6 +1,0 @@
-#include "shell/pages/dlgfirmwarebuilding.h"
-
-DlgFirmwareBuilding::DlgFirmwareBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgBuildingList(pDevMgr, parent)
-{
-}

@@ -1,6 +1,0 @@
-#include "shell/pages/dlgfirmwarefloor.h"
-
-DlgFirmwareFloor::DlgFirmwareFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgFloorList(pDevMgr, parent)
-{
-}

@@ -1,6 +1,0 @@
-#include "shell/pages/dlgfirmwareroom.h"
-
-DlgFirmwareRoom::DlgFirmwareRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgRoomList(pDevMgr, parent)
-{
-}

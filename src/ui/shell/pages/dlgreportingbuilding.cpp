@@ -1,6 +1,0 @@
-#include "shell/pages/dlgreportingbuilding.h"
-
-DlgReportingBuilding::DlgReportingBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgBuildingList(pDevMgr, parent)
-{
-}

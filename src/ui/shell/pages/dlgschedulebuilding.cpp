@@ -1,6 +1,0 @@
-#include "shell/pages/dlgschedulebuilding.h"
-
-DlgScheduleBuilding::DlgScheduleBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgBuildingList(pDevMgr, parent)
-{
-}

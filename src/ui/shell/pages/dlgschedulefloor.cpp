@@ -1,6 +1,0 @@
-#include "shell/pages/dlgschedulefloor.h"
-
-DlgScheduleFloor::DlgScheduleFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgFloorList(pDevMgr, parent)
-{
-}

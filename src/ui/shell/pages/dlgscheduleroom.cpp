@@ -1,6 +1,0 @@
-#include "shell/pages/dlgscheduleroom.h"
-
-DlgScheduleRoom::DlgScheduleRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgRoomList(pDevMgr, parent)
-{
-}

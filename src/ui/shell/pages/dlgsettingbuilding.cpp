@@ -1,6 +1,0 @@
-#include "shell/pages/dlgsettingbuilding.h"
-
-DlgSettingBuilding::DlgSettingBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgBuildingList(pDevMgr, parent)
-{
-}

@@ -1,6 +1,0 @@
-#include "shell/pages/dlgsettingfloor.h"
-
-DlgSettingFloor::DlgSettingFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgFloorList(pDevMgr, parent)
-{
-}

@@ -1,6 +1,0 @@
-#include "shell/pages/dlgsettingroom.h"
-
-DlgSettingRoom::DlgSettingRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgRoomList(pDevMgr, parent)
-{
-}
