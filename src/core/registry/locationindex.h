@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+
 class CHOIDev;
 
 // Where a unit is shown: under a building and floor, or, when its location is incomplete,
@@ -52,6 +54,7 @@ public:
     void Remove(CHOIDev *pDev);    // it left the device list
     // The device's MAC, building, floor or host name may have changed: re-files it.
     void Refresh(CHOIDev *pDev);
+    // Every device leaves (in reverse device-list order, so no shadow takes over on the way).
     void Clear();
 
     // ---- lookups (hashed) ----
@@ -82,5 +85,52 @@ signals:
     void OnUnitMoved(CHOIDev *pDev, T_tagLocation from, T_tagLocation to);
     // A unit left the hierarchy (the device is still alive while this is delivered).
     void OnUnitRemoved(CHOIDev *pDev, T_tagLocation from);
+
+private:
+    // What the index knows of one device of the list. Each signal is emitted right after
+    // the change it tells of, so a listener that asks back sees the index agree with it.
+    struct T_tagEntry
+    {
+        quint64 nListSeq = 0; // device-list order
+        QString strMac;       // the keys it is filed under
+        QString strIpAddr;
+        bool bShown = false;    // it stands for its unit (else a shadow)
+        T_tagLocation location; // where it is shown
+        quint64 nPlaceSeq = 0;  // its turn among the units of that place
+        QString strText;        // what it is shown as there
+    };
+    using T_UnitMap = std::map<quint64, CHOIDev *>; // place order -> unit
+    struct T_tagBuilding
+    {
+        QStringList listFloors; // tree order
+        QHash<QString, T_UnitMap> floors;
+    };
+    using T_KeyHash = QHash<QString, QList<CHOIDev *>>; // each list in device-list order
+
+    static T_tagLocation PlaceOf(CHOIDev *pDev);
+    static QString TextOf(const CHOIDev *pDev);
+    void AddKey(T_KeyHash &hash, const QString &strKey, CHOIDev *pDev);
+    static void RemoveKey(T_KeyHash &hash, const QString &strKey, CHOIDev *pDev);
+    quint64 ListSeqOf(const CHOIDev *pDev) const;
+    bool WantShown(const CHOIDev *pDev) const;
+    CHOIDev *UnitOf(const CHOIDev *pDev) const;
+    void Place(CHOIDev *pDev, const T_tagLocation &location);
+    void Unplace(const T_tagLocation &location, quint64 nPlaceSeq);
+    void Show(CHOIDev *pDev);
+    void Hide(CHOIDev *pDev);
+    void ReKeyMac(CHOIDev *pDev, const QString &strMac);
+    void Relocate(CHOIDev *pDev);
+    static void AppendUnits(const T_UnitMap &units, QList<CHOIDev *> &list);
+    void AppendBuilding(const QString &strBuilding, QList<CHOIDev *> &list) const;
+
+    QHash<const CHOIDev *, T_tagEntry> m_entries;
+    T_UnitMap m_devices;         // device-list order
+    T_KeyHash m_byMac;           // non-empty MACs only
+    T_KeyHash m_byIp;            // non-empty addresses only
+    QStringList m_listBuildings; // tree order
+    QHash<QString, T_tagBuilding> m_buildings;
+    T_UnitMap m_ungrouped;
+    quint64 m_nListSeq = 0;
+    quint64 m_nPlaceSeq = 0;
 };
 Q_DECLARE_METATYPE(T_tagLocation)
