@@ -93,6 +93,8 @@ public:
     // ---- locations ----
     // Buildings, floors and units in tree order; the registry keeps it in step.
     const CLocationIndex &GetLocationIndex() const { return m_index; }
+    // The index's answers, in tree order: only places that hold a located unit are listed,
+    // and each unit once (the first of its MAC in device-list order).
     int GetBuildings(QStringList &listBuildings) const;
     int GetFloors(const QString &strBuilding, QStringList &listFloors) const;
     int GetRoomDevices(const QString &strBuilding, const QString &strFloor, QList<CHOIDev *> &listDevices) const;
