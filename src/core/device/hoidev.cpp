@@ -36,14 +36,13 @@ CHOIDev::CHOIDev(IDeviceDirectory *pDevMgr, DevType eDevType, const QString &str
     , m_bOldApi(bOldApi)
     , m_eDevType(eDevType)
     , m_eCommType(eCommType)
-    , m_nMaxConnectAttempts(Timing::instance().connectAttempts)
+    , m_connection(*this)
     , m_schedules(this)
 {
     qRegisterMetaType<E_CommResult>("E_CommResult");
     qRegisterMetaType<E_ControlObject>("E_ControlObject");
     qRegisterMetaType<CHOIDev *>("CHOIDev*");
     qRegisterMetaType<CHOIDev::IPMode>("CHOIDev::IPMode");
-    connect(&m_connectTimer, &QTimer::timeout, this, &CHOIDev::slotConnectToDev);
     m_posTimer.setSingleShot(false);
     connect(&m_posTimer, &QTimer::timeout, this, &CHOIDev::slotUpdatePosTimer);
     connect(&m_schedules, &CScheduleList::OnScheduleCommand, this, &CHOIDev::QueueScheduledLine);
@@ -167,124 +166,75 @@ void CHOIDev::ProgressLog(const QString &strLog)
 }
 
 // ---- connecting -----------------------------------------------------------------------------
+// The connection and retry state lives in m_connection; these are its entry points.
+
+CBaseComm *CHOIDev::CreateComm()
+{
+    if (m_pComm || m_eCommType != E_CT_TELNET)
+        return m_pComm;
+    auto *pComm = new CTelnetComm(m_strCmdPrefix, GetDevIndex(), m_strIpAddr, kCommandPort, this);
+    m_pComm = pComm;
+    connect(pComm, &CBaseComm::OnSendQueueReturn, this, &CHOIDev::slotOnSendQueueReturn);
+    connect(pComm, &CBaseComm::OnVertifyDevId, this, &CHOIDev::slotOnVertifyDevId);
+    connect(pComm, &CBaseComm::OnReadParam, this, &CHOIDev::slotOnReadParam);
+    connect(pComm, &CBaseComm::OnReadOption, this, &CHOIDev::slotOnReadParam);
+    connect(pComm, &CBaseComm::OnReadConfig, this, &CHOIDev::slotOnReadParam);
+    connect(pComm, &CBaseComm::OnSendData, this, &CHOIDev::OnSendData);
+    connect(pComm, &CBaseComm::OnRecvData, this, &CHOIDev::OnRecvData);
+    connect(pComm, &CBaseComm::OnDisconnected, this, &CHOIDev::slotOnDevDisconnect);
+    connect(pComm, &CBaseComm::OnConnected, this, &CHOIDev::slotOnDevConnect);
+    connect(pComm, &CBaseComm::OnReadNotifyParam, this, &CHOIDev::slotOnReadNotifyParam);
+    return m_pComm;
+}
 
 bool CHOIDev::TryConnect()
 {
-    if (!m_pComm) {
-        if (m_eCommType != E_CT_TELNET)
-            return false;
-        auto *pComm = new CTelnetComm(m_strCmdPrefix, GetDevIndex(), m_strIpAddr, kCommandPort, this);
-        m_pComm = pComm;
-        connect(pComm, &CBaseComm::OnSendQueueReturn, this, &CHOIDev::slotOnSendQueueReturn);
-        connect(pComm, &CBaseComm::OnVertifyDevId, this, &CHOIDev::slotOnVertifyDevId);
-        connect(pComm, &CBaseComm::OnReadParam, this, &CHOIDev::slotOnReadParam);
-        connect(pComm, &CBaseComm::OnReadOption, this, &CHOIDev::slotOnReadParam);
-        connect(pComm, &CBaseComm::OnReadConfig, this, &CHOIDev::slotOnReadParam);
-        connect(pComm, &CBaseComm::OnSendData, this, &CHOIDev::OnSendData);
-        connect(pComm, &CBaseComm::OnRecvData, this, &CHOIDev::OnRecvData);
-        connect(pComm, &CBaseComm::OnDisconnected, this, &CHOIDev::slotOnDevDisconnect);
-        connect(pComm, &CBaseComm::OnConnected, this, &CHOIDev::slotOnDevConnect);
-        connect(pComm, &CBaseComm::OnReadNotifyParam, this, &CHOIDev::slotOnReadNotifyParam);
-    }
-    if (m_pComm->IsConnecting())
-        return false;
-    if (m_pComm->IsConnected())
-        return true;
-    if (auto *pTelnet = qobject_cast<CTelnetComm *>(m_pComm)) {
-        pTelnet->SetHost(m_strIpAddr);
-        pTelnet->SetPort(kCommandPort);
-    }
-    ++m_nConnectAttempts;
-    m_pComm->Connect();
-    ProgressLog(QStringLiteral("[%1]Device('%2') connecting...").arg(m_nConnectAttempts).arg(GetDisplayName()));
-    return m_pComm->IsConnected();
+    return m_connection.TryConnect();
 }
 
 bool CHOIDev::EnsureConnected()
 {
-    if (m_eCommType != E_CT_TELNET)
-        return false; // no channel can exist, so nothing can be sent
-    if (m_pComm && m_pComm->IsConnecting())
-        return true;
-    if (m_eSearchType == E_SEARCH_MULTICAST) {
-        m_nConnectAttempts = 0;
-        m_connectTimer.stop();
-    }
-    if (!TryConnect()) {
-        if (m_nConnectAttempts >= m_nMaxConnectAttempts)
-            return false;
-        m_connectTimer.start(Timing::instance().connectRetryMs);
-    }
-    return true;
+    return m_connection.EnsureConnected();
 }
 
 void CHOIDev::slotOnSendQueueReturn(E_CommResult eResult)
 {
-    if (eResult != E_CR_SUCCEED && m_nConnectAttempts >= m_nMaxConnectAttempts
-        && m_eSearchType == E_SEARCH_MULTICAST && m_connectTimer.isActive()) {
-        // The last retry failed before its connection stood (a refused connection fails at
-        // once): the owner hears of it once, as the connect time-out the retry timer would
-        // otherwise report a second time.
-        m_connectTimer.stop();
-        if (m_pComm)
-            m_pComm->ClearSendQueue();
-        emit OnCmdCompleted(this, E_CO_COMM, E_CR_CONNECT_TIMEOUT);
-        return;
-    }
-    if (eResult != E_CR_SUCCEED && m_nConnectAttempts < m_nMaxConnectAttempts) {
-        ProgressLog(QStringLiteral("Device('%1') operation time out.").arg(GetDisplayName()));
-        m_connectTimer.setSingleShot(false);
-        m_connectTimer.start(Timing::instance().connectRetryMs);
-        // Reconnecting from inside the socket's own signal is not safe: the next attempt
-        // starts as soon as control is back in the event loop.
-        QMetaObject::invokeMethod(this, &CHOIDev::slotConnectToDev, Qt::QueuedConnection);
-        return;
-    }
-    qCDebug(lcDevice) << "CHOIDev::slotOnSendQueueReturn" << GetDisplayName() << eResult;
-    emit OnCmdCompleted(this, E_CO_COMM, eResult);
+    m_connection.OnSendQueueReturn(eResult);
 }
 
 void CHOIDev::slotConnectToDev()
 {
-    const bool bFromTimer = sender() == &m_connectTimer;
-    if (m_eSearchType == E_SEARCH_MULTICAST) {
-        if (bFromTimer)
-            ProgressLog(QStringLiteral("Device('%1') operation time out.").arg(GetDisplayName()));
-        if (m_pComm)
-            m_pComm->AbortConnect(); // the pending attempt gets no more time
-        if (m_nConnectAttempts >= m_nMaxConnectAttempts) {
-            m_connectTimer.stop();
-            if (m_pComm)
-                m_pComm->ClearSendQueue();
-            emit OnCmdCompleted(this, E_CO_COMM, E_CR_CONNECT_TIMEOUT);
-        } else if (TryConnect()) {
-            m_connectTimer.stop();
-        }
-    } else if (m_eSearchType == E_SEARCH_DIRECT && !m_bOnline) {
-        // A directly detected device keeps being retried; one that is online is left alone
-        // (and no time-out is reported for it).
-        if (bFromTimer)
-            ProgressLog(QStringLiteral("Device('%1') operation time out.").arg(GetDisplayName()));
-        if (m_pComm)
-            m_pComm->AbortConnect();
-        TryConnect();
-    }
+    m_connection.ConnectToDev(m_connection.IsRetryTimer(sender()));
 }
 
 void CHOIDev::slotOnDevConnect()
 {
-    m_bOnline = true;
-    if (m_eSearchType == E_SEARCH_MULTICAST)
-        m_connectTimer.stop();
-    emit OnNotifyDevState(this);
-    ProgressLog(QStringLiteral("Device('%1') connected.").arg(GetDisplayName()));
+    m_connection.OnLinkUp();
 }
 
 void CHOIDev::slotOnDevDisconnect()
 {
-    m_bOnline = false;
-    emit OnNotifyDevState(this);
-    ProgressLog(QStringLiteral("Device('%1') disconnected.").arg(GetDisplayName()));
+    m_connection.OnLinkDown();
+}
+
+void CHOIDev::slotOnVertifyDevId(bool bSucceed, E_CommResult eResult)
+{
+    m_connection.OnVerdict(bSucceed, eResult);
+}
+
+void CHOIDev::RestartDirectConnect()
+{
+    m_connection.RestartDirectConnect();
+}
+
+void CHOIDev::SetOnline(bool bOnline)
+{
+    m_connection.SetOnline(bOnline);
+}
+
+void CHOIDev::Disconnect()
+{
+    m_connection.Disconnect();
 }
 
 void CHOIDev::slotOnIrSendQueueReturn(E_CommResult eResult)
@@ -296,49 +246,6 @@ void CHOIDev::slotOnIrSendQueueReturn(E_CommResult eResult)
     else
         ProgressLog(QStringLiteral("Device('%1') fails to send ir code.").arg(GetDisplayName()));
     emit OnCmdCompleted(this, E_CO_IR, eResult);
-}
-
-void CHOIDev::slotOnVertifyDevId(bool bSucceed, E_CommResult eResult)
-{
-    m_bVerified = bSucceed;
-    if (!bSucceed) {
-        qCDebug(lcDevice) << "CHOIDev::slotOnVertifyDevId" << "failed, stop retry timer.";
-        m_connectTimer.stop();
-        m_nConnectAttempts = m_nMaxConnectAttempts;
-    }
-    emit OnVertifyDevId(this, bSucceed, eResult);
-}
-
-void CHOIDev::RestartDirectConnect()
-{
-    if (!m_bDirectReconnect)
-        return;
-    m_bDirectReconnect = false;
-    m_connectTimer.setSingleShot(false);
-    m_connectTimer.start(Timing::instance().connectRetryMs);
-}
-
-void CHOIDev::SetOnline(bool bOnline)
-{
-    if (bOnline == m_bOnline)
-        return;
-    if (!bOnline) {
-        if (m_pComm)
-            m_pComm->AbortConnect();
-        m_bOnline = false;
-        return;
-    }
-    UpdateFromDev();
-    m_bOnline = true;
-}
-
-void CHOIDev::Disconnect()
-{
-    if (!m_pComm || !m_pComm->IsConnected())
-        return;
-    const bool bWasBlocked = m_pComm->blockSignals(true);
-    m_pComm->ResetState();
-    m_pComm->blockSignals(bWasBlocked);
 }
 
 void CHOIDev::ClearCommandQueue()

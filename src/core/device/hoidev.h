@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/comm/basecomm.h"
+#include "core/device/devconnection.h"
 #include "core/device/hoischedule.h"
 
 #include <QByteArray>
@@ -107,11 +108,14 @@ public:
     void SetSinkSwMode(const QString &strValue);
 
     // ---- connection state ----
-    bool IsOnline() const { return m_bOnline; }
-    bool IsVerified() const { return m_bVerified; }
-    int GetMaxConnectAttempts() const { return m_nMaxConnectAttempts; }
-    int GetConnectAttempts() const { return m_nConnectAttempts; }
-    bool IsConnectTimerActive() const { return m_connectTimer.isActive(); }
+    // One state (offline, connecting, online, given up, rejected) with its attempts and
+    // retry timer; see CDevConnection.
+    const CDevConnection *GetConnection() const { return &m_connection; }
+    bool IsOnline() const { return m_connection.IsOnline(); }
+    bool IsVerified() const { return m_connection.IsVerified(); }
+    int GetMaxConnectAttempts() const { return m_connection.GetMaxAttempts(); }
+    int GetConnectAttempts() const { return m_connection.GetAttempts(); }
+    bool IsConnectTimerActive() const { return m_connection.IsRetryTimerActive(); }
     bool IsPosTimerActive() const { return m_posTimer.isActive(); }
     CBaseComm *GetComm() const { return m_pComm; }
 
@@ -186,6 +190,10 @@ public slots:
     void slotUpdatePosTimer();
 
 private:
+    friend class CDevConnection;
+    // The channel, made and wired on the first connection attempt; null for a comm type
+    // that has none.
+    CBaseComm *CreateComm();
     bool PushCommandHere(const QByteArray &cmd, bool bAppendCRLF, bool bConnect);
     bool PushCommandFromThread(const QByteArray &cmd, bool bAppendCRLF, bool bConnect);
     bool QueueMaintenanceLine(const QByteArray &line);
@@ -216,11 +224,7 @@ private:
     IPMode m_eIPMode = E_IM_AUTOIP;
     QString m_strNetmask;
     SearchType m_eSearchType = E_SEARCH_MULTICAST;
-    int m_nMaxConnectAttempts = 3;
-    int m_nConnectAttempts = 0;
-    QTimer m_connectTimer;
-    bool m_bVerified = true;
-    bool m_bOnline = false;
+    CDevConnection m_connection;  // online, verified, attempts and the retry timer
     CBaseComm *m_pComm = nullptr; // child object, created on the first connection attempt
     QString m_strHostName;
     QString m_strBuilding;
@@ -239,6 +243,5 @@ private:
     QString m_strUartPassThru;
     QString m_strSinkSwMode;
     CScheduleList m_schedules;   // the records and the schedule timer
-    QTimer m_posTimer;
-    bool m_bDirectReconnect = true;
+    QTimer m_posTimer;           // position settle: several moves within it are told once
 };

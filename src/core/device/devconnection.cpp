@@ -1,0 +1,228 @@
+#include "core/device/devconnection.h"
+
+#include "core/comm/telnetcomm.h"
+#include "core/common/logging.h"
+#include "core/common/timing.h"
+#include "core/device/hoidev.h"
+
+#include <QMetaEnum>
+
+namespace {
+
+const char *StateName(CDevConnection::State eState)
+{
+    return QMetaEnum::fromType<CDevConnection::State>().valueToKey(static_cast<int>(eState));
+}
+
+} // namespace
+
+CDevConnection::CDevConnection(CHOIDev &dev)
+    : QObject(&dev), m_dev(dev), m_nMaxAttempts(Timing::instance().connectAttempts), m_retryTimer(this)
+{
+    qRegisterMetaType<CDevConnection::State>("CDevConnection::State");
+    connect(&m_retryTimer, &QTimer::timeout, &m_dev, &CHOIDev::slotConnectToDev);
+}
+
+void CDevConnection::SetState(State eNext)
+{
+    if (eNext == m_eState || m_eState == State::Rejected)
+        return;
+    const State eFrom = m_eState;
+    m_eState = eNext;
+    qCDebug(lcDevice).noquote() << QStringLiteral("Device('%1') %2 -> %3, attempt %4 of %5")
+                                       .arg(m_dev.GetDisplayName(), QLatin1String(StateName(eFrom)),
+                                            QLatin1String(StateName(eNext)))
+                                       .arg(m_nAttempts)
+                                       .arg(m_nMaxAttempts);
+    emit OnStateChanged(eFrom, eNext);
+}
+
+bool CDevConnection::IsMulticast() const
+{
+    return m_dev.GetSearchType() == CHOIDev::E_SEARCH_MULTICAST;
+}
+bool CDevConnection::IsDirect() const
+{
+    return m_dev.GetSearchType() == CHOIDev::E_SEARCH_DIRECT;
+}
+
+void CDevConnection::LogTimeOut()
+{
+    m_dev.ProgressLog(QStringLiteral("Device('%1') operation time out.").arg(m_dev.GetDisplayName()));
+}
+
+// ---- attempts -------------------------------------------------------------------------------
+
+bool CDevConnection::TryConnect()
+{
+    if (m_eState == State::Rejected)
+        return false;
+    CBaseComm *pComm = m_dev.CreateComm();
+    if (!pComm)
+        return false;
+    if (pComm->IsConnecting())
+        return false;
+    if (pComm->IsConnected())
+        return true;
+    if (auto *pTelnet = qobject_cast<CTelnetComm *>(pComm)) {
+        pTelnet->SetHost(m_dev.GetIpAddr());
+        pTelnet->SetPort(CHOIDev::kCommandPort);
+    }
+    ++m_nAttempts;
+    // Before Connect: a loopback connection may stand before it returns.
+    if (m_eState != State::Online)
+        SetState(State::Connecting);
+    pComm->Connect();
+    m_dev.ProgressLog(
+        QStringLiteral("[%1]Device('%2') connecting...").arg(m_nAttempts).arg(m_dev.GetDisplayName()));
+    return pComm->IsConnected();
+}
+
+bool CDevConnection::EnsureConnected()
+{
+    if (m_dev.GetCommType() != CHOIDev::E_CT_TELNET || m_eState == State::Rejected)
+        return false; // no channel can exist, or none may be used: nothing can be sent
+    const CBaseComm *pComm = m_dev.GetComm();
+    if (pComm && pComm->IsConnecting())
+        return true;
+    if (IsMulticast()) {
+        m_nAttempts = 0;
+        m_retryTimer.stop();
+    }
+    if (!TryConnect()) {
+        if (m_nAttempts >= m_nMaxAttempts)
+            return false;
+        m_retryTimer.start(Timing::instance().connectRetryMs);
+    }
+    return true;
+}
+
+void CDevConnection::ConnectToDev(bool bFromTimer)
+{
+    CBaseComm *pComm = m_dev.GetComm();
+    if (IsMulticast()) {
+        if (bFromTimer)
+            LogTimeOut();
+        if (pComm)
+            pComm->AbortConnect(); // the pending attempt gets no more time
+        if (m_nAttempts >= m_nMaxAttempts)
+            GiveUp();
+        else if (TryConnect())
+            m_retryTimer.stop();
+    } else if (IsDirect() && m_eState != State::Online) {
+        // A directly detected device keeps being retried; one that is online is left alone
+        // (and no time-out is reported for it).
+        if (bFromTimer)
+            LogTimeOut();
+        if (pComm)
+            pComm->AbortConnect();
+        TryConnect();
+    }
+}
+
+void CDevConnection::OnSendQueueReturn(E_CommResult eResult)
+{
+    const bool bFailed = eResult != E_CR_SUCCEED;
+    const bool bAttemptsLeft = m_nAttempts < m_nMaxAttempts;
+    if (bFailed && !bAttemptsLeft && IsMulticast() && m_retryTimer.isActive()) {
+        // The last retry failed before its connection stood (a refused connection fails at
+        // once): the owner hears of it once, as the connect time-out the retry timer would
+        // otherwise report a second time.
+        GiveUp();
+        return;
+    }
+    if (bFailed && bAttemptsLeft) {
+        LogTimeOut();
+        m_retryTimer.start(Timing::instance().connectRetryMs);
+        // Reconnecting from inside the socket's own signal is not safe: the next attempt
+        // starts as soon as control is back in the event loop.
+        QMetaObject::invokeMethod(&m_dev, &CHOIDev::slotConnectToDev, Qt::QueuedConnection);
+        return;
+    }
+    qCDebug(lcDevice) << "CHOIDev::slotOnSendQueueReturn" << m_dev.GetDisplayName() << eResult;
+    if (bFailed)
+        MarkGivenUp();
+    emit m_dev.OnCmdCompleted(&m_dev, E_CO_COMM, eResult);
+}
+
+void CDevConnection::GiveUp()
+{
+    m_retryTimer.stop();
+    if (CBaseComm *pComm = m_dev.GetComm())
+        pComm->ClearSendQueue();
+    MarkGivenUp();
+    emit m_dev.OnCmdCompleted(&m_dev, E_CO_COMM, E_CR_CONNECT_TIMEOUT);
+}
+
+void CDevConnection::MarkGivenUp()
+{
+    if (m_eState != State::Online)
+        SetState(State::GivenUp);
+}
+
+// ---- the link -------------------------------------------------------------------------------
+
+void CDevConnection::OnLinkUp()
+{
+    SetState(State::Online);
+    if (IsMulticast())
+        m_retryTimer.stop();
+    emit m_dev.OnNotifyDevState(&m_dev);
+    m_dev.ProgressLog(QStringLiteral("Device('%1') connected.").arg(m_dev.GetDisplayName()));
+}
+
+void CDevConnection::OnLinkDown()
+{
+    SetState(State::Offline);
+    emit m_dev.OnNotifyDevState(&m_dev);
+    m_dev.ProgressLog(QStringLiteral("Device('%1') disconnected.").arg(m_dev.GetDisplayName()));
+}
+
+void CDevConnection::OnVerdict(bool bSucceed, E_CommResult eResult)
+{
+    if (!bSucceed) {
+        qCDebug(lcDevice) << "CHOIDev::slotOnVertifyDevId"
+                          << "failed, stop retry timer.";
+        m_retryTimer.stop();
+        m_nAttempts = m_nMaxAttempts;
+        // Not the unit it claims to be: its link goes now, as the registry would drop it
+        // on hearing the verdict, and nothing is tried again.
+        Disconnect();
+        SetState(State::Rejected);
+    }
+    emit m_dev.OnVertifyDevId(&m_dev, bSucceed, eResult);
+}
+
+void CDevConnection::SetOnline(bool bOnline)
+{
+    if (bOnline == IsOnline() || m_eState == State::Rejected)
+        return;
+    if (!bOnline) {
+        if (CBaseComm *pComm = m_dev.GetComm())
+            pComm->AbortConnect(); // a standing link reports its loss (OnLinkDown) at once
+        SetState(State::Offline);
+        return;
+    }
+    m_dev.UpdateFromDev();
+    SetState(State::Online);
+}
+
+void CDevConnection::Disconnect()
+{
+    CBaseComm *pComm = m_dev.GetComm();
+    if (!pComm || !pComm->IsConnected())
+        return;
+    // Dropped on purpose: the channel's signals are held, so no loss is reported and the
+    // state stays as it is.
+    const bool bWasBlocked = pComm->blockSignals(true);
+    pComm->ResetState();
+    pComm->blockSignals(bWasBlocked);
+}
+
+void CDevConnection::RestartDirectConnect()
+{
+    if (!m_bWatchNotStarted || m_eState == State::Rejected)
+        return;
+    m_bWatchNotStarted = false;
+    m_retryTimer.start(Timing::instance().connectRetryMs);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/comm/basecomm.h"
+
+#include <QObject>
+#include <QTimer>
+
+class CHOIDev;
+
+// The connection and retry state of one device: one state value, the attempts made to reach
+// the unit, and the retry timer that paces them. Every change of state goes through
+// SetState, which logs it. The device owns one of these and hands it its connection
+// operations and its channel's events (TryConnect, EnsureConnected, slotConnectToDev,
+// slotOnDevConnect, ...); the device's signals are emitted from here, in the order the
+// device has always emitted them.
+//
+// The policy follows how the unit was found: one found by the multicast search gets
+// Timing::connectAttempts attempts, Timing::connectRetryMs apart, and then the owner hears
+// E_CR_CONNECT_TIMEOUT once; a directly detected one is watched without end, the retry timer
+// ticking on quietly while the unit is there.
+class CDevConnection : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State {
+        Offline,    // no link, and no attempt made since it was lost
+        Connecting, // an attempt was made and no link stands yet
+        Online,     // the link stands, or the registry saw the unit answer its search
+        GivenUp,    // the attempts ran out and the owner was told
+        Rejected,   // the unit failed verification: never tried again (final)
+    };
+    Q_ENUM(State)
+
+    explicit CDevConnection(CHOIDev &dev);
+
+    State GetState() const { return m_eState; }
+    bool IsOnline() const { return m_eState == State::Online; }
+    bool IsVerified() const { return m_eState != State::Rejected; }
+    int GetAttempts() const { return m_nAttempts; }
+    int GetMaxAttempts() const { return m_nMaxAttempts; }
+    bool IsRetryTimerActive() const { return m_retryTimer.isActive(); }
+    bool IsRetryTimer(const QObject *pSender) const { return pSender == &m_retryTimer; }
+
+    // The device's operations and channel events of the same names.
+    bool TryConnect();
+    bool EnsureConnected();
+    void ConnectToDev(bool bFromTimer);
+    void OnSendQueueReturn(E_CommResult eResult);
+    void OnLinkUp();
+    void OnLinkDown();
+    void OnVerdict(bool bSucceed, E_CommResult eResult);
+    void SetOnline(bool bOnline);
+    void Disconnect();
+    void RestartDirectConnect();
+
+signals:
+    void OnStateChanged(CDevConnection::State eFrom, CDevConnection::State eTo);
+
+private:
+    // The one place the state changes. Nothing leaves Rejected.
+    void SetState(State eNext);
+    // The attempts ran out: the retry stops, the queue goes, the owner hears of it once.
+    void GiveUp();
+    // Out of attempts, but a link that stands (or a unit the search saw) stays online.
+    void MarkGivenUp();
+    bool IsMulticast() const;
+    bool IsDirect() const;
+    void LogTimeOut();
+
+    CHOIDev &m_dev;
+    State m_eState = State::Offline;
+    int m_nAttempts = 0; // since the last reset (multicast: each EnsureConnected)
+    int m_nMaxAttempts;
+    QTimer m_retryTimer; // repeating; timeout() -> CHOIDev::slotConnectToDev
+    // The registry calls RestartDirectConnect after every search; only the first call
+    // starts the watch of a directly detected unit.
+    bool m_bWatchNotStarted = true;
+};
