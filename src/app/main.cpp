@@ -60,21 +60,22 @@ int main(int argc, char *argv[])
 
     auto devMgr = std::make_unique<CHOIDevMgr>();
     g_pDevMgr = devMgr.get();
-    const bool bListLoaded = g_pDevMgr->LoadProductConfig(GetProductConfigPath()) && g_pDevMgr->LoadDevInfoFile();
-    if (!bListLoaded) {
+    if (!g_pDevMgr->LoadProductConfig(GetProductConfigPath())) {
         qCWarning(lcUi) << "@@@ no product configuration at" << GetProductConfigPath()
                         << "; the device list is not loaded";
         // The registry holds none of the user's devices: writing it would empty their list.
-        g_pDevMgr->SetDevInfoAutoSave(false);
+        g_pDevMgr->ForbidDevInfoSave(CHOIDevMgr::E_DS_NO_PRODUCT_CONFIG);
+    } else if (!g_pDevMgr->LoadDevInfoFile()) {
+        // The registry has forbidden itself to save over a list it could not open.
+        qCWarning(lcUi) << "@@@ the device list" << GetDevListFilePath() << "could not be opened";
     }
 
     auto window = std::make_unique<MainWindow>(g_pDevMgr);
-    if (!bListLoaded)
-        window->SetSaveOnExit(false);
     window->show();
     const int exitCode = app.exec();
 
-    // The window saves the device list as it goes, while the registry is still there.
+    // The window saves the device list (when this run may) as it goes, while the registry is
+    // still there.
     window.reset();
     g_pDevMgr = nullptr;
     devMgr.reset();

@@ -69,7 +69,6 @@ private slots:
                               "  North (1)", "    1F (2)", "      TXE-101 (3)", "      RXE-102 (3)",
                               "    2F (2)", "      TXE-201 (3)",
                               "  annex (1)", "    G (2)", "      TXE-301 (3)",
-                              "  South (1)", "    1F (2)",
                               "  Ungrouped (255)", "    TXE-401 (3)", "    02:00:00:00:00:06 (3)"}));
         QVERIFY(tree->isHeaderHidden());
 
@@ -396,9 +395,9 @@ private slots:
     {
         CHOIDevMgr &mgr = freshRegistry();
         AddTestDevice(mgr, "TXE-1", "02:00:00:00:00:01", "North", "1F", true);
-        AddTestDevice(mgr, "", "02:00:00:00:00:02", "South", "1F", true);   // gives South an empty floor
+        AddTestDevice(mgr, "", "02:00:00:00:00:02", "South", "1F", true);   // no room: not under South
         DlgLeftBar bar(&mgr, nullptr);
-        QVERIFY(FindNode(bar.GetTree(), "South"));
+        QVERIFY(!FindNode(bar.GetTree(), "South"));   // a floor without units is not listed
         ModalWatcher watcher("Yes");
         bar.slt_cleanTreeItem();
         QCOMPARE(mgr.GetDevices().size(), 2);

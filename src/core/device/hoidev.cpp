@@ -70,16 +70,25 @@ void CHOIDev::SetName(const QString &strName)
     emit OnNameChanged(this);
 }
 
-void CHOIDev::SetHostName(const QString &strHostName) { AssignIfChanged(m_strHostName, strHostName); }
-void CHOIDev::SetBuilding(const QString &strBuilding) { AssignIfChanged(m_strBuilding, strBuilding); }
-void CHOIDev::SetFloor(const QString &strFloor) { AssignIfChanged(m_strFloor, strFloor); }
-void CHOIDev::SetMac(const QString &strMac) { AssignIfChanged(m_strMac, strMac); }
+// The registry files its devices by these fields: it hears of every change at once.
+void CHOIDev::StoreIdentity(QString &strField, const QString &strValue)
+{
+    if (strField == strValue)
+        return;
+    strField = strValue;
+    emit OnIdentityChanged(this);
+}
+
+void CHOIDev::SetHostName(const QString &strHostName) { StoreIdentity(m_strHostName, strHostName); }
+void CHOIDev::SetBuilding(const QString &strBuilding) { StoreIdentity(m_strBuilding, strBuilding); }
+void CHOIDev::SetFloor(const QString &strFloor) { StoreIdentity(m_strFloor, strFloor); }
+void CHOIDev::SetMac(const QString &strMac) { StoreIdentity(m_strMac, strMac); }
 void CHOIDev::SetDisplay(const QString &strDisplay) { AssignIfChanged(m_strDisplay, strDisplay); }
 
 void CHOIDev::SetIpAddr(const QString &strIpAddr)
 {
     if (IsValidIPAddress(strIpAddr))
-        AssignIfChanged(m_strIpAddr, strIpAddr);
+        StoreIdentity(m_strIpAddr, strIpAddr);
 }
 
 void CHOIDev::SetNetmask(const QString &strNetmask)

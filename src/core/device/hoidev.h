@@ -160,6 +160,9 @@ signals:
     void OnNotifyUIIPAddr(QByteArray strIPAddr);
     void OnNotifyDevState(CHOIDev *pDev);
     void OnNotifyDevPos(CHOIDev *pDev);
+    // Its MAC, IP address, building, floor or host name was set to a new value by a setter.
+    // (The unit's own position answers are told, folded, by OnNotifyDevPos.)
+    void OnIdentityChanged(CHOIDev *pDev);
     // A schedule that ends after a number of occurrences fired: its remaining count
     // changed and the device list is worth saving.
     void OnSchedulesChanged(CHOIDev *pDev);
@@ -189,6 +192,8 @@ private:
     bool QueueUnlessWaiting(const QByteArray &line);
     bool QueueScheduledLine(const QByteArray &line, const QString &strLog);
     void ScheduleFired(const T_tagSchedule *pSchedule);
+    // Stores MAC, address, building, floor or host name; OnIdentityChanged when it changed.
+    void StoreIdentity(QString &strField, const QString &strValue);
     // Stores a building or floor; true when it changed (the position timer then runs).
     bool StorePosition(QString &strField, const QByteArray &value);
     // Stores the room (host name); true when the position timer was idle and now runs.

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 const char *const kProgressTimeFormat = "yyyy-MM-dd hh:mm:ss";
 
@@ -20,15 +22,11 @@ QString HostNamePrefix(const QString &strHostName)
     const int dash = strHostName.indexOf(QLatin1Char('-'));
     return dash < 0 ? strHostName : strHostName.left(dash);
 }
-
-bool IsLocated(const CHOIDev *pDev)
-{
-    return !pDev->GetBuilding().isEmpty() && !pDev->GetFloor().isEmpty() && !pDev->GetHostName().isEmpty();
-}
 } // namespace
 
 CHOIDevMgr::CHOIDevMgr(QObject *parent, const QString &strDatabasePath)
-    : QObject(parent), m_searcher(kSearchBursts, this), m_timerOnline(this), m_timerSaveDevInfo(this)
+    : QObject(parent), m_searcher(kSearchBursts, this), m_index(this), m_timerOnline(this),
+      m_timerSaveDevInfo(this)
 {
     qRegisterMetaType<E_DeviceNotify>("E_DeviceNotify");
     qRegisterMetaType<E_ProgressNotify>("E_ProgressNotify");
@@ -58,6 +56,7 @@ CHOIDevMgr::~CHOIDevMgr()
     // A count used up in the last moment still reaches the file.
     if (m_timerSaveDevInfo.isActive())
         slotOnSaveDevInfoTimer();
+    m_index.blockSignals(true);   // whoever listened goes before the registry
     DeleteAllDevices();
     ClearProducts();
 }
@@ -100,15 +99,15 @@ void CHOIDevMgr::slotOnCheckOnLine()
     // set and count, the background round only tracks which units answer it.
     m_bBackground = true;
     m_setAnswered.clear();
-    uint u32Online = 0;
     const QList<CHOIDev *> devices = m_listDevices;   // handlers may remove devices
     for (CHOIDev *pDev : devices) {
-        if (pDev->IsOnline()) {
-            ++u32Online;
+        if (pDev->IsOnline())
             pDev->RequestRuntime();
-        }
     }
-    emit OnDeviceStateStatistics(static_cast<uint>(m_listDevices.size()), u32Online);
+    uint u32Total = 0;
+    uint u32Online = 0;
+    GetDeviceStatistics(u32Total, u32Online);
+    emit OnDeviceStateStatistics(u32Total, u32Online);
     m_searcher.SetMulticastTTL(m_nMulticastTTL);
     m_searcher.Start();
 }
@@ -160,7 +159,11 @@ void CHOIDevMgr::slotOnFoundDevice(QByteArray strMac, QByteArray strDisplay, QBy
             m_setFound.insert(pDev);
         if (pDev->GetIpAddr() != ip && IsValidIPAddress(ip))
             emit pDev->OnNotifyUIIPAddr(strIpAddr);
+        // One reply is one change of place, however many of its fields differ.
+        m_pFiling = pDev;
         applyFields(pDev);
+        m_pFiling = nullptr;
+        m_index.Refresh(pDev);
         return;
     }
 
@@ -171,7 +174,7 @@ void CHOIDevMgr::slotOnFoundDevice(QByteArray strMac, QByteArray strDisplay, QBy
     pDev = CreateDevice(*pProduct);
     pDev->SetHostName(hostName);
     applyFields(pDev);
-    if (!m_listDevices.contains(pDev))
+    if (!IsListed(pDev))
         AppendDevice(pDev);
     m_setAnswered.insert(pDev);
     m_setFound.insert(pDev);
@@ -181,7 +184,7 @@ void CHOIDevMgr::slotOnSearchStop()
 {
     const QList<CHOIDev *> devices = m_listDevices;   // handlers may remove devices
     for (CHOIDev *pDev : devices) {
-        if (!m_listDevices.contains(pDev))
+        if (!IsListed(pDev))
             continue;
         if (pDev->GetSearchType() == CHOIDev::E_SEARCH_MULTICAST) {
             const bool bFound = m_setAnswered.count(pDev) > 0;
@@ -255,7 +258,7 @@ void CHOIDevMgr::slotOnDevCmdCompleted(CHOIDev *pDev, E_ControlObject emCtrlObj,
         return;
     }
     ++m_nUpdated;
-    if (!m_listDevices.contains(pDev))
+    if (!IsListed(pDev))
         AppendDevice(pDev);
     if (eResult == E_CR_SUCCEED)
         EmitProgressLog(tr("Device('%1') is updated.").arg(pDev->GetDisplayName()));
@@ -289,12 +292,8 @@ void CHOIDevMgr::slotOnVertifyDevId(CHOIDev *pDev, bool bSucceed, E_CommResult e
     }
     EmitProgressLog(tr("Device('%1') fails to be verified.").arg(pDev->GetDisplayName()));
     const bool bWasFound = InFoundSet(pDev);
-    m_setFound.erase(pDev);
-    m_setAnswered.erase(pDev);
     m_listDevices.removeAll(pDev);
-    if (pDev->IsOnline())
-        pDev->Disconnect();
-    pDev->deleteLater();
+    Retire(pDev);
 
     // Only the updates of a user search are moved on by this failure.
     if (!bWasFound || !m_bUpdating)
@@ -316,7 +315,7 @@ void CHOIDevMgr::slotOnDevReadParam(CHOIDev *pDev, QByteArray strParamName, QByt
 CHOIDev *CHOIDevMgr::DeviceOf(QObject *pSender) const
 {
     auto *pDev = qobject_cast<CHOIDev *>(pSender);
-    return pDev && m_listDevices.contains(pDev) ? pDev : nullptr;
+    return pDev && IsListed(pDev) ? pDev : nullptr;
 }
 
 void CHOIDevMgr::slotOnDevSendData(QByteArray strData, bool bSucceed)
@@ -381,6 +380,16 @@ void CHOIDevMgr::WireDevice(CHOIDev *pDev)
     connect(pDev, &CHOIDev::OnRecvRuntime, this, &CHOIDevMgr::slotOnDevRecvRuntime, Qt::UniqueConnection);
     connect(pDev, &CHOIDev::OnSchedulesChanged, this, &CHOIDevMgr::slotOnDevSchedulesChanged,
             Qt::UniqueConnection);
+    connect(pDev, &CHOIDev::OnIdentityChanged, this, &CHOIDevMgr::slotOnDevLocationChanged,
+            Qt::UniqueConnection);
+    connect(pDev, &CHOIDev::OnNotifyDevPos, this, &CHOIDevMgr::slotOnDevLocationChanged,
+            Qt::UniqueConnection);
+}
+
+void CHOIDevMgr::slotOnDevLocationChanged(CHOIDev *pDev)
+{
+    if (pDev != m_pFiling)
+        m_index.Refresh(pDev);   // ignores a device that is not in the list
 }
 
 void CHOIDevMgr::AppendDevice(CHOIDev *pDev)
@@ -389,6 +398,7 @@ void CHOIDevMgr::AppendDevice(CHOIDev *pDev)
         pDev->setParent(this);
     WireDevice(pDev);
     m_listDevices.append(pDev);
+    m_index.Insert(pDev);
     emit OnDeviceNotify(pDev, E_DN_ADDED);
 }
 
@@ -400,6 +410,7 @@ void CHOIDevMgr::AddDevice(CHOIDev *pDev)
         pDev->setParent(this);
     m_listDevices.append(pDev);
     WireDevice(pDev);
+    m_index.Insert(pDev);   // a second append of the same device files nothing new
 }
 
 void CHOIDevMgr::slt_onDetectNewDevice(CHOIDev *pDev, E_DeviceNotify type)
@@ -409,43 +420,80 @@ void CHOIDevMgr::slt_onDetectNewDevice(CHOIDev *pDev, E_DeviceNotify type)
 
 bool CHOIDevMgr::RemoveDevice(CHOIDev *pDev)
 {
-    if (m_listDevices.removeAll(pDev) == 0)
-        return false;
-    const bool bWasFound = InFoundSet(pDev);
+    return RemoveDevices({pDev}) == 1;
+}
+
+int CHOIDevMgr::RemoveDevicesUnder(const T_tagLocation &place)
+{
+    if (place.eKind == T_tagLocation::E_LK_NONE)
+        return 0;
+    QList<CHOIDev *> devices = m_index.DevicesUnder(place, true);
+    // Shadows first, so that none takes over a unit that is going anyway.
+    std::reverse(devices.begin(), devices.end());
+    return RemoveDevices(devices);
+}
+
+int CHOIDevMgr::RemoveOfflineDevices()
+{
+    QList<CHOIDev *> devices;
+    for (CHOIDev *pDev : qAsConst(m_listDevices)) {
+        if (!pDev->IsOnline())
+            devices.prepend(pDev);   // last first: a shadow goes before its unit
+    }
+    return RemoveDevices(devices);
+}
+
+int CHOIDevMgr::RemoveDevices(const QList<CHOIDev *> &devices)
+{
+    QSet<CHOIDev *> going;
+    bool bWasFound = false;
+    for (CHOIDev *pDev : devices) {
+        if (IsListed(pDev)) {
+            going.insert(pDev);
+            bWasFound = bWasFound || InFoundSet(pDev);
+        }
+    }
+    if (going.isEmpty())
+        return 0;
+    const int nGoing = going.size();
+    m_listDevices.erase(std::remove_if(m_listDevices.begin(), m_listDevices.end(),
+                                       [&going](CHOIDev *pDev) { return going.contains(pDev); }),
+                        m_listDevices.end());
+    for (CHOIDev *pDev : devices) {
+        if (going.remove(pDev))
+            Retire(pDev);
+    }
+    if (bWasFound)
+        FinishUpdatesIfDone();   // one of them may have been the last update the search waited for
+    return nGoing;
+}
+
+void CHOIDevMgr::Retire(CHOIDev *pDev)
+{
+    const bool bListed = IsListed(pDev);
+    m_index.Remove(pDev);
     m_setFound.erase(pDev);
     m_setAnswered.erase(pDev);
+    if (bListed)
+        emit OnDeviceNotify(pDev, E_DN_DELETED);
     if (pDev->IsOnline())
         pDev->Disconnect();
     pDev->deleteLater();
-    if (bWasFound)
-        FinishUpdatesIfDone();   // it may have been the last update the search waited for
-    return true;
 }
 
 CHOIDev *CHOIDevMgr::FindDeviceByMac(const QString &strMac) const
 {
-    if (strMac.isEmpty())
-        return nullptr;
-    for (CHOIDev *pDev : m_listDevices) {
-        if (pDev->GetMac() == strMac)
-            return pDev;
-    }
-    return nullptr;
+    return m_index.FindByMac(strMac);
 }
 
 CHOIDev *CHOIDevMgr::FindDeviceByIp(const QString &strIpAddr) const
 {
-    if (strIpAddr.isEmpty())
-        return nullptr;
-    for (CHOIDev *pDev : m_listDevices) {
-        if (pDev->GetIpAddr() == strIpAddr)
-            return pDev;
-    }
-    return nullptr;
+    return m_index.FindByIp(strIpAddr);
 }
 
 void CHOIDevMgr::DeleteAllDevices(bool bDeferred)
 {
+    m_index.Clear();   // the devices are still alive while the index tells of them
     const QList<CHOIDev *> devices = m_listDevices;
     m_listDevices.clear();
     m_setFound.clear();
@@ -539,8 +587,12 @@ bool CHOIDevMgr::LoadDevInfoFile()
                 qCWarning(lcRegistry) << "@@@ device list could not be read whole, nor kept as" << backup;
         }
         // A list that is there but cannot be opened (locked, no permission) must not be
-        // replaced by an empty one at exit: the caller is told, and saves nothing.
-        return result != CDevInfoFile::E_RR_OPEN_FAILED;
+        // replaced by an empty one: nothing is saved in this run.
+        if (result == CDevInfoFile::E_RR_OPEN_FAILED) {
+            ForbidDevInfoSave(E_DS_LIST_UNREADABLE);
+            return false;
+        }
+        return true;
     }
     // Older versions kept one list per product.
     for (const ProductInfo *pProduct : GetProducts())
@@ -563,21 +615,32 @@ bool CHOIDevMgr::SaveDevInfoFile()
 
 bool CHOIDevMgr::SaveDevInfoFile(const QString &strPath)
 {
+    if (!IsDevInfoSaveAllowed()) {
+        qCInfo(lcRegistry) << "+++ the device list is not saved in this run, reason" << m_eDevInfoSave;
+        return false;
+    }
     return CDevInfoFile::Save(*this, strPath);
+}
+
+void CHOIDevMgr::ForbidDevInfoSave(E_DevInfoSave eReason)
+{
+    if (eReason == E_DS_ALLOWED || !IsDevInfoSaveAllowed())
+        return;
+    m_eDevInfoSave = eReason;
+    m_timerSaveDevInfo.stop();
 }
 
 void CHOIDevMgr::SetDevInfoAutoSave(bool bEnable)
 {
-    m_bDevInfoAutoSave = bEnable;
     if (!bEnable)
-        m_timerSaveDevInfo.stop();
+        ForbidDevInfoSave(E_DS_PROFILE_IMPORTED);
 }
 
 void CHOIDevMgr::slotOnDevSchedulesChanged(CHOIDev *pDev)
 {
     // Every device's checker runs on the same second: the changes of that moment are
     // saved together, once.
-    if (!m_bDevInfoAutoSave || !m_listDevices.contains(pDev) || m_timerSaveDevInfo.isActive())
+    if (!IsDevInfoSaveAllowed() || !IsListed(pDev) || m_timerSaveDevInfo.isActive())
         return;
     m_timerSaveDevInfo.start();
 }
@@ -585,7 +648,7 @@ void CHOIDevMgr::slotOnDevSchedulesChanged(CHOIDev *pDev)
 void CHOIDevMgr::slotOnSaveDevInfoTimer()
 {
     m_timerSaveDevInfo.stop();
-    if (m_bDevInfoAutoSave && !SaveDevInfoFile())
+    if (IsDevInfoSaveAllowed() && !SaveDevInfoFile())
         qCWarning(lcRegistry) << "@@@ schedule counts could not be saved";
 }
 
@@ -609,51 +672,31 @@ void CHOIDevMgr::SetMulticastTTL(int nTTL)
 
 int CHOIDevMgr::GetBuildings(QStringList &listBuildings) const
 {
-    listBuildings.clear();
-    for (const CHOIDev *pDev : m_listDevices) {
-        const QString building = pDev->GetBuilding();
-        if (!building.isEmpty() && !listBuildings.contains(building))
-            listBuildings.append(building);
-    }
+    listBuildings = m_index.Buildings();
     return listBuildings.size();
 }
 
 int CHOIDevMgr::GetFloors(const QString &strBuilding, QStringList &listFloors) const
 {
-    listFloors.clear();
-    for (const CHOIDev *pDev : m_listDevices) {
-        const QString floor = pDev->GetFloor();
-        if (pDev->GetBuilding() == strBuilding && !floor.isEmpty() && !listFloors.contains(floor))
-            listFloors.append(floor);
-    }
+    listFloors = m_index.Floors(strBuilding);
     return listFloors.size();
 }
 
 int CHOIDevMgr::GetRoomDevices(const QString &strBuilding, const QString &strFloor,
                                QList<CHOIDev *> &listDevices) const
 {
-    listDevices.clear();
-    QSet<QString> macs;
-    for (CHOIDev *pDev : m_listDevices) {
-        if (pDev->GetBuilding() != strBuilding || pDev->GetFloor() != strFloor || pDev->GetHostName().isEmpty())
-            continue;
-        if (!pDev->GetMac().isEmpty() && macs.contains(pDev->GetMac()))
-            continue;
-        macs.insert(pDev->GetMac());
-        listDevices.append(pDev);
-    }
+    listDevices = m_index.RoomDevices(strBuilding, strFloor);
     return listDevices.size();
 }
 
 int CHOIDevMgr::GetUnlocatedDevices(QList<CHOIDev *> &listDevices) const
 {
-    listDevices.clear();
-    QSet<QString> macs;
-    for (CHOIDev *pDev : m_listDevices) {
-        if (IsLocated(pDev) || (!pDev->GetMac().isEmpty() && macs.contains(pDev->GetMac())))
-            continue;
-        macs.insert(pDev->GetMac());
-        listDevices.append(pDev);
-    }
+    listDevices = m_index.UnlocatedDevices();
     return listDevices.size();
+}
+
+void CHOIDevMgr::GetDeviceStatistics(uint &u32Total, uint &u32OnlineCount) const
+{
+    u32Total = static_cast<uint>(m_index.UnitCount());
+    u32OnlineCount = static_cast<uint>(m_index.OnlineCount());
 }

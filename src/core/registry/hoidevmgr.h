@@ -3,6 +3,7 @@
 #include "core/device/hoidev.h"
 #include "core/device/idevicedirectory.h"
 #include "core/discovery/qdevicesearcher.h"
+#include "core/registry/locationindex.h"
 #include "core/registry/productinfo.h"
 #include "core/reporting/sqliteoperate.h"
 #include "core/spreadsheet/spreadsheetwriter.h"
@@ -19,7 +20,7 @@
 // What the registry tells the location tree about a device.
 enum E_DeviceNotify : qint32 {
     E_DN_ADDED = 1,          // the device entered the device list
-    E_DN_DELETED = 2,
+    E_DN_DELETED = 2,        // it left the device list (told while it is still alive)
     E_DN_STATE_CHANGED = 3,  // its online flag changed
     E_DN_POS_CHANGED = 4,
 };
@@ -44,6 +45,15 @@ class CHOIDevMgr : public QObject, public IDeviceDirectory
     Q_OBJECT
 public:
     enum E_State { E_ST_IDLE = 0, E_ST_SEARCHING = 1, E_ST_UPDATING = 2 };
+    // Whether this run may write the device list, and if not, why. The first reason stays
+    // for the rest of the run: nothing makes such a list trustworthy again.
+    enum E_DevInfoSave {
+        E_DS_ALLOWED = 0,
+        E_DS_LIST_UNREADABLE = 1,     // the list is there but could not be opened
+        E_DS_NO_PRODUCT_CONFIG = 2,   // no product configuration, so no device was read
+        E_DS_PROFILE_IMPORTED = 3,    // the imported list takes effect at the next start
+    };
+    Q_ENUM(E_DevInfoSave)
 
     static constexpr int kDefaultMulticastTTL = 16;
     static constexpr int kSearchBursts = 3;
@@ -61,7 +71,14 @@ public:
     // ---- devices ----
     const QList<CHOIDev *> &GetDevices() const { return m_listDevices; }
     void AddDevice(CHOIDev *pDev);
+    // Each device that goes is told as OnDeviceNotify(dev, E_DN_DELETED) while it is still
+    // alive, and deleted later.
     bool RemoveDevice(CHOIDev *pDev);
+    // Every device of a building, a floor, "Ungrouped" or one unit, shadows included (none
+    // for E_LK_NONE); how many went.
+    int RemoveDevicesUnder(const T_tagLocation &place);
+    // Every device whose online flag is clear; how many went.
+    int RemoveOfflineDevices();
     CHOIDev *FindDeviceByMac(const QString &strMac) const;
     CHOIDev *FindDeviceByIp(const QString &strIpAddr) const;
     // A new device for the product, owned by the registry but not yet in the device list.
@@ -74,10 +91,17 @@ public:
     bool IsLogEnable() const { return m_bLogEnable; }
 
     // ---- locations ----
+    // Buildings, floors and units in tree order; the registry keeps it in step.
+    const CLocationIndex &GetLocationIndex() const { return m_index; }
+    // The index's answers, in tree order: only places that hold a located unit are listed,
+    // and each unit once (the first of its MAC in device-list order).
     int GetBuildings(QStringList &listBuildings) const;
     int GetFloors(const QString &strBuilding, QStringList &listFloors) const;
     int GetRoomDevices(const QString &strBuilding, const QString &strFloor, QList<CHOIDev *> &listDevices) const;
     int GetUnlocatedDevices(QList<CHOIDev *> &listDevices) const;
+    // What the totals show: the units (one per MAC, as the tree lists them) and how many of
+    // them are online. The online check publishes the same figures.
+    void GetDeviceStatistics(uint &u32Total, uint &u32OnlineCount) const;
 
     // ---- files ----
     // Reads the product configuration; false (and nothing changed) when it cannot be read,
@@ -90,16 +114,21 @@ public:
     // product; false only when the list is there but cannot be opened, so that nothing is
     // saved over it. ImportDevInfoFile appends the devices of one file
     // (false when it cannot be read, is no device list or is damaged part way: what came
-    // before the damage is kept). SaveDevInfoFile writes every device atomically.
+    // before the damage is kept). SaveDevInfoFile writes every device atomically; it
+    // refuses (false, nothing written) while saving is forbidden. A list that cannot be
+    // opened forbids it by itself (E_DS_LIST_UNREADABLE).
     bool LoadDevInfoFile();
     bool ImportDevInfoFile(const QString &strPath);
     bool SaveDevInfoFile();
     bool SaveDevInfoFile(const QString &strPath);
     QString GetDevInfoFile() const { return m_strDevInfoPath; }   // the file last imported
+    void ForbidDevInfoSave(E_DevInfoSave eReason);
+    bool IsDevInfoSaveAllowed() const { return m_eDevInfoSave == E_DS_ALLOWED; }
+    E_DevInfoSave GetDevInfoSaveState() const { return m_eDevInfoSave; }
     // A schedule firing with a remaining count changes the device list; it is saved to
-    // GetDevListFilePath() at most once per kDevInfoSaveDelayMs. A run that must not
-    // write the device list any more (one that imported a profile to take effect at the
-    // next start) turns this off.
+    // GetDevListFilePath() at most once per kDevInfoSaveDelayMs while saving is allowed.
+    // The older switch: false forbids saving as a profile import does; true changes
+    // nothing.
     void SetDevInfoAutoSave(bool bEnable);
     bool IsDevInfoSavePending() const { return m_timerSaveDevInfo.isActive(); }
     static constexpr int kDevInfoSaveDelayMs = 1000;
@@ -148,10 +177,17 @@ private slots:
     void slotOnCheckOnLine();
     void slotOnDevSchedulesChanged(CHOIDev *pDev);
     void slotOnSaveDevInfoTimer();
+    void slotOnDevLocationChanged(CHOIDev *pDev);
 
 private:
     void WireDevice(CHOIDev *pDev);
     void AppendDevice(CHOIDev *pDev);
+    bool IsListed(const CHOIDev *pDev) const { return m_index.Contains(pDev); }
+    // Out of the device list, in the given order; how many were in it.
+    int RemoveDevices(const QList<CHOIDev *> &devices);
+    // Out of the index and the cycle's sets, told while alive, deleted later; the caller
+    // has taken it out of the device list.
+    void Retire(CHOIDev *pDev);
     bool InFoundSet(CHOIDev *pDev) const { return m_setFound.count(pDev) > 0; }
     void EndUserCycle(int nDevFound);
     // Ends the user search once every device of its found set has reported its update.
@@ -174,9 +210,11 @@ private:
     QDeviceSearcher m_searcher;
     bool m_bRestoreScene = true;
     QList<CHOIDev *> m_listDevices;
+    CLocationIndex m_index;        // every device of the list, filed by unit and place
+    CHOIDev *m_pFiling = nullptr;  // a reply is setting its fields: re-filed once, at the end
     QTimer m_timerOnline;
     int m_nMulticastTTL = kDefaultMulticastTTL;
     CSqliteOperate m_sqlite;
     QTimer m_timerSaveDevInfo;     // single shot: folds the count changes of one moment
-    bool m_bDevInfoAutoSave = true;
+    E_DevInfoSave m_eDevInfoSave = E_DS_ALLOWED;
 };

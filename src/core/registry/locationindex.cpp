@@ -207,6 +207,16 @@ int CLocationIndex::OnlineCount() const
     return nOnline;
 }
 
+int CLocationIndex::UnitCount() const
+{
+    int nUnits = static_cast<int>(m_ungrouped.size());
+    for (const T_tagBuilding &building : m_buildings) {
+        for (const T_UnitMap &units : building.floors)
+            nUnits += static_cast<int>(units.size());
+    }
+    return nUnits;
+}
+
 // ---------------------------------------------------------------- filing
 
 T_tagLocation CLocationIndex::PlaceOf(CHOIDev *pDev)

@@ -76,6 +76,7 @@ public:
     // that go when the place is deleted).
     QList<CHOIDev *> DevicesUnder(const T_tagLocation &place, bool bWithShadows = false) const;
     int OnlineCount() const;   // units shown whose online flag is set
+    int UnitCount() const;     // units shown
 
 signals:
     // A unit appeared at a place (a new device, or a shadow that took over its unit).

@@ -112,11 +112,11 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    if (m_bSaveOnExit) {
+    if (m_pDevMgr->IsDevInfoSaveAllowed()) {
         if (!m_pDevMgr->SaveDevInfoFile())
             qCWarning(lcUi) << "@@@ the device list could not be saved at exit";
     } else {
-        qCInfo(lcUi) << "+++ the device list is not saved at exit";
+        qCInfo(lcUi) << "+++ the device list is not saved at exit:" << m_pDevMgr->GetDevInfoSaveState();
     }
     m_workerThread.quit();
     m_workerThread.wait();
@@ -428,10 +428,10 @@ void MainWindow::slt_onDeviceStateStatistics(quint32 u32Total, quint32 u32Online
 
 void MainWindow::RefreshTotals()
 {
-    quint32 online = 0;
-    for (const CHOIDev *dev : m_pDevMgr->GetDevices())
-        online += dev->IsOnline() ? 1 : 0;
-    slt_onDeviceStateStatistics(static_cast<quint32>(m_pDevMgr->GetDevices().size()), online);
+    uint u32Total = 0;
+    uint u32Online = 0;
+    m_pDevMgr->GetDeviceStatistics(u32Total, u32Online);
+    slt_onDeviceStateStatistics(u32Total, u32Online);
 }
 
 void MainWindow::slotRunResult(signed char nResult)
@@ -545,8 +545,7 @@ bool MainWindow::ImportProfile(const QString &strFile)
         return false;
     }
     // The imported list takes effect at the next start; nothing of this run may overwrite it.
-    m_bSaveOnExit = false;
-    m_pDevMgr->SetDevInfoAutoSave(false);
+    m_pDevMgr->ForbidDevInfoSave(CHOIDevMgr::E_DS_PROFILE_IMPORTED);
     ShowInformationBox(this, tr("Propmt"), tr("Need to reopen the software to take effect."));
     return true;
 }

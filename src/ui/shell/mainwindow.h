@@ -21,7 +21,8 @@ class QTreeWidgetItem;
 // The application's only top-level window: the location tree on the left, the function
 // buttons, the breadcrumb and the device search above the page area, the device totals,
 // the system menu, and the search that SCAN starts. When it goes, the registry saves the
-// device list, unless a profile was imported in this run.
+// device list, unless this run may not write it (a profile was imported, the list could
+// not be read).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -42,9 +43,8 @@ public:
 
     int GetCurrentFunction() const { return m_nCurrentFunc; }
     QTreeWidgetItem *GetLastTreeItem() const { return m_pLastTreeItem; }
-    bool IsSaveOnExit() const { return m_bSaveOnExit; }
-    // Off when this run must not write the device list when the window goes.
-    void SetSaveOnExit(bool bSave) { m_bSaveOnExit = bSave; }
+    // Whether the device list is saved when the window goes: the registry decides.
+    bool IsSaveOnExit() const { return m_pDevMgr->IsDevInfoSaveAllowed(); }
     DlgLeftBar *GetLeftBar() const { return m_pLeftBar; }
     PageSwitcher *GetPageSwitcher() const { return m_pPages; }
     QMenu *GetSystemMenu() const { return m_pSystemMenu; }
@@ -74,7 +74,7 @@ public slots:
     void slotRunResult(signed char nResult);
     void slt_onClose();
     void slt_onTreeItemRemoved(QTreeWidgetItem *pItem);
-    // Counts the registry's devices and online devices into the totals.
+    // Shows the registry's totals (units and online units).
     void RefreshTotals();
 
 private slots:
@@ -110,7 +110,6 @@ private:
     int m_nCurrentFunc = -1;
     QTreeWidgetItem *m_pLastTreeItem = nullptr;
     QString m_strLastImportDir;
-    bool m_bSaveOnExit = true;
 
     CHOIDevMgr *m_pDevMgr;
     QProgressBar *m_pSearchProgress = nullptr;
