@@ -5,9 +5,12 @@
 #include "shelltestsupport.h"
 
 #include "core/registry/locationindex.h"
+#include "ui/pages/dlgdevicefloor.h"
+#include "ui/pages/dlgdeviceroom.h"
 #include "ui/pages/locationnoderef.h"
 #include "ui/pages/locationtreefiller.h"
 
+#include <QListWidget>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -91,8 +94,6 @@ private:
             dev->SetFloor(value);
         else
             QFAIL(qPrintable(step));
-        if (field == "ip")
-            emit dev->OnNotifyUIIPAddr(value.toUtf8()); // as the registry tells of a new address
         if (field != "online" && field != "offline")
             m_index->Refresh(dev);
     }
@@ -312,6 +313,27 @@ private slots:
 
         m_tree.reset(); // the tree itself goes
         QVERIFY(!top.Item());
+    }
+
+    void pageLosesItsNodeWithoutBeingTold()
+    {
+        ApplyAll({"+a|TXE-1|02:01|North|1F", "+b|TXE-2|02:02|North|1F", "+c|TXE-3|02:03|South|1F"});
+        LocationTreeFiller *filler = MakeTree();
+        // No connection of any kind between the tree and the pages.
+        DlgDeviceFloor floors(nullptr, nullptr);
+        DlgDeviceRoom rooms(nullptr, nullptr);
+        floors.SetCurrentItem(filler->NodeForLocation(Place(T_tagLocation::E_LK_BUILDING, "North")));
+        rooms.SetCurrentItem(filler->NodeForLocation(Place(T_tagLocation::E_LK_FLOOR, "North", "1F")));
+        QVERIFY(floors.GetCurrentItem() && rooms.GetCurrentItem());
+
+        Apply("-a");
+        emit rooms.sig_onLoadData(QString());
+        QCOMPARE(rooms.GetListWidget()->count(), 1);
+        Apply("-b");
+        QCOMPARE(rooms.GetCurrentItem(), nullptr);
+        QCOMPARE(floors.GetCurrentItem(), nullptr);
+        emit rooms.sig_onLoadData(QString()); // without a node the list keeps what it showed
+        QCOMPARE(rooms.GetListWidget()->count(), 1);
     }
 };
 

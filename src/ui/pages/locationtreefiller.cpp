@@ -23,32 +23,7 @@ constexpr int kRoleSerial = Qt::UserRole + 1;
 // complete location under "Ungrouped" with neither.
 bool IsUngroupedPlace(const T_tagLocation &location)
 {
-    return location.eKind == T_tagLocation::E_LK_UNGROUPED || location.strFloor.isEmpty();
-}
-
-// Where pDev stands in list (device-list or tree order of the index); -1 when absent.
-template <class List> QHash<const CHOIDev *, int> OrderOf(const List &list)
-{
-    QHash<const CHOIDev *, int> order;
-    order.reserve(list.size());
-    for (int i = 0; i < list.size(); ++i)
-        order.insert(list.at(i), i);
-    return order;
-}
-
-// The row at which a child of rank nRank goes among pParent's children, whose ranks
-// rankOf tells (-1: unranked, skipped): before the first child ranked after it; an
-// unranked child goes last.
-template <class RankOf> int RowForRank(const QTreeWidgetItem *pParent, int nRank, RankOf rankOf)
-{
-    if (nRank < 0)
-        return pParent->childCount();
-    for (int i = 0; i < pParent->childCount(); ++i) {
-        const int nOther = rankOf(pParent->child(i));
-        if (nOther > nRank)
-            return i;
-    }
-    return pParent->childCount();
+    return location.eKind == T_tagLocation::E_LK_UNGROUPED || location.strBuilding.isEmpty();
 }
 } // namespace
 
@@ -80,7 +55,7 @@ void LocationTreeFiller::Fill()
     m_hashDevNodes.clear();
     m_pUngrouped = nullptr;
     m_pTree->clear();
-    m_pTopItem = NewNode(nullptr, 0, tr("All Devices"), E_NL_TOP, nullptr);
+    m_pTopItem = NewNode(nullptr, tr("All Devices"), E_NL_TOP, nullptr);
     m_pTopItem->setData(kColText, Qt::UserRole, 0);
 
     if (m_pIndex) {
@@ -97,8 +72,9 @@ void LocationTreeFiller::Fill()
     m_pTree->expandAll();
 }
 
-QTreeWidgetItem *LocationTreeFiller::NewNode(QTreeWidgetItem *pParent, int nIndex, const QString &strText,
-                                             int nLevel, const char *pszIcon)
+// The index puts a new place or a unit that arrives after those it has, and so does the tree.
+QTreeWidgetItem *LocationTreeFiller::NewNode(QTreeWidgetItem *pParent, const QString &strText, int nLevel,
+                                             const char *pszIcon)
 {
     auto *pNode = new QTreeWidgetItem(QStringList(strText));
     if (pszIcon)
@@ -112,7 +88,7 @@ QTreeWidgetItem *LocationTreeFiller::NewNode(QTreeWidgetItem *pParent, int nInde
     if (bCheckable)
         pNode->setCheckState(kColText, Qt::Unchecked);
     if (pParent)
-        pParent->insertChild(nIndex, pNode);
+        pParent->addChild(pNode);
     else
         m_pTree->addTopLevelItem(pNode);
     return pNode;
@@ -122,13 +98,8 @@ QTreeWidgetItem *LocationTreeFiller::EnsureBuilding(const QString &strBuilding)
 {
     if (QTreeWidgetItem *pNode = m_hashBuildings.value(strBuilding))
         return pNode;
-    // In the index's order of buildings; a new one goes last, after "Ungrouped" too.
-    const QStringList listBuildings = m_pIndex ? m_pIndex->Buildings() : QStringList();
-    const int nRow =
-        RowForRank(m_pTopItem, listBuildings.indexOf(strBuilding), [&](const QTreeWidgetItem *pChild) {
-            return Level(pChild) == E_NL_BUILDING ? listBuildings.indexOf(pChild->text(kColText)) : -1;
-        });
-    QTreeWidgetItem *pNode = NewNode(m_pTopItem, nRow, strBuilding, E_NL_BUILDING, kIconBuilding);
+    // A new building goes last, after "Ungrouped" too.
+    QTreeWidgetItem *pNode = NewNode(m_pTopItem, strBuilding, E_NL_BUILDING, kIconBuilding);
     m_hashBuildings.insert(strBuilding, pNode);
     return pNode;
 }
@@ -139,11 +110,7 @@ QTreeWidgetItem *LocationTreeFiller::EnsureFloor(const QString &strBuilding, con
     if (QTreeWidgetItem *pNode = m_hashFloors.value(key))
         return pNode;
     QTreeWidgetItem *pBuilding = EnsureBuilding(strBuilding);
-    const QStringList listFloors = m_pIndex ? m_pIndex->Floors(strBuilding) : QStringList();
-    const int nRow = RowForRank(pBuilding, listFloors.indexOf(strFloor), [&](const QTreeWidgetItem *pChild) {
-        return listFloors.indexOf(pChild->text(kColText));
-    });
-    QTreeWidgetItem *pNode = NewNode(pBuilding, nRow, strFloor, E_NL_FLOOR, kIconFloor);
+    QTreeWidgetItem *pNode = NewNode(pBuilding, strFloor, E_NL_FLOOR, kIconFloor);
     m_hashFloors.insert(key, pNode);
     return pNode;
 }
@@ -151,8 +118,7 @@ QTreeWidgetItem *LocationTreeFiller::EnsureFloor(const QString &strBuilding, con
 QTreeWidgetItem *LocationTreeFiller::EnsureUngrouped()
 {
     if (!m_pUngrouped)
-        m_pUngrouped =
-            NewNode(m_pTopItem, m_pTopItem->childCount(), tr("Ungrouped"), E_NL_UNGROUPED, kIconUngrouped);
+        m_pUngrouped = NewNode(m_pTopItem, tr("Ungrouped"), E_NL_UNGROUPED, kIconUngrouped);
     return m_pUngrouped;
 }
 
@@ -162,30 +128,17 @@ QTreeWidgetItem *LocationTreeFiller::EnsureParentOf(const T_tagLocation &locatio
                                       : EnsureFloor(location.strBuilding, location.strFloor);
 }
 
-// The row of a unit among the units already shown at its place, in the index's order there.
-int LocationTreeFiller::PositionAmongUnits(QTreeWidgetItem *pParent, const CHOIDev *pDev,
-                                           const T_tagLocation &location) const
-{
-    if (!m_pIndex)
-        return pParent->childCount();
-    const QHash<const CHOIDev *, int> order =
-        OrderOf(IsUngroupedPlace(location) ? m_pIndex->UnlocatedDevices()
-                                           : m_pIndex->RoomDevices(location.strBuilding, location.strFloor));
-    return RowForRank(pParent, order.value(pDev, -1),
-                      [&](const QTreeWidgetItem *pChild) { return order.value(Device(pChild), -1); });
-}
-
 QTreeWidgetItem *LocationTreeFiller::AddDeviceNode(CHOIDev *pDev, const T_tagLocation &location)
 {
     QTreeWidgetItem *pParent = EnsureParentOf(location);
-    QTreeWidgetItem *pNode =
-        NewNode(pParent, PositionAmongUnits(pParent, pDev, location), QString(), E_NL_ROOM, kIconRoom);
+    QTreeWidgetItem *pNode = NewNode(pParent, QString(), E_NL_ROOM, kIconRoom);
     SetDevice(pNode, pDev);
     m_hashDevNodes.insert(pDev, pNode);
     ShowDeviceText(pNode, pDev, location);
     connect(pDev, &CHOIDev::OnNotifyDevState, this, &LocationTreeFiller::slotOnDeviceState,
             Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnNotifyUIIPAddr, this, &LocationTreeFiller::slotOnDeviceAddress,
+    // A new MAC or address changes the tool tip.
+    connect(pDev, &CHOIDev::OnIdentityChanged, this, &LocationTreeFiller::slotOnDeviceState,
             Qt::UniqueConnection);
     connect(pDev, &QObject::destroyed, this, &LocationTreeFiller::slotOnDeviceDestroyed,
             Qt::UniqueConnection);
@@ -203,7 +156,7 @@ void LocationTreeFiller::PlaceDeviceNode(QTreeWidgetItem *pNode, const T_tagLoca
         return;
     const bool bCurrent = m_pTree->currentItem() == pNode;
     pOld->removeChild(pNode);
-    pTarget->insertChild(PositionAmongUnits(pTarget, Device(pNode), location), pNode);
+    pTarget->addChild(pNode); // a unit that moves goes after the units of its new place
     if (bCurrent)
         m_pTree->setCurrentItem(pNode);
     for (QTreeWidgetItem *pUp = pTarget; pUp; pUp = pUp->parent())
@@ -392,12 +345,6 @@ void LocationTreeFiller::slotOnUnitRemoved(CHOIDev *pDev, T_tagLocation)
 void LocationTreeFiller::slotOnDeviceState(CHOIDev *pDev)
 {
     RefreshDevice(pDev);
-}
-
-void LocationTreeFiller::slotOnDeviceAddress()
-{
-    if (const auto *pDev = qobject_cast<const CHOIDev *>(sender()))
-        RefreshDevice(pDev);
 }
 
 void LocationTreeFiller::slotOnDeviceDestroyed(QObject *pObj)

@@ -64,21 +64,18 @@ private slots:
     void slotOnUnitMoved(CHOIDev *pDev, T_tagLocation from, T_tagLocation to);
     void slotOnUnitRemoved(CHOIDev *pDev, T_tagLocation from);
     void slotOnDeviceState(CHOIDev *pDev);
-    void slotOnDeviceAddress();
     void slotOnDeviceDestroyed(QObject *pObj);
 
 private:
     using T_FloorKey = QPair<QString, QString>; // building, floor
 
     void Fill();
-    QTreeWidgetItem *NewNode(QTreeWidgetItem *pParent, int nIndex, const QString &strText, int nLevel,
+    QTreeWidgetItem *NewNode(QTreeWidgetItem *pParent, const QString &strText, int nLevel,
                              const char *pszIcon);
     QTreeWidgetItem *EnsureBuilding(const QString &strBuilding);
     QTreeWidgetItem *EnsureFloor(const QString &strBuilding, const QString &strFloor);
     QTreeWidgetItem *EnsureUngrouped();
     QTreeWidgetItem *EnsureParentOf(const T_tagLocation &location);
-    int PositionAmongUnits(QTreeWidgetItem *pParent, const CHOIDev *pDev,
-                           const T_tagLocation &location) const;
     QTreeWidgetItem *AddDeviceNode(CHOIDev *pDev, const T_tagLocation &location);
     void PlaceDeviceNode(QTreeWidgetItem *pNode, const T_tagLocation &location);
     void ShowDeviceText(QTreeWidgetItem *pNode, const CHOIDev *pDev, const T_tagLocation &location);
