@@ -13,6 +13,7 @@
 #include "ui/shell/logohelper.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/pageswitcher.h"
+#include "ui/widgets/hyperlinklabel.h"
 
 #include <QFile>
 #include <QLabel>
@@ -241,6 +242,24 @@ private slots:
                  static_cast<QTreeWidgetItem *>(nullptr));
         Child<QPushButton>("funcBtnSettings")->click();
         QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_SETTINGS, PageSwitcher::E_PL_BUILDING_LIST));
+    }
+
+    void breadcrumbOfARemovedLocationLeadsNowhere()
+    {
+        OpenWindow();
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("RXE-201")));
+        auto *building = qobject_cast<HyperlinkLabel *>(Child<QLabel>("labelBuilding"));
+        QVERIFY(building);
+        QCOMPARE(building->Item(), Node(QStringLiteral("Alpha")));
+        // Alpha's only device goes, and Alpha with it; nothing tells the breadcrumb.
+        QVERIFY(m_mgr->RemoveDevice(m_mgr->FindDeviceByMac(QStringLiteral("02:00:00:00:00:03"))));
+        QVERIFY(!Node(QStringLiteral("Alpha")));
+        QCOMPARE(building->Item(), static_cast<QTreeWidgetItem *>(nullptr));
+        DlgBase *shown = CurrentPage();
+        QSignalSpy treeAsked(m_window.get(), &MainWindow::sig_onSetPositionIndexClickEvent);
+        QTest::mouseClick(building, Qt::LeftButton);
+        QCOMPARE(treeAsked.count(), 0);
+        QCOMPARE(CurrentPage(), shown);
     }
 
     void logoReloadsFromTheUserLogo()

@@ -333,7 +333,6 @@ private slots:
     {
         makeFleet();
         DlgDeviceFloor page(m_mgr.get(), nullptr);
-        connect(m_bar.get(), &DlgLeftBar::sig_onTreeItemRemoved, &page, &DlgBase::slt_onTreeItemRemoved);
         page.SetCurrentItem(node("Zeta"));
         QVERIFY(m_mgr->RemoveDevice(m_mgr->FindDeviceByMac("02:00:00:00:00:03")));
         QTRY_VERIFY(!node("Zeta"));

@@ -4,6 +4,7 @@
 
 #include "core/common/timing.h"
 #include "modalwatcher.h"
+#include "ui/pages/locationnoderef.h"
 #include "ui/shell/dlgdevallocationlocation.h"
 #include "ui/shell/dlgleftbar.h"
 
@@ -87,7 +88,7 @@ private slots:
         QTest::addColumn<QString>("building");
         QTest::addColumn<QString>("floor");
         QTest::addColumn<QStringList>("shape");
-        QTest::addColumn<QString>("removed");   // a node that must have been announced as removed
+        QTest::addColumn<QString>("removed");   // a node that must be gone for whoever held it
 
         QTest::newRow("floor within the building")
             << "TXE-2" << "North" << "1F"
@@ -127,7 +128,6 @@ private slots:
         AddTestDevice(mgr, "TXE-4", "02:00:00:00:00:04", "North", "");
         DlgLeftBar bar(&mgr, nullptr);
         QTreeWidget *tree = bar.GetTree();
-        QSignalSpy removals(&bar, &DlgLeftBar::sig_onTreeItemRemoved);
 
         QTreeWidgetItem *removedNode = tree->topLevelItem(0);
         for (const QString &part : removed.split('/')) {
@@ -137,6 +137,8 @@ private slots:
             removedNode = next;
         }
         QVERIFY(removedNode);
+        const LocationNodeRef held(removedNode);
+        QCOMPARE(held.Item(), removedNode);
 
         CHOIDev *dev = mgr.FindDeviceByMac(mgr.GetDevices().at(host.right(1).toInt() - 1)->GetMac());
         QTreeWidgetItem *node = bar.FindDeviceNode(dev);
@@ -146,10 +148,7 @@ private slots:
         QTRY_COMPARE(TreeShape(tree->topLevelItem(0)), shape);
         // The node moved with its device: whoever shows it keeps a valid node.
         QCOMPARE(bar.FindDeviceNode(dev), node);
-        bool announced = false;
-        for (const QList<QVariant> &args : removals)
-            announced = announced || args.at(0).value<QTreeWidgetItem *>() == removedNode;
-        QVERIFY(announced);
+        QCOMPARE(held.Item(), static_cast<QTreeWidgetItem *>(nullptr));
     }
 
     void liveAddAndStateChange()

@@ -3,6 +3,7 @@
 
 #include "core/common/logging.h"
 #include "core/device/hoidev.h"
+#include "core/registry/locationindex.h"
 #include "ui/pages/locationnode.h"
 
 DlgDeviceRoomSet::DlgDeviceRoomSet(CHOIDevMgr *pDevMgr, QWidget *parent)
@@ -47,7 +48,7 @@ void DlgDeviceRoomSet::slt_onSearchData(QString)
 void DlgDeviceRoomSet::slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue)
 {
     qCDebug(lcUi) << "recv notify event.";
-    if (!LocationNode::SameUnit(m_pDev, pDev))
+    if (!CLocationIndex::IsSameUnit(m_pDev, pDev))
         return;
     if (strParamName == "get dev uartalias" || strParamName == "dev uartalias")
         m_ui->labDisplay->setText(QString::fromUtf8(strParamValue));

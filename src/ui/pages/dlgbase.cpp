@@ -16,7 +16,7 @@ DlgBase::DlgBase(CHOIDevMgr *pDevMgr, QWidget *parent)
 CHOIDev *DlgBase::GetCurrentRoomDevice(bool &bOnline)
 {
     bOnline = false;
-    CHOIDev *pDev = LocationNode::Device(m_pCurrentItem);
+    CHOIDev *pDev = LocationNode::Device(GetCurrentItem());
     if (!pDev) {
         ShowCriticalBox(this, tr("Critical"), tr("Please select a room device."));
         return nullptr;
@@ -33,10 +33,4 @@ void DlgBase::slt_onLoadData(QString)
 
 void DlgBase::slt_onSearchData(QString)
 {
-}
-
-void DlgBase::slt_onTreeItemRemoved(QTreeWidgetItem *pItem)
-{
-    if (pItem && pItem == m_pCurrentItem)
-        m_pCurrentItem = nullptr;
 }

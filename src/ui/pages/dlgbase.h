@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/pages/locationnoderef.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -9,15 +11,16 @@ class QTreeWidgetItem;
 
 // A page of the page area: it shows one location-tree node (set by the main window before
 // the page is shown) and loads or filters itself when asked through its two signals.
-// The node belongs to the tree; when the tree destroys it, slt_onTreeItemRemoved clears it.
+// The node belongs to the tree: the page holds it by its place and asks the tree for it
+// each time, so GetCurrentItem() is null once the tree no longer has that node.
 class DlgBase : public QDialog
 {
     Q_OBJECT
 public:
     DlgBase(CHOIDevMgr *pDevMgr, QWidget *parent = nullptr);
 
-    void SetCurrentItem(QTreeWidgetItem *pItem) { m_pCurrentItem = pItem; }
-    QTreeWidgetItem *GetCurrentItem() const { return m_pCurrentItem; }
+    void SetCurrentItem(QTreeWidgetItem *pItem) { m_currentItem = LocationNodeRef(pItem); }
+    QTreeWidgetItem *GetCurrentItem() const { return m_currentItem.Item(); }
     CHOIDevMgr *GetDevMgr() const { return m_pDevMgr; }
 
     // The device of the current node for a room page. Without a node or device it tells
@@ -32,10 +35,8 @@ signals:
 public slots:
     virtual void slt_onLoadData(QString strSearchText);
     virtual void slt_onSearchData(QString strSearchText);
-    // The tree is about to destroy pItem: forget it when it is the current node.
-    virtual void slt_onTreeItemRemoved(QTreeWidgetItem *pItem);
 
 private:
     CHOIDevMgr *m_pDevMgr;
-    QTreeWidgetItem *m_pCurrentItem = nullptr;
+    LocationNodeRef m_currentItem;
 };

@@ -3,6 +3,7 @@
 
 #include "core/device/hoidev.h"
 #include "core/registry/hoidevmgr.h"
+#include "core/registry/locationindex.h"
 #include "ui/pages/locationnode.h"
 
 DlgRoomList::DlgRoomList(CHOIDevMgr *pDevMgr, QWidget *parent)
@@ -71,5 +72,5 @@ void DlgRoomList::slt_itemClicked(QListWidgetItem *item)
 
 bool DlgRoomList::IsEntryNode(const QTreeWidgetItem *pNode, const QListWidgetItem *, const CHOIDev *pDev) const
 {
-    return LocationNode::SameUnit(LocationNode::Device(pNode), pDev);
+    return CLocationIndex::IsSameUnit(LocationNode::Device(pNode), pDev);
 }

@@ -33,11 +33,4 @@ CHOIDev *DevicePointer(const QVariant &value)
     return *static_cast<CHOIDev *const *>(value.constData());
 }
 
-bool SameUnit(const CHOIDev *pA, const CHOIDev *pB)
-{
-    if (!pA || !pB)
-        return false;
-    return pA == pB || (!pA->GetMac().isEmpty() && pA->GetMac() == pB->GetMac());
-}
-
 } // namespace LocationNode

@@ -29,8 +29,5 @@ void SetDevice(QTreeWidgetItem *pItem, CHOIDev *pDev);
 // The device pointer a value holds, taken as stored: the object is not touched, so this
 // is safe for a pointer whose device is gone (compare it, never use it then).
 CHOIDev *DevicePointer(const QVariant &value);
-// Whether two devices are the same unit: the same object, or the same MAC. Devices whose
-// MAC is not known yet are each a unit of their own.
-bool SameUnit(const CHOIDev *pA, const CHOIDev *pB);
 
 } // namespace LocationNode

@@ -3,7 +3,6 @@
 #include "core/registry/hoidevmgr.h"
 
 #include <QBrush>
-#include <QHash>
 #include <QWidget>
 
 namespace Ui {
@@ -11,15 +10,16 @@ class DlgLeftBar;
 }
 
 class CHOIDev;
+class LocationTreeFiller;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 // The location tree on the left of the main window: buildings, their floors and the devices
-// (rooms) on each floor, plus "Ungrouped" for devices without a complete location. It is built
-// once from the registry and then kept in step by the registry's and the devices' signals.
-// Nodes are destroyed only through DestroyNode, which first announces each destroyed node with
-// sig_onTreeItemRemoved so that holders of node pointers (pages, breadcrumb) can let go.
+// (rooms) on each floor, plus "Ungrouped" for devices without a complete location. The nodes
+// come from the registry's location index through a LocationTreeFiller, which keeps them in
+// step; this panel adds finding, choosing, and the context menu whose delete and clean ask
+// the registry to remove devices (their nodes then leave with the index's news).
 class DlgLeftBar : public QWidget
 {
     Q_OBJECT
@@ -28,15 +28,14 @@ public:
     ~DlgLeftBar() override;
 
     QTreeWidget *GetTree() const;
-    QTreeWidgetItem *GetTopItem() const { return m_pTopItem; }
+    LocationTreeFiller *GetFiller() const { return m_pFiller; }
+    QTreeWidgetItem *GetTopItem() const;
     // The device node for the device, or null.
     QTreeWidgetItem *FindDeviceNode(const CHOIDev *pDev) const;
 
 signals:
     void sig_onLeftBarClickEvent(QTreeWidgetItem *item);
     void sig_onLeftBarLoadBuildingUIEvent();
-    // pItem is about to be destroyed (emitted for every node of a destroyed subtree).
-    void sig_onTreeItemRemoved(QTreeWidgetItem *pItem);
 
 public slots:
     void slt_onTreeItemClicked(QTreeWidgetItem *item, int column);
@@ -55,33 +54,15 @@ public slots:
 private slots:
     void on_btnFind_clicked();
     void on_editDevRoom_editingFinished();
-    void slt_onDeviceDestroyed(QObject *pObj);
 
 private:
-    void LoadTree();
-    QTreeWidgetItem *AddDeviceNode(QTreeWidgetItem *pParent, CHOIDev *pDev, const QString &strText);
-    QTreeWidgetItem *EnsureChild(QTreeWidgetItem *pParent, const QString &strText, int nLevel,
-                                 const QString &strIcon);
-    QTreeWidgetItem *FindUngrouped() const;
-    QTreeWidgetItem *EnsureUngrouped();
-    void NotifyDeviceAdd(CHOIDev *pDev);
-    void NotifyDeviceStatus(CHOIDev *pDev);
-    void NotifyDevicePos(CHOIDev *pDev);
-    void RefreshDeviceNode(QTreeWidgetItem *pNode, CHOIDev *pDev);
-    bool RelocateNode(QTreeWidgetItem *pNode, CHOIDev *pDev);
-    void PruneTree();
-    void DestroyNode(QTreeWidgetItem *pItem);
-    void AnnounceRemoval(QTreeWidgetItem *pItem);
-    void RemoveDeviceNode(QTreeWidgetItem *pNode);
     void FindText(const QString &strText);
     void BuildContextMenu(QTreeWidgetItem *item, QMenu &menu);
     QList<QTreeWidgetItem *> AllNodes() const;
-    QList<QTreeWidgetItem *> NodesWithMac(const CHOIDev *pDev) const;
 
     Ui::DlgLeftBar *m_ui;
     CHOIDevMgr *m_pDevMgr;
-    QTreeWidgetItem *m_pTopItem = nullptr;
+    LocationTreeFiller *m_pFiller = nullptr;   // a child of the tree widget
     QBrush m_brushDefault;
     QString m_strLastFind;   // the text of the last find
-    QHash<const QObject *, QTreeWidgetItem *> m_hashDevNodes;  // each device's node, by its QObject
 };

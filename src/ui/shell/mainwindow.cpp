@@ -78,7 +78,6 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
     connect(m_pLeftBar, &DlgLeftBar::sig_onLeftBarClickEvent, this, &MainWindow::slt_onLeftBarClickEvent);
     connect(m_pLeftBar, &DlgLeftBar::sig_onLeftBarLoadBuildingUIEvent, this,
             &MainWindow::slt_onLeftBarLoadBuildingUIEvent);
-    connect(m_pLeftBar, &DlgLeftBar::sig_onTreeItemRemoved, this, &MainWindow::slt_onTreeItemRemoved);
     connect(this, &MainWindow::sig_onSetPositionIndexClickEvent, m_pLeftBar,
             &DlgLeftBar::slotPositionIndexSetCurrentItem);
     ConnectPages();
@@ -190,7 +189,6 @@ void MainWindow::ConnectPages()
     const QVector<DlgBase *> &pages = m_pPages->GetPages();
     for (int index = 0; index < pages.size(); ++index) {
         DlgBase *page = pages.at(index);
-        connect(m_pLeftBar, &DlgLeftBar::sig_onTreeItemRemoved, page, &DlgBase::slt_onTreeItemRemoved);
         auto *list = qobject_cast<DlgListBase *>(page);
         if (!list)
             continue;
@@ -226,14 +224,14 @@ void MainWindow::slt_onBtnFuncEvent(int index)
         return;
     }
     m_nCurrentFunc = index;
-    showActivePage(index, m_pLastTreeItem);
+    showActivePage(index, GetLastTreeItem());
 }
 
 void MainWindow::ChooseItem(QTreeWidgetItem *item)
 {
     if (!item)
         return;
-    m_pLastTreeItem = item;
+    m_lastTreeItem = LocationNodeRef(item);
     showActivePage(m_nCurrentFunc, item);
 }
 
@@ -254,7 +252,7 @@ void MainWindow::slt_onBtnSettingClickEvent(QTreeWidgetItem *item)
 
 void MainWindow::slt_onLeftBarLoadBuildingUIEvent()
 {
-    showActivePage(m_nCurrentFunc, m_pLastTreeItem);
+    showActivePage(m_nCurrentFunc, GetLastTreeItem());
 }
 
 void MainWindow::slt_onPositionIndex(QTreeWidgetItem *item)
@@ -263,17 +261,6 @@ void MainWindow::slt_onPositionIndex(QTreeWidgetItem *item)
         return;
     ChooseItem(item);
     emit sig_onSetPositionIndexClickEvent(item);
-}
-
-void MainWindow::slt_onTreeItemRemoved(QTreeWidgetItem *pItem)
-{
-    if (m_pLastTreeItem == pItem)
-        m_pLastTreeItem = nullptr;
-    m_pPages->ForgetItem(pItem);
-    for (HyperlinkLabel *label : {m_ui->labelBuilding, m_ui->labelFloor, m_ui->labelRoom}) {
-        if (label->Item() == pItem)
-            label->SetItem(nullptr, label->text());
-    }
 }
 
 void MainWindow::on_btnSearchDevice_clicked()
@@ -291,7 +278,7 @@ void MainWindow::slt_onChooseReportEvent(int nReportType, QString strStart, QStr
 void MainWindow::slt_onReturnEvent()
 {
     m_pPages->CloseReportPage();
-    UpdateBreadcrumb(m_pLastTreeItem);
+    UpdateBreadcrumb(GetLastTreeItem());
     ShowSearchWidgets(true);
     m_pPages->ShowCurrentPage(m_ui->editSearchDevice->text());
 }

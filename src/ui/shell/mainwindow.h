@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/registry/hoidevmgr.h"
+#include "ui/pages/locationnoderef.h"
 
 #include <QMainWindow>
 #include <QThread>
@@ -42,7 +43,7 @@ public:
     bool ExportLocations(const QString &strChosen);
 
     int GetCurrentFunction() const { return m_nCurrentFunc; }
-    QTreeWidgetItem *GetLastTreeItem() const { return m_pLastTreeItem; }
+    QTreeWidgetItem *GetLastTreeItem() const { return m_lastTreeItem.Item(); }
     // Whether the device list is saved when the window goes: the registry decides.
     bool IsSaveOnExit() const { return m_pDevMgr->IsDevInfoSaveAllowed(); }
     DlgLeftBar *GetLeftBar() const { return m_pLeftBar; }
@@ -73,7 +74,6 @@ public slots:
     void slt_onUpdateLogo();
     void slotRunResult(signed char nResult);
     void slt_onClose();
-    void slt_onTreeItemRemoved(QTreeWidgetItem *pItem);
     // Shows the registry's totals (units and online units).
     void RefreshTotals();
 
@@ -108,7 +108,7 @@ private:
     DlgLeftBar *m_pLeftBar = nullptr;
     PageSwitcher *m_pPages = nullptr;
     int m_nCurrentFunc = -1;
-    QTreeWidgetItem *m_pLastTreeItem = nullptr;
+    LocationNodeRef m_lastTreeItem;   // null again once the tree drops the node
     QString m_strLastImportDir;
 
     CHOIDevMgr *m_pDevMgr;

@@ -75,7 +75,7 @@ DlgBase *PageSwitcher::GetPage(int nFunc, int nLevel) const
 
 bool PageSwitcher::IsLastShown(int nFunc, QTreeWidgetItem *pItem) const
 {
-    return nFunc == m_nLastShownFunc && pItem == m_pLastShownItem;
+    return nFunc == m_nLastShownFunc && pItem && pItem == m_lastShownItem.Item();
 }
 
 void PageSwitcher::SelectFunctionPage(int nFunc)
@@ -93,7 +93,7 @@ void PageSwitcher::SelectFunctionPage(int nFunc)
 void PageSwitcher::SelectItemPage(int nFunc, QTreeWidgetItem *pItem)
 {
     m_nLastShownFunc = nFunc;
-    m_pLastShownItem = pItem;
+    m_lastShownItem = LocationNodeRef(pItem);
     CloseReportPage();
     HideCurrentPage();
 
@@ -152,15 +152,6 @@ void PageSwitcher::CloseReportPage()
     m_pReportPage->hide();
     m_pReportPage->deleteLater();
     m_pReportPage = nullptr;
-}
-
-void PageSwitcher::ForgetItem(QTreeWidgetItem *pItem)
-{
-    if (m_pLastShownItem == pItem) {
-        // The next choice of any node is a new one.
-        m_pLastShownItem = nullptr;
-        m_nLastShownFunc = -1;
-    }
 }
 
 void PageSwitcher::HideCurrentPage()

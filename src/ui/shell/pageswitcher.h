@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/pages/locationnoderef.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVector>
@@ -62,9 +64,6 @@ public:
     void CloseReportPage();
     QWidget *GetReportPage() const { return m_pReportPage; }
 
-    // The tree is about to destroy pItem: nothing may keep pointing at it.
-    void ForgetItem(QTreeWidgetItem *pItem);
-
 private:
     void HideCurrentPage();
 
@@ -73,6 +72,6 @@ private:
     QVector<DlgBase *> m_listPages;          // index: function * kLevelCount + level
     DlgBase *m_pCurrentPage = nullptr;
     int m_nLastShownFunc = -1;
-    QTreeWidgetItem *m_pLastShownItem = nullptr;
+    LocationNodeRef m_lastShownItem;   // null again once the tree drops the node
     QPointer<QWidget> m_pReportPage;
 };

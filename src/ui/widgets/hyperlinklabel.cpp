@@ -37,7 +37,7 @@ void HyperlinkLabel::leaveEvent(QEvent *event)
 void HyperlinkLabel::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        emit clickLabelHyperlink(m_pItem);
+        emit clickLabelHyperlink(Item());
         event->accept();
         return;
     }

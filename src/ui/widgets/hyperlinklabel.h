@@ -6,7 +6,7 @@ class QTreeWidgetItem;
 
 // A breadcrumb label that stands for a location-tree item: it shows the item's text,
 // black normally and blue with a line under it while the mouse is over it, and a
-// left-button press emits the item.
+// left-button press emits the item. A subclass may hold the item its own way.
 class HyperlinkLabel : public QLabel
 {
     Q_OBJECT
@@ -14,8 +14,8 @@ public:
     explicit HyperlinkLabel(QWidget *parent = nullptr);
 
     // Holds item (not owned; may be null) and shows text.
-    void SetItem(QTreeWidgetItem *item, const QString &text);
-    QTreeWidgetItem *Item() const { return m_pItem; }
+    virtual void SetItem(QTreeWidgetItem *item, const QString &text);
+    virtual QTreeWidgetItem *Item() const { return m_pItem; }
 
 signals:
     void clickLabelHyperlink(QTreeWidgetItem *item);
