@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace {
-constexpr int kDevices = 500;   // a large school district's fleet
+constexpr int kDevices = 500; // a large school district's fleet
 const QString kRaw = QStringLiteral("bench_raw");
 
 QString macOf(int device)
@@ -109,7 +109,8 @@ Measure measure(CSqliteOperate &usage, const QString &mac, int replies, QDateTim
 
 void print(const char *label, const Measure &m, int replies)
 {
-    std::printf("| %-16s | %7d | %12.1f | %12.1f | %12.1f |\n", label, replies, m.medianUs, m.meanUs, m.maxUs);
+    std::printf("| %-16s | %7d | %12.1f | %12.1f | %12.1f |\n", label, replies, m.medianUs, m.meanUs,
+                m.maxUs);
 }
 } // namespace
 
@@ -146,13 +147,14 @@ int main(int argc, char **argv)
     CSqliteOperate usage;
     QElapsedTimer indexTimer;
     indexTimer.start();
-    if (!usage.OpenDatabase(path))   // creates the (mac, date) index on the existing table
+    if (!usage.OpenDatabase(path)) // creates the (mac, date) index on the existing table
         return 1;
     std::printf("opening with index creation: %.1f s\n\n", double(indexTimer.elapsed()) / 1000.0);
-    std::printf("| %-16s | %7s | %12s | %12s | %12s |\n", "table", "replies", "median (us)", "mean (us)", "max (us)");
+    std::printf("| %-16s | %7s | %12s | %12s | %12s |\n", "table", "replies", "median (us)", "mean (us)",
+                "max (us)");
     std::printf("|------------------|---------|--------------|--------------|--------------|\n");
 
-    measure(usage, mac, 5, now, runtime);   // warm-up: today's row is inserted here
+    measure(usage, mac, 5, now, runtime); // warm-up: today's row is inserted here
     print("with index", measure(usage, mac, 500, now, runtime), 500);
 
     if (!rawExec(QStringLiteral("drop index report_mac_date")))

@@ -2,10 +2,10 @@
 // the product configuration and the device list, the main window, and the order in which
 // everything goes down again.
 #include "core/common/gfunction.h"
-#include "ui/common/loadstylesheet.h"
 #include "core/common/logging.h"
-#include "ui/common/messagebox.h"
 #include "core/registry/hoidevmgr.h"
+#include "ui/common/loadstylesheet.h"
+#include "ui/common/messagebox.h"
 #include "ui/shell/dlglogin.h"
 #include "ui/shell/globals.h"
 #include "ui/shell/mainwindow.h"
@@ -39,8 +39,8 @@ int main(int argc, char *argv[])
     if (!instanceGuard.create(1, QSharedMemory::ReadWrite)) {
         qCWarning(lcUi) << "@@@ another instance is running:" << instanceGuard.errorString();
         ShowCriticalBox(nullptr, QApplication::translate("main", "Error"),
-                        QApplication::translate("main",
-                            "The program is running and the software will automatically shut down."));
+                        QApplication::translate(
+                            "main", "The program is running and the software will automatically shut down."));
         return 0;
     }
 

@@ -14,9 +14,7 @@ QHostAddress NextAddress()
 }
 } // namespace
 
-ScriptedUnit::ScriptedUnit(quint16 port, QObject *parent)
-    : QObject(parent)
-    , m_address(NextAddress())
+ScriptedUnit::ScriptedUnit(quint16 port, QObject *parent) : QObject(parent), m_address(NextAddress())
 {
     connect(&m_server, &QTcpServer::newConnection, this, &ScriptedUnit::onNewConnection);
     m_server.listen(m_address, port);
@@ -66,7 +64,8 @@ void ScriptedUnit::send(const QByteArray &bytes)
     m_peer->flush();
 }
 
-bool ScriptedUnit::sendInPieces(const QByteArray &bytes, int pieceSize, const std::function<qint64()> &clientTaken)
+bool ScriptedUnit::sendInPieces(const QByteArray &bytes, int pieceSize,
+                                const std::function<qint64()> &clientTaken)
 {
     const qint64 start = clientTaken();
     for (int at = 0; at < bytes.size(); at += pieceSize) {

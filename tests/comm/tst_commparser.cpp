@@ -38,50 +38,101 @@ private slots:
         const auto rsp = Kind::Response;
         const auto ntf = Kind::Notify;
         const auto none = Kind::None;
-        QTest::newRow("get dev ch") << QByteArray("rsp get dev ch 3") << rsp << QByteArray("get dev ch") << QByteArray("3") << false;
-        QTest::newRow("syspwr after syspwrsync") << QByteArray("rsp get dev syspwr on") << rsp << QByteArray("get dev syspwr") << QByteArray("on") << false;
-        QTest::newRow("syspwrsync first") << QByteArray("rsp get dev syspwrsync off") << rsp << QByteArray("get dev syspwrsync") << QByteArray("off") << false;
-        QTest::newRow("lamphours") << QByteArray("rsp get dev cuartdata lamphours 1200") << rsp << QByteArray("get dev cuartdata lamphours") << QByteArray("1200") << false;
-        QTest::newRow("sinkswmode") << QByteArray("rsp get dev sinkswmode uart") << rsp << QByteArray("get dev sinkswmode") << QByteArray("uart") << false;
-        QTest::newRow("runtime") << QByteArray("rsp get dev runtime 86400") << rsp << QByteArray("get dev runtime") << QByteArray("86400") << false;
-        QTest::newRow("set building, value with spaces") << QByteArray("rsp set dev pos building Main Hall") << rsp << QByteArray("set dev pos building") << QByteArray("Main Hall") << false;
-        QTest::newRow("cuartdataexe") << QByteArray("rsp set dev cuartdataexe lamphours") << rsp << QByteArray("set dev cuartdataexe") << QByteArray("lamphours") << false;
-        QTest::newRow("get invdo alias") << QByteArray("rsp get invdo 2 alias Laptop") << rsp << QByteArray("get invdo 2 alias") << QByteArray("Laptop") << false;
-        QTest::newRow("set invdo alias") << QByteArray("rsp set invdo 4 alias Doc Cam") << rsp << QByteArray("set invdo 4 alias") << QByteArray("Doc Cam") << false;
-        QTest::newRow("key in other case") << QByteArray("rsp get dev CH 5") << rsp << QByteArray("get dev ch") << QByteArray("5") << false;
-        QTest::newRow("macaddress detects") << QByteArray("rsp get dev macaddress 00:11:22:33:44:55") << rsp << QByteArray("get dev macaddress") << QByteArray("00:11:22:33:44:55") << true;
-        QTest::newRow("pos building detects") << QByteArray("rsp get dev pos building B1") << rsp << QByteArray("get dev pos building") << QByteArray("B1") << true;
-        QTest::newRow("pos floor detects") << QByteArray("rsp get dev pos floor F2") << rsp << QByteArray("get dev pos floor") << QByteArray("F2") << true;
-        QTest::newRow("pos room detects") << QByteArray("rsp get dev pos room TX-101:3") << rsp << QByteArray("get dev pos room") << QByteArray("TX-101:3") << true;
-        QTest::newRow("json form") << QByteArray("rsp get dev verall json info:{\"a\":1}") << rsp << QByteArray("get dev verall") << QByteArray("{\"a\":1}") << false;
-        QTest::newRow("json value untrimmed") << QByteArray("rsp get dev verall json info: {} ") << rsp << QByteArray("get dev verall") << QByteArray(" {} ") << false;
-        QTest::newRow("sync form") << QByteArray("rsp sync pfs a b:{\"x\":\"1:2\"}") << rsp << QByteArray("sync pfs") << QByteArray("{\"x\":\"1:2\"}") << false;
-        QTest::newRow("notify syspwrsync") << QByteArray("notify dev syspwrsync on") << ntf << QByteArray("dev syspwrsync") << QByteArray("on") << false;
-        QTest::newRow("notify syspwr") << QByteArray("notify dev syspwr off") << ntf << QByteArray("dev syspwr") << QByteArray("off") << false;
-        QTest::newRow("notify ch") << QByteArray("notify dev ch 2") << ntf << QByteArray("dev ch") << QByteArray("2") << false;
-        QTest::newRow("notify alias") << QByteArray("notify invdo 3 alias PC") << ntf << QByteArray("invdo 3 alias") << QByteArray("PC") << false;
-        QTest::newRow("notify pos all") << QByteArray("notify dev pos all") << ntf << QByteArray("dev pos all") << QByteArray() << false;
-        QTest::newRow("notify sinkswmode") << QByteArray("notify dev sinkswmode cec") << ntf << QByteArray("dev sinkswmode") << QByteArray("cec") << false;
-        QTest::newRow("notify update") << QByteArray("notify dev update 45%") << ntf << QByteArray("dev update") << QByteArray("45%") << false;
-        QTest::newRow("notify uartpasthu") << QByteArray("notify dev uartpasthu 0a 0b") << ntf << QByteArray("dev uartpasthu") << QByteArray("0a 0b") << false;
-        QTest::newRow("notify lamphours") << QByteArray("notify dev cuartdata lamphours 7") << ntf << QByteArray("dev cuartdata lamphours") << QByteArray("7") << false;
+        QTest::newRow("get dev ch") << QByteArray("rsp get dev ch 3") << rsp << QByteArray("get dev ch")
+                                    << QByteArray("3") << false;
+        QTest::newRow("syspwr after syspwrsync") << QByteArray("rsp get dev syspwr on") << rsp
+                                                 << QByteArray("get dev syspwr") << QByteArray("on") << false;
+        QTest::newRow("syspwrsync first") << QByteArray("rsp get dev syspwrsync off") << rsp
+                                          << QByteArray("get dev syspwrsync") << QByteArray("off") << false;
+        QTest::newRow("lamphours") << QByteArray("rsp get dev cuartdata lamphours 1200") << rsp
+                                   << QByteArray("get dev cuartdata lamphours") << QByteArray("1200")
+                                   << false;
+        QTest::newRow("sinkswmode") << QByteArray("rsp get dev sinkswmode uart") << rsp
+                                    << QByteArray("get dev sinkswmode") << QByteArray("uart") << false;
+        QTest::newRow("runtime") << QByteArray("rsp get dev runtime 86400") << rsp
+                                 << QByteArray("get dev runtime") << QByteArray("86400") << false;
+        QTest::newRow("set building, value with spaces")
+            << QByteArray("rsp set dev pos building Main Hall") << rsp << QByteArray("set dev pos building")
+            << QByteArray("Main Hall") << false;
+        QTest::newRow("cuartdataexe")
+            << QByteArray("rsp set dev cuartdataexe lamphours") << rsp << QByteArray("set dev cuartdataexe")
+            << QByteArray("lamphours") << false;
+        QTest::newRow("get invdo alias") << QByteArray("rsp get invdo 2 alias Laptop") << rsp
+                                         << QByteArray("get invdo 2 alias") << QByteArray("Laptop") << false;
+        QTest::newRow("set invdo alias") << QByteArray("rsp set invdo 4 alias Doc Cam") << rsp
+                                         << QByteArray("set invdo 4 alias") << QByteArray("Doc Cam") << false;
+        QTest::newRow("key in other case")
+            << QByteArray("rsp get dev CH 5") << rsp << QByteArray("get dev ch") << QByteArray("5") << false;
+        QTest::newRow("macaddress detects")
+            << QByteArray("rsp get dev macaddress 00:11:22:33:44:55") << rsp
+            << QByteArray("get dev macaddress") << QByteArray("00:11:22:33:44:55") << true;
+        QTest::newRow("pos building detects")
+            << QByteArray("rsp get dev pos building B1") << rsp << QByteArray("get dev pos building")
+            << QByteArray("B1") << true;
+        QTest::newRow("pos floor detects") << QByteArray("rsp get dev pos floor F2") << rsp
+                                           << QByteArray("get dev pos floor") << QByteArray("F2") << true;
+        QTest::newRow("pos room detects") << QByteArray("rsp get dev pos room TX-101:3") << rsp
+                                          << QByteArray("get dev pos room") << QByteArray("TX-101:3") << true;
+        QTest::newRow("json form") << QByteArray("rsp get dev verall json info:{\"a\":1}") << rsp
+                                   << QByteArray("get dev verall") << QByteArray("{\"a\":1}") << false;
+        QTest::newRow("json value untrimmed") << QByteArray("rsp get dev verall json info: {} ") << rsp
+                                              << QByteArray("get dev verall") << QByteArray(" {} ") << false;
+        QTest::newRow("sync form") << QByteArray("rsp sync pfs a b:{\"x\":\"1:2\"}") << rsp
+                                   << QByteArray("sync pfs") << QByteArray("{\"x\":\"1:2\"}") << false;
+        QTest::newRow("notify syspwrsync") << QByteArray("notify dev syspwrsync on") << ntf
+                                           << QByteArray("dev syspwrsync") << QByteArray("on") << false;
+        QTest::newRow("notify syspwr") << QByteArray("notify dev syspwr off") << ntf
+                                       << QByteArray("dev syspwr") << QByteArray("off") << false;
+        QTest::newRow("notify ch") << QByteArray("notify dev ch 2") << ntf << QByteArray("dev ch")
+                                   << QByteArray("2") << false;
+        QTest::newRow("notify alias") << QByteArray("notify invdo 3 alias PC") << ntf
+                                      << QByteArray("invdo 3 alias") << QByteArray("PC") << false;
+        QTest::newRow("notify pos all")
+            << QByteArray("notify dev pos all") << ntf << QByteArray("dev pos all") << QByteArray() << false;
+        QTest::newRow("notify sinkswmode") << QByteArray("notify dev sinkswmode cec") << ntf
+                                           << QByteArray("dev sinkswmode") << QByteArray("cec") << false;
+        QTest::newRow("notify update") << QByteArray("notify dev update 45%") << ntf
+                                       << QByteArray("dev update") << QByteArray("45%") << false;
+        QTest::newRow("notify uartpasthu") << QByteArray("notify dev uartpasthu 0a 0b") << ntf
+                                           << QByteArray("dev uartpasthu") << QByteArray("0a 0b") << false;
+        QTest::newRow("notify lamphours")
+            << QByteArray("notify dev cuartdata lamphours 7") << ntf << QByteArray("dev cuartdata lamphours")
+            << QByteArray("7") << false;
         // A value cannot pose as another key, wherever its text stands.
-        QTest::newRow("alias holding a key's text") << QByteArray("notify invdo 1 alias my dev channel") << ntf << QByteArray("invdo 1 alias") << QByteArray("my dev channel") << false;
-        QTest::newRow("alias holding rsp") << QByteArray("notify invdo 1 alias crspx") << ntf << QByteArray("invdo 1 alias") << QByteArray("crspx") << false;
-        QTest::newRow("prompt before a sync answer") << QByteArray("/ # rsp sync pfs a b:{}") << rsp << QByteArray("sync pfs") << QByteArray("{}") << false;
-        QTest::newRow("json marker before the answer") << QByteArray("x json info: rsp get dev runtime 7") << rsp << QByteArray("get dev runtime") << QByteArray("7") << false;
-        QTest::newRow("json marker before a bare answer") << QByteArray("x json info: rsp get dev runtime") << rsp << QByteArray("get dev runtime") << QByteArray() << false;
-        QTest::newRow("prompt before the answer") << QByteArray("/ # rsp get dev ch 4") << rsp << QByteArray("get dev ch") << QByteArray("4") << false;
+        QTest::newRow("alias holding a key's text")
+            << QByteArray("notify invdo 1 alias my dev channel") << ntf << QByteArray("invdo 1 alias")
+            << QByteArray("my dev channel") << false;
+        QTest::newRow("alias holding rsp") << QByteArray("notify invdo 1 alias crspx") << ntf
+                                           << QByteArray("invdo 1 alias") << QByteArray("crspx") << false;
+        QTest::newRow("prompt before a sync answer") << QByteArray("/ # rsp sync pfs a b:{}") << rsp
+                                                     << QByteArray("sync pfs") << QByteArray("{}") << false;
+        QTest::newRow("json marker before the answer")
+            << QByteArray("x json info: rsp get dev runtime 7") << rsp << QByteArray("get dev runtime")
+            << QByteArray("7") << false;
+        QTest::newRow("json marker before a bare answer")
+            << QByteArray("x json info: rsp get dev runtime") << rsp << QByteArray("get dev runtime")
+            << QByteArray() << false;
+        QTest::newRow("prompt before the answer") << QByteArray("/ # rsp get dev ch 4") << rsp
+                                                  << QByteArray("get dev ch") << QByteArray("4") << false;
         // Nothing.
-        QTest::newRow("capitals are no response") << QByteArray("RSP GET DEV CH 3") << none << QByteArray() << QByteArray() << false;
-        QTest::newRow("capital tag") << QByteArray("rsp GET DEV CH 3") << none << QByteArray() << QByteArray() << false;
-        QTest::newRow("answer to a write") << QByteArray("rsp set dev syspwr on") << none << QByteArray() << QByteArray() << false;
-        QTest::newRow("json with 5 tokens") << QByteArray("rsp get dev verall x json info:{}") << none << QByteArray() << QByteArray() << false;
-        QTest::newRow("json with 3 tokens") << QByteArray("rsp get dev json info:{}") << none << QByteArray() << QByteArray() << false;
-        QTest::newRow("sync with 4 tokens") << QByteArray("rsp sync pfs a:{}") << none << QByteArray() << QByteArray() << false;
-        QTest::newRow("sync with 6 tokens") << QByteArray("rsp sync pfs a b c:{}") << none << QByteArray() << QByteArray() << false;
-        QTest::newRow("key as a word prefix") << QByteArray("notify dev chmode 2") << none << QByteArray() << QByteArray() << false;
-        QTest::newRow("unknown notification") << QByteArray("notify dev foo 1") << none << QByteArray() << QByteArray() << false;
+        QTest::newRow("capitals are no response")
+            << QByteArray("RSP GET DEV CH 3") << none << QByteArray() << QByteArray() << false;
+        QTest::newRow("capital tag") << QByteArray("rsp GET DEV CH 3") << none << QByteArray() << QByteArray()
+                                     << false;
+        QTest::newRow("answer to a write")
+            << QByteArray("rsp set dev syspwr on") << none << QByteArray() << QByteArray() << false;
+        QTest::newRow("json with 5 tokens") << QByteArray("rsp get dev verall x json info:{}") << none
+                                            << QByteArray() << QByteArray() << false;
+        QTest::newRow("json with 3 tokens")
+            << QByteArray("rsp get dev json info:{}") << none << QByteArray() << QByteArray() << false;
+        QTest::newRow("sync with 4 tokens")
+            << QByteArray("rsp sync pfs a:{}") << none << QByteArray() << QByteArray() << false;
+        QTest::newRow("sync with 6 tokens")
+            << QByteArray("rsp sync pfs a b c:{}") << none << QByteArray() << QByteArray() << false;
+        QTest::newRow("key as a word prefix")
+            << QByteArray("notify dev chmode 2") << none << QByteArray() << QByteArray() << false;
+        QTest::newRow("unknown notification")
+            << QByteArray("notify dev foo 1") << none << QByteArray() << QByteArray() << false;
         QTest::newRow("prompt") << QByteArray("/ # ") << none << QByteArray() << QByteArray() << false;
     }
 
@@ -157,7 +208,9 @@ private slots:
         QObject owner;
         CTelnetComm *comm = newComm(&owner);
         if (!kept)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Recv line length\\(%1\\) too long").arg(length)));
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(QStringLiteral("^Recv line length\\(%1\\) too long").arg(length)));
         // In network-sized pieces, as a unit that never ends its line would send it.
         const QByteArray all(length, 'a');
         for (int at = 0; at < all.size(); at += 1460)
@@ -177,8 +230,10 @@ private slots:
         QLoggingCategory::setFilterRules(QStringLiteral("orvix.comm.debug=false"));
         QObject owner;
         CTelnetComm *comm = newComm(&owner);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Recv line length\\(%1\\) too long")
-                                                                  .arg(CBaseComm::kMaxLineLength)));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(
+                QStringLiteral("^Recv line length\\(%1\\) too long").arg(CBaseComm::kMaxLineLength)));
         const QByteArray byte("x");
         for (int i = 0; i < CBaseComm::kMaxLineLength; ++i)
             comm->OnReceiveData(byte);
@@ -309,21 +364,51 @@ private slots:
         CTelnetComm *comm = newComm(&owner);
         bool ok = false;
         switch (form) {
-        case 1: ok = comm->CmdGetSet(0, QStringLiteral("vi")); break;
-        case 2: ok = comm->CmdParamSet(QStringLiteral("ipaddr"), QStringLiteral("127.0.9.5")); break;
-        case 3: ok = comm->CmdRaw(QStringLiteral("raw text")); break;
-        case 4: ok = comm->CmdParamSave(); break;
-        case 5: ok = comm->CmdExec(QStringLiteral("ls"), QStringLiteral("-l")); break;
-        case 6: ok = comm->CmdRawLatin1(QStringLiteral("caf\u00e9")); break;
-        case 7: ok = comm->CmdOsd(true, QStringLiteral("1"), QStringLiteral("hello")); break;
-        case 8: ok = comm->CmdOsd(false, QStringLiteral("1"), QStringLiteral("hello")); break;
-        case 9: ok = comm->CmdGet2(QStringLiteral("a"), QStringLiteral("b")); break;
-        case 10: ok = comm->CmdGet(QStringLiteral("vi")); break;
-        case 11: ok = comm->CmdSetOption(QStringLiteral("o"), QStringLiteral("a"), QStringLiteral("b")); break;
-        case 12: ok = comm->CmdConfigShow(QStringLiteral("net")); break;
-        case 13: ok = comm->CmdConfig(QStringLiteral("net")); break;
-        case 14: ok = comm->CmdSetVi(QStringLiteral("a"), QStringLiteral("b")); break;
-        case 15: ok = comm->CmdGetId(QStringLiteral("x")); break;
+        case 1:
+            ok = comm->CmdGetSet(0, QStringLiteral("vi"));
+            break;
+        case 2:
+            ok = comm->CmdParamSet(QStringLiteral("ipaddr"), QStringLiteral("127.0.9.5"));
+            break;
+        case 3:
+            ok = comm->CmdRaw(QStringLiteral("raw text"));
+            break;
+        case 4:
+            ok = comm->CmdParamSave();
+            break;
+        case 5:
+            ok = comm->CmdExec(QStringLiteral("ls"), QStringLiteral("-l"));
+            break;
+        case 6:
+            ok = comm->CmdRawLatin1(QStringLiteral("caf\u00e9"));
+            break;
+        case 7:
+            ok = comm->CmdOsd(true, QStringLiteral("1"), QStringLiteral("hello"));
+            break;
+        case 8:
+            ok = comm->CmdOsd(false, QStringLiteral("1"), QStringLiteral("hello"));
+            break;
+        case 9:
+            ok = comm->CmdGet2(QStringLiteral("a"), QStringLiteral("b"));
+            break;
+        case 10:
+            ok = comm->CmdGet(QStringLiteral("vi"));
+            break;
+        case 11:
+            ok = comm->CmdSetOption(QStringLiteral("o"), QStringLiteral("a"), QStringLiteral("b"));
+            break;
+        case 12:
+            ok = comm->CmdConfigShow(QStringLiteral("net"));
+            break;
+        case 13:
+            ok = comm->CmdConfig(QStringLiteral("net"));
+            break;
+        case 14:
+            ok = comm->CmdSetVi(QStringLiteral("a"), QStringLiteral("b"));
+            break;
+        case 15:
+            ok = comm->CmdGetId(QStringLiteral("x"));
+            break;
         }
         QVERIFY(ok);
         QCOMPARE(comm->GetSendQueue(), QList<QByteArray>{line + "\r\n"});
@@ -345,10 +430,19 @@ private slots:
         CTelnetComm *comm = newComm(&owner);
         QRandomGenerator random(20261212);
         const QList<QByteArray> pieces = {
-            QByteArray::fromHex("fffd18fffd20"), QByteArray::fromHex("fffd23fffd27"),
-            QByteArray::fromHex("fffb01fffb03fffd01"), QByteArray("\xc3\x28\xa0\xa1\xff", 5),
-            QByteArray("\0\0\0", 3), "notify dev ch ", "rsp sync pfs a b:", "\r\n", "rsp get dev verall json info:",
-            "login", ": ", "incorrect password", "\r",
+            QByteArray::fromHex("fffd18fffd20"),
+            QByteArray::fromHex("fffd23fffd27"),
+            QByteArray::fromHex("fffb01fffb03fffd01"),
+            QByteArray("\xc3\x28\xa0\xa1\xff", 5),
+            QByteArray("\0\0\0", 3),
+            "notify dev ch ",
+            "rsp sync pfs a b:",
+            "\r\n",
+            "rsp get dev verall json info:",
+            "login",
+            ": ",
+            "incorrect password",
+            "\r",
         };
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("too long")));
         for (int i = 0; i < 20000; ++i) {

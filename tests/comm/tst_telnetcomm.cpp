@@ -45,7 +45,10 @@ class TestTelnetComm : public QObject
         return s.comm->GetRecvLines() >= 3 && !s.comm->IsCheckerActive();
     }
 
-    static E_CommResult resultAt(const QSignalSpy &spy, int i) { return spy.at(i).at(0).value<E_CommResult>(); }
+    static E_CommResult resultAt(const QSignalSpy &spy, int i)
+    {
+        return spy.at(i).at(0).value<E_CommResult>();
+    }
 
 private slots:
     void init()
@@ -61,16 +64,16 @@ private slots:
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("reply");
         QTest::newRow("1 terminal options") << QByteArray::fromHex("fffd18fffd20fffd23fffd27")
-                                             << QByteArray::fromHex("fffc18fffc20fffc23fffc27");
+                                            << QByteArray::fromHex("fffc18fffc20fffc23fffc27");
         QTest::newRow("2 echo and flow") << QByteArray::fromHex("fffb03fffd01fffd1ffffb05fffd21")
-                                          << QByteArray::fromHex("fffd03fffd01fffc1ffffe05fffc21");
+                                         << QByteArray::fromHex("fffd03fffd01fffc1ffffe05fffc21");
         QTest::newRow("3 with old environ") << QByteArray::fromHex("fffd18fffd20fffd23fffd27fffd24")
-                                             << QByteArray::fromHex("fffc18fffc20fffc23fffc27fffc24");
+                                            << QByteArray::fromHex("fffc18fffc20fffc23fffc27fffc24");
         QTest::newRow("4 with linemode") << QByteArray::fromHex("fffb03fffd01fffd22fffd1ffffb05fffd21")
-                                          << QByteArray::fromHex("fffd03fffd01fffc22fffc1ffffe05fffc21");
+                                         << QByteArray::fromHex("fffd03fffd01fffc22fffc1ffffe05fffc21");
         QTest::newRow("5 will echo alone") << QByteArray::fromHex("fffb01") << QByteArray();
-        QTest::newRow("6 nine-byte reply") << QByteArray::fromHex("fffb01fffd06fffd00")
-                                            << QByteArray::fromHex("fffd01fffc06fffc00");
+        QTest::newRow("6 nine-byte reply")
+            << QByteArray::fromHex("fffb01fffd06fffd00") << QByteArray::fromHex("fffd01fffc06fffc00");
         QTest::newRow("unknown: stripped, no reply") << QByteArray::fromHex("fffd05fffb2a") << QByteArray();
     }
 
@@ -190,7 +193,7 @@ private slots:
         s.comm->PushSendData("b", true);
         QVERIFY(s.unit->waitForReceived("a\r\n"));
         s.unit->send("rsp a\r\n/ # ");
-        QTRY_VERIFY(!s.comm->IsCheckerActive()); // the answer stopped the time-out ...
+        QTRY_VERIFY(!s.comm->IsCheckerActive());   // the answer stopped the time-out ...
         QCOMPARE(s.comm->GetSendQueueLength(), 1); // ... but a chunk not ending a line advances nothing
         s.unit->send("\r\n");
         QVERIFY(s.unit->waitForReceived("b\r\n"));
@@ -317,7 +320,8 @@ private slots:
     void writeToUnconnectedFails()
     {
         QObject owner;
-        auto *comm = new CTelnetComm(QString(), QStringLiteral("1"), QStringLiteral("127.0.9.9"), 5559, &owner);
+        auto *comm =
+            new CTelnetComm(QString(), QStringLiteral("1"), QStringLiteral("127.0.9.9"), 5559, &owner);
         QSignalSpy sent(comm, &CBaseComm::OnSendData);
         QSignalSpy returns(comm, &CBaseComm::OnSendQueueReturn);
         QVERIFY(!comm->SendData("get dev ch", true));
@@ -401,7 +405,8 @@ private slots:
     void invalidAddressDoesNotConnect()
     {
         QObject owner;
-        auto *comm = new CTelnetComm(QString(), QStringLiteral("1"), QStringLiteral("not an address"), 5559, &owner);
+        auto *comm =
+            new CTelnetComm(QString(), QStringLiteral("1"), QStringLiteral("not an address"), 5559, &owner);
         QVERIFY(!comm->Connect());
         QVERIFY(!comm->IsConnecting());
     }

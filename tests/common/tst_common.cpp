@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <QtTest>
 
 namespace {
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -42,14 +42,15 @@ private slots:
     {
         const QString ini = bcHelper::GetAppIniPath();
         QVERIFY(ini.endsWith(QStringLiteral("/DurezIzedavi/Orvix.ini")));
-        QVERIFY(QFileInfo(ini).dir().exists());   // the folder is created on demand
-        QVERIFY(!QFileInfo::exists(ini));         // the file only by the first write
+        QVERIFY(QFileInfo(ini).dir().exists()); // the folder is created on demand
+        QVERIFY(!QFileInfo::exists(ini));       // the file only by the first write
 
         QCOMPARE(bcHelper::ReadAppIniConfig(ini, "BOOT", "first"), QString());
         QVERIFY(bcHelper::WriteAppIniConfig(ini, "USER", "password", "0123456789abcdef0123456789abcdef"));
         QVERIFY(bcHelper::WriteAppIniConfig(ini, "DISCOVERY", "ip_segment", "10.0.0.1-20,10.0.1.5"));
         // On disk when the call returns: a fresh read sees it, the raw file names the group.
-        QCOMPARE(bcHelper::ReadAppIniConfig(ini, "USER", "password"), QString("0123456789abcdef0123456789abcdef"));
+        QCOMPARE(bcHelper::ReadAppIniConfig(ini, "USER", "password"),
+                 QString("0123456789abcdef0123456789abcdef"));
         QCOMPARE(bcHelper::ReadAppIniConfig(ini, "DISCOVERY", "ip_segment"), QString("10.0.0.1-20,10.0.1.5"));
         QVERIFY(readFile(ini).contains("[USER]"));
         QCOMPARE(bcHelper::ReadAppIniConfig(ini, "USER", "name"), QString());
@@ -231,7 +232,7 @@ private slots:
         QVERIFY(writeFile(src, QByteArray(64 * 1024 + 1000, 'x')));
         QVERIFY(writeFile(dst, "old"));
         // A file-size limit makes writes past it fail as on a full disk.
-        rlimit saved {};
+        rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = saved;
@@ -242,13 +243,13 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
         QVERIFY(!copied);
         QCOMPARE(readFile(dst), QByteArray("old"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);   // no temporary left
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
     }
 
     void versionBlock()
     {
         FileVersionInfo info;
-        QCOMPARE(info.QueryValue("AppTitle"), QString());   // nothing loaded yet
+        QCOMPARE(info.QueryValue("AppTitle"), QString()); // nothing loaded yet
         QVERIFY(info.Load(QCoreApplication::applicationFilePath()));
         QCOMPARE(info.Translation(), QString("040904b0"));
         QCOMPARE(info.QueryValue("AppTitle"), QString("Orvix Manager"));

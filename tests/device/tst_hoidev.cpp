@@ -170,20 +170,28 @@ private slots:
         QVERIFY(bringOnline(dev, unit));
         QSignalSpy ui(dev, &CHOIDev::OnNotifyUIEvent);
         switch (change) {
-        case 0: unit->setSystemPower(false); break;
-        case 1: unit->setChannel(3); break;
-        case 2: unit->setInputAlias(2, QStringLiteral("Lectern PC")); break;
-        case 3: unit->setSinkMode(QStringLiteral("uart")); break;
+        case 0:
+            unit->setSystemPower(false);
+            break;
+        case 1:
+            unit->setChannel(3);
+            break;
+        case 2:
+            unit->setInputAlias(2, QStringLiteral("Lectern PC"));
+            break;
+        case 3:
+            unit->setSinkMode(QStringLiteral("uart"));
+            break;
         }
         QVERIFY(ui.wait(5000));
         QCOMPARE(ui.count(), 1);
         QCOMPARE(ui.at(0).at(0).value<CHOIDev *>(), dev);
         QCOMPARE(ui.at(0).at(1).toByteArray(), name);
         QCOMPARE(ui.at(0).at(2).toByteArray(), value);
-        const QString stored = change == 0 ? dev->GetSysPwr()
-                             : change == 1 ? dev->GetCh()
-                             : change == 2 ? dev->GetInputAlias(2)
-                                           : dev->GetSinkSwMode();
+        const QString stored = change == 0   ? dev->GetSysPwr()
+                               : change == 1 ? dev->GetCh()
+                               : change == 2 ? dev->GetInputAlias(2)
+                                             : dev->GetSinkSwMode();
         QCOMPARE(stored, QString::fromUtf8(value));
     }
 
@@ -191,7 +199,8 @@ private slots:
     {
         Timing::instance().positionFoldMs = 600; // both notifications surely inside one fold
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSetup::Type::RX, QStringLiteral("RXE-201"), QStringLiteral("North"), QStringLiteral("1F"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::RX, QStringLiteral("RXE-201"), QStringLiteral("North"),
+                                      QStringLiteral("1F"));
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit, CHOIDev::E_DT_RX);
         dev->SetBuilding(QStringLiteral("North"));
@@ -212,7 +221,8 @@ private slots:
     void devPosAllReadsThePosition()
     {
         UnitSimFleet fleet;
-        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-103"), QStringLiteral("North"), QStringLiteral("1F"));
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-103"), QStringLiteral("North"),
+                                      QStringLiteral("1F"));
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
         QVERIFY(bringOnline(dev, unit));
@@ -242,9 +252,9 @@ private slots:
         dev->SetName(QStringLiteral("Room 104"));
         QVERIFY(dev->ApplyToDev(CHOIDev::E_IM_STATIC, unit->ip(), QStringLiteral("255.0.0.0")));
         QTRY_COMPARE(unit->receivedLines().size(), 5);
-        QCOMPARE(unit->receivedLines(), (QStringList{
-                     "param s 1 name Room%20104", "param s 1 ip_mode static",
-                     "param s 1 ipaddr " + unit->ip(), "param s 1 netmask 255.0.0.0", "param save 1"}));
+        QCOMPARE(unit->receivedLines(), (QStringList{"param s 1 name Room%20104", "param s 1 ip_mode static",
+                                                     "param s 1 ipaddr " + unit->ip(),
+                                                     "param s 1 netmask 255.0.0.0", "param save 1"}));
         QCOMPARE(dev->GetIPMode(), CHOIDev::E_IM_STATIC);
         QCOMPARE(dev->GetNetmask(), QStringLiteral("255.0.0.0"));
     }
@@ -336,7 +346,11 @@ private slots:
         std::atomic<int> accepted{0};
         QScopedPointer<QThread> worker(QThread::create([dev, &accepted] {
             for (int i = 1; i <= 20; ++i)
-                accepted += dev->PushCommand(QByteArray("set dev ch " + QByteArray::number(1 + i % 4)).constData(), true, false) ? 1 : 0;
+                accepted +=
+                    dev->PushCommand(QByteArray("set dev ch " + QByteArray::number(1 + i % 4)).constData(),
+                                     true, false)
+                        ? 1
+                        : 0;
         }));
         worker->start();
         QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
@@ -357,7 +371,7 @@ private slots:
         QSignalSpy log(dev, &CHOIDev::OnProgressLog);
         QSignalSpy state(dev, &CHOIDev::OnNotifyDevState);
         dev->RestartDirectConnect();
-        dev->RestartDirectConnect(); // only the first call counts
+        dev->RestartDirectConnect();                                    // only the first call counts
         QTRY_VERIFY_WITH_TIMEOUT(dev->GetConnectAttempts() > 4, 10000); // beyond the three of a found device
         unit->setRefuseTelnet(false);
         QTRY_VERIFY_WITH_TIMEOUT(dev->IsOnline(), 10000);
@@ -394,9 +408,8 @@ private slots:
         CHOIDev *dev = newDevice(&owner, unit);
         QVERIFY(bringOnline(dev, unit));
         std::atomic<int> result{-1};
-        QScopedPointer<QThread> worker(QThread::create([dev, &result] {
-            result = dev->PushCommand("get dev ch", true, false) ? 1 : 0;
-        }));
+        QScopedPointer<QThread> worker(QThread::create(
+            [dev, &result] { result = dev->PushCommand("get dev ch", true, false) ? 1 : 0; }));
         worker->start();
         // The device's thread waits for the worker without running its event loop, as a
         // panel closing while its worker still runs would.

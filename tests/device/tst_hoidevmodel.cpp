@@ -24,16 +24,26 @@ public:
 // What a field of the device holds, by the parameter that sets it.
 QString FieldFor(const CHOIDev &dev, const QByteArray &name)
 {
-    if (name.endsWith("uartalias")) return dev.GetUartAlias();
-    if (name.endsWith("syspwrsync")) return dev.GetPwrSync();
-    if (name.endsWith("autosw")) return dev.GetAutoSw();
-    if (name.endsWith("lamphours") && !name.contains("cuartdataexe")) return dev.GetLampHours();
-    if (name.endsWith("syspwr")) return dev.GetSysPwr();
-    if (name.endsWith("dev ch")) return dev.GetCh();
-    if (name.endsWith("runtime")) return dev.GetRuntime();
-    if (name.endsWith("sinkswmode")) return dev.GetSinkSwMode();
-    if (name.endsWith("uartpasthu")) return dev.GetUartPassThru();
-    if (name.contains("invdo ")) return dev.GetInputAlias(name.at(name.indexOf("invdo ") + 6) - '0');
+    if (name.endsWith("uartalias"))
+        return dev.GetUartAlias();
+    if (name.endsWith("syspwrsync"))
+        return dev.GetPwrSync();
+    if (name.endsWith("autosw"))
+        return dev.GetAutoSw();
+    if (name.endsWith("lamphours") && !name.contains("cuartdataexe"))
+        return dev.GetLampHours();
+    if (name.endsWith("syspwr"))
+        return dev.GetSysPwr();
+    if (name.endsWith("dev ch"))
+        return dev.GetCh();
+    if (name.endsWith("runtime"))
+        return dev.GetRuntime();
+    if (name.endsWith("sinkswmode"))
+        return dev.GetSinkSwMode();
+    if (name.endsWith("uartpasthu"))
+        return dev.GetUartPassThru();
+    if (name.contains("invdo "))
+        return dev.GetInputAlias(name.at(name.indexOf("invdo ") + 6) - '0');
     return QStringLiteral("<no field>");
 }
 } // namespace
@@ -106,7 +116,7 @@ private slots:
         dev->SetIpAddr(QStringLiteral("127.0.1.9"));
         dev->SetIpAddr(QStringLiteral("127.0.1.300"));
         dev->SetIpAddr(QStringLiteral("unit.local"));
-        dev->SetIpAddr(QStringLiteral("127.1"));   // a short form the address parser would take
+        dev->SetIpAddr(QStringLiteral("127.1")); // a short form the address parser would take
         QCOMPARE(dev->GetIpAddr(), QStringLiteral("127.0.1.9"));
         dev->SetNetmask(QStringLiteral("255.255.0.0"));
         dev->SetNetmask(QStringLiteral("/16"));
@@ -119,21 +129,27 @@ private slots:
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<bool>("uiEvent");
         QTest::addColumn<bool>("hasField");
-        QTest::newRow("uartalias") << QByteArray("get dev uartalias") << QByteArray("Projector") << true << true;
+        QTest::newRow("uartalias") << QByteArray("get dev uartalias") << QByteArray("Projector") << true
+                                   << true;
         QTest::newRow("syspwrsync") << QByteArray("get dev syspwrsync") << QByteArray("on") << true << true;
         QTest::newRow("autosw") << QByteArray("get dev autosw") << QByteArray("off") << true << true;
-        QTest::newRow("lamphours") << QByteArray("get dev cuartdata lamphours") << QByteArray("1200 hex") << true << true;
+        QTest::newRow("lamphours") << QByteArray("get dev cuartdata lamphours") << QByteArray("1200 hex")
+                                   << true << true;
         QTest::newRow("syspwr") << QByteArray("get dev syspwr") << QByteArray("on") << false << true;
         QTest::newRow("ch") << QByteArray("get dev ch") << QByteArray("3") << false << true;
         QTest::newRow("runtime") << QByteArray("get dev runtime") << QByteArray("3600") << false << true;
         QTest::newRow("sinkswmode") << QByteArray("get dev sinkswmode") << QByteArray("ir") << true << true;
-        QTest::newRow("get alias 3") << QByteArray("get invdo 3 alias") << QByteArray("Doc Cam") << true << true;
+        QTest::newRow("get alias 3") << QByteArray("get invdo 3 alias") << QByteArray("Doc Cam") << true
+                                     << true;
         QTest::newRow("set alias 1") << QByteArray("set invdo 1 alias") << QByteArray("PC") << true << true;
         QTest::newRow("verall") << QByteArray("get dev verall") << QByteArray("{}") << true << false;
         QTest::newRow("sync pfs") << QByteArray("sync pfs") << QByteArray("{\"a\":1}") << true << false;
-        QTest::newRow("cuartdataexe known") << QByteArray("set dev cuartdataexe") << QByteArray("powerstatus") << true << false;
-        QTest::newRow("cuartdataexe other") << QByteArray("set dev cuartdataexe") << QByteArray("volume") << false << false;
-        QTest::newRow("anything else") << QByteArray("get dev macaddress") << QByteArray("02:00:7f:00:01:01") << false << false;
+        QTest::newRow("cuartdataexe known")
+            << QByteArray("set dev cuartdataexe") << QByteArray("powerstatus") << true << false;
+        QTest::newRow("cuartdataexe other")
+            << QByteArray("set dev cuartdataexe") << QByteArray("volume") << false << false;
+        QTest::newRow("anything else")
+            << QByteArray("get dev macaddress") << QByteArray("02:00:7f:00:01:01") << false << false;
     }
 
     void readParam()
@@ -241,7 +257,8 @@ private slots:
         QVERIFY(!dev->TryConnect()); // a channel, but no address to connect to
         QVERIFY(dev->GetComm());
         dev->slotOnReadNotifyParam("dev pos all", "changed", E_CR_SUCCEED);
-        const QList<QByteArray> reads = {"get dev pos building\r\n", "get dev pos floor\r\n", "get dev pos room\r\n"};
+        const QList<QByteArray> reads = {"get dev pos building\r\n", "get dev pos floor\r\n",
+                                         "get dev pos room\r\n"};
         QCOMPARE(dev->GetComm()->GetSendQueue(), reads);
         // Repeated before the unit answered: the reads already waiting are enough.
         dev->slotOnReadNotifyParam("dev pos all", "changed", E_CR_SUCCEED);
@@ -263,7 +280,8 @@ private slots:
     void otherCommTypeSendsNothing()
     {
         QObject owner;
-        auto *dev = new CHOIDev(nullptr, CHOIDev::E_DT_RX, QString(), false, static_cast<CHOIDev::CommType>(1), &owner);
+        auto *dev = new CHOIDev(nullptr, CHOIDev::E_DT_RX, QString(), false,
+                                static_cast<CHOIDev::CommType>(1), &owner);
         dev->SetIpAddr(QStringLiteral("127.0.9.5"));
         QVERIFY(!dev->TryConnect());
         QVERIFY(!dev->EnsureConnected());
@@ -282,14 +300,16 @@ private slots:
         QSignalSpy log(dev, &CHOIDev::OnProgressLog);
         QVERIFY(dev->ExecuteScheduledCommand("set dev syspwr on", QStringLiteral("SYSTEM POWER ON")));
         QCOMPARE(dev->GetComm()->GetSendQueue(), QList<QByteArray>{"set dev syspwr on\r\n"});
-        QCOMPARE(log.last().at(0).toString(), QStringLiteral("Command('SYSTEM POWER ON') execute by schedule..."));
+        QCOMPARE(log.last().at(0).toString(),
+                 QStringLiteral("Command('SYSTEM POWER ON') execute by schedule..."));
 
         // Attempts used up: the line is dropped, the log is written all the same.
         dev->SetSearchType(CHOIDev::E_SEARCH_DIRECT);
         dev->slotOnVertifyDevId(false, E_CR_SUCCEED);
         QVERIFY(!dev->ExecuteScheduledCommand("set dev syspwr off", QStringLiteral("SYSTEM POWER OFF")));
         QCOMPARE(dev->GetQueueLength(), 1);
-        QCOMPARE(log.last().at(0).toString(), QStringLiteral("Command('SYSTEM POWER OFF') execute by schedule..."));
+        QCOMPARE(log.last().at(0).toString(),
+                 QStringLiteral("Command('SYSTEM POWER OFF') execute by schedule..."));
     }
 
     void irResultIsPassedOn()

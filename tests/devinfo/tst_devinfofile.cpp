@@ -56,28 +56,44 @@ QVariantList fields(const T_tagSchedule &s)
 
 QStringList deviceFields(const CHOIDev *d)
 {
-    return {d->GetDisplayName(), d->GetSpare1(), QString::number(d->GetIPMode()), d->GetHostName(),
-            d->GetIpAddr(), d->GetBuilding(), d->GetFloor(), d->GetMac(), d->GetDisplay(), d->GetSysPwr(),
-            d->GetCh(), d->GetNetmask(), d->GetText1(), d->GetScene(), QString::number(d->GetSearchType()),
+    return {d->GetDisplayName(),
+            d->GetSpare1(),
+            QString::number(d->GetIPMode()),
+            d->GetHostName(),
+            d->GetIpAddr(),
+            d->GetBuilding(),
+            d->GetFloor(),
+            d->GetMac(),
+            d->GetDisplay(),
+            d->GetSysPwr(),
+            d->GetCh(),
+            d->GetNetmask(),
+            d->GetText1(),
+            d->GetScene(),
+            QString::number(d->GetSearchType()),
             QString::number(d->GetDevType())};
 }
 
 // A device list as a file would hold it; `devices` is the content of "devices".
-QByteArray listFile(const QByteArray &devices, const QByteArray &topAttributes = "custom_multicast_ttl=\"16\"")
+QByteArray listFile(const QByteArray &devices,
+                    const QByteArray &topAttributes = "custom_multicast_ttl=\"16\"")
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vov ver=\"1.0\" " + topAttributes + ">\n<devices>\n"
-           + devices + "</devices>\n</vov>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vov ver=\"1.0\" " + topAttributes +
+           ">\n<devices>\n" + devices + "</devices>\n</vov>\n";
 }
 
 QByteArray deviceItem(const QByteArray &hostName, const QByteArray &extra = "comm_type=\"E_CT_TELNET\"")
 {
-    return "<item name=\"" + hostName + "\" " + extra + " hostname=\"" + hostName + "\" ipaddr=\"127.0.1.9\"/>\n";
+    return "<item name=\"" + hostName + "\" " + extra + " hostname=\"" + hostName +
+           "\" ipaddr=\"127.0.1.9\"/>\n";
 }
 
 QByteArray scheduleItem(const QByteArray &type, const QByteArray &show, const QList<int> &values)
 {
-    QByteArray xml = "<item type=\"" + type + "\" activited=\"1\" exec_time=\"8:0:0\" start_date=\"2026-1-1\""
-                     " end_type=\"1\" command=\"set dev syspwr on\" commandshow=\"" + show + "\">";
+    QByteArray xml = "<item type=\"" + type +
+                     "\" activited=\"1\" exec_time=\"8:0:0\" start_date=\"2026-1-1\""
+                     " end_type=\"1\" command=\"set dev syspwr on\" commandshow=\"" +
+                     show + "\">";
     for (int v : values)
         xml += "<listtype type_time=\"" + QByteArray::number(v) + "\"/>";
     return xml + "</item>\n";
@@ -91,7 +107,10 @@ QStringList hostNames(const CHOIDevMgr &mgr)
     return names;
 }
 
-QString documentsList() { return GetDocumentsPath() + QStringLiteral("durezizedavi.vov"); }
+QString documentsList()
+{
+    return GetDocumentsPath() + QStringLiteral("durezizedavi.vov");
+}
 
 QJsonObject dumpWorkbook(const QString &path)
 {
@@ -159,8 +178,8 @@ class tst_DevInfoFile : public QObject
         counted.m_u8ExecSecond = 30;
         if (tx->AddSchedule(weekly) != 0 || tx->AddSchedule(yearly) != 1 || tx->AddSchedule(counted) != 2)
             return nullptr;
-        CHOIDev *rx = add(QStringLiteral("RXE-Room102:2"), QStringLiteral("127.0.1.2"), QStringLiteral("Main"),
-                          QStringLiteral("Floor 1"));
+        CHOIDev *rx = add(QStringLiteral("RXE-Room102:2"), QStringLiteral("127.0.1.2"),
+                          QStringLiteral("Main"), QStringLiteral("Floor 1"));
         rx->SetSearchType(CHOIDev::E_SEARCH_DIRECT);
         rx->SetIPMode(CHOIDev::E_IM_DHCP);
         add(QStringLiteral("TXE-Store"), QStringLiteral("127.0.1.3"), QString(), QString());
@@ -227,17 +246,18 @@ private slots:
         QVERIFY(mgr->SaveDevInfoFile(path));
         const QByteArray raw = readFile(path);
         QVERIFY(raw.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-        QVERIFY(raw.contains("\n        <item"));   // indented
+        QVERIFY(raw.contains("\n        <item")); // indented
 
         const QList<Element> all = elements(raw);
         QVERIFY(!all.isEmpty());
         QStringList paths;
         for (const Element &e : all)
             paths << e.path;
-        const QString dev = QStringLiteral("/vov/devices/item"), sch = QStringLiteral("/vov/devices/schedules");
+        const QString dev = QStringLiteral("/vov/devices/item"),
+                      sch = QStringLiteral("/vov/devices/schedules");
         const QString item = sch + QStringLiteral("/item"), list = item + QStringLiteral("/listtype");
-        QCOMPARE(paths, (QStringList{"/vov", "/vov/devices", dev, sch, item, list, list, item, list, list, item,
-                                     dev, sch, dev, sch}));
+        QCOMPARE(paths, (QStringList{"/vov", "/vov/devices", dev, sch, item, list, list, item, list, list,
+                                     item, dev, sch, dev, sch}));
 
         QCOMPARE(all.at(0).names(), (QStringList{"ver", "custom_multicast_ip", "custom_multicast_ttl"}));
         QCOMPARE(all.at(0).value("ver"), QStringLiteral("1.0"));
@@ -252,7 +272,7 @@ private slots:
         QCOMPARE(tx.value("ip_mode"), QStringLiteral("E_IM_STATIC"));
         QCOMPARE(tx.value("search_type"), QStringLiteral("E_SEARCH_MULTICAST"));
         QCOMPARE(tx.value("hostname_id"), QStringLiteral("1"));
-        QCOMPARE(all.at(11).value("hostname_id"), QStringLiteral("2"));   // "RXE-Room102:2"
+        QCOMPARE(all.at(11).value("hostname_id"), QStringLiteral("2")); // "RXE-Room102:2"
         QCOMPARE(all.at(11).value("ip_mode"), QStringLiteral("E_IM_DHCP"));
         QCOMPARE(all.at(11).value("search_type"), QStringLiteral("E_SEARCH_DIRECT"));
 
@@ -275,8 +295,9 @@ private slots:
     {
         // "hostname_id" is derived from the host name and "custom_multicast_ip" stays 0.
         const QString path = m_dir.filePath(QStringLiteral("notrestored.vov"));
-        QVERIFY(writeFile(path, listFile("<item comm_type=\"E_CT_TELNET\" hostname_id=\"9\" hostname=\"TXE-A:4\"/>\n",
-                                         "custom_multicast_ip=\"1\" custom_multicast_ttl=\"20\"")));
+        QVERIFY(writeFile(
+            path, listFile("<item comm_type=\"E_CT_TELNET\" hostname_id=\"9\" hostname=\"TXE-A:4\"/>\n",
+                           "custom_multicast_ip=\"1\" custom_multicast_ttl=\"20\"")));
         auto mgr = makeRegistry(m_dir);
         QVERIFY(mgr);
         QVERIFY(mgr->ImportDevInfoFile(path));
@@ -307,7 +328,8 @@ private slots:
         // The item is followed by schedules; a dropped item takes them with it and leaves
         // the device before it untouched.
         const QByteArray before = deviceItem("TXE-first") + "<schedules/>\n";
-        const QByteArray schedules = "<schedules>" + scheduleItem("4", "SYSTEM POWER ON", {}) + "</schedules>\n";
+        const QByteArray schedules =
+            "<schedules>" + scheduleItem("4", "SYSTEM POWER ON", {}) + "</schedules>\n";
         const QString path = m_dir.filePath(QStringLiteral("drop.vov"));
         QVERIFY(writeFile(path, listFile(before + item + schedules)));
         auto mgr = makeRegistry(m_dir);
@@ -323,10 +345,10 @@ private slots:
     {
         // Pattern 6 or more (or 0) drops the schedule and its list entries; the entries
         // never land on the schedule before it.
-        const QByteArray schedules = "<schedules>" + scheduleItem("3", "A", {1}) + scheduleItem("6", "B", {2, 3})
-                                     + scheduleItem("0", "C", {4}) + scheduleItem("abc", "D", {5})
-                                     + scheduleItem("4294967301", "E", {6}) + scheduleItem("5", "F", {})
-                                     + "</schedules>\n";
+        const QByteArray schedules = "<schedules>" + scheduleItem("3", "A", {1}) +
+                                     scheduleItem("6", "B", {2, 3}) + scheduleItem("0", "C", {4}) +
+                                     scheduleItem("abc", "D", {5}) + scheduleItem("4294967301", "E", {6}) +
+                                     scheduleItem("5", "F", {}) + "</schedules>\n";
         const QString path = m_dir.filePath(QStringLiteral("scheduledrop.vov"));
         QVERIFY(writeFile(path, listFile(deviceItem("TXE-1") + schedules)));
         auto mgr = makeRegistry(m_dir);
@@ -386,7 +408,7 @@ private slots:
         QCOMPARE(QTime(s->m_u8ExecHour, s->m_u8ExecMinute, s->m_u8ExecSecond), QTime(7, 5, 0));
         QCOMPARE(QDate(s->m_u16StartYear, s->m_u16StartMonth, s->m_u16StartDay), QDate(2026, 1, 5));
         QVERIFY(s->m_bActivited);
-        QCOMPARE(s->m_nEndCount, 0);   // missing numbers read as 0
+        QCOMPARE(s->m_nEndCount, 0); // missing numbers read as 0
         const QString written = m_dir.filePath(QStringLiteral("time-written.vov"));
         QVERIFY(mgr->SaveDevInfoFile(written));
         const QList<Element> all = elements(readFile(written));
@@ -406,14 +428,15 @@ private slots:
         QCOMPARE(hostNames(*mgr), QStringList{"TXE-legacy"});
         QCOMPARE(mgr->GetDevInfoFile(), documentsList());
         QCOMPARE(readFile(documentsList()), content);
-        QVERIFY(QFile::exists(GetLegacyDevListFilePath()));   // left in place
+        QVERIFY(QFile::exists(GetLegacyDevListFilePath())); // left in place
     }
 
     void startUpLoadFallsBackToProductFiles()
     {
         // No device list: one older file per product, read in product order; the same
         // device named in two files is there twice.
-        QVERIFY(writeFile(GetDocumentsPath() + "RXE.vov", listFile(deviceItem("RXE-1") + deviceItem("TXE-9"))));
+        QVERIFY(
+            writeFile(GetDocumentsPath() + "RXE.vov", listFile(deviceItem("RXE-1") + deviceItem("TXE-9"))));
         QVERIFY(writeFile(GetDocumentsPath() + "TXE.vov", listFile(deviceItem("TXE-9"))));
         auto mgr = makeRegistry(m_dir);
         QVERIFY(mgr);
@@ -433,28 +456,34 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("imported");
         QTest::addColumn<QStringList>("devices");
-        const QByteArray two = deviceItem("TXE-1") + "<schedules>" + scheduleItem("4", "A", {}) + "</schedules>\n"
-                               + deviceItem("TXE-2") + "<schedules>" + scheduleItem("4", "B", {});
+        const QByteArray two = deviceItem("TXE-1") + "<schedules>" + scheduleItem("4", "A", {}) +
+                               "</schedules>\n" + deviceItem("TXE-2") + "<schedules>" +
+                               scheduleItem("4", "B", {});
         QTest::newRow("cut short") << listFile(two + "</schedules>").left(listFile(two).size() - 40) << false
                                    << QStringList{"TXE-1", "TXE-2"};
         QTest::newRow("not xml") << QByteArray("this is no device list \x01\x02") << false << QStringList();
         QTest::newRow("empty") << QByteArray() << false << QStringList();
-        QTest::newRow("other top element") << QByteArray("<hoiprod><devices>" + deviceItem("TXE-1") + "</devices></hoiprod>")
-                                           << false << QStringList();
+        QTest::newRow("other top element")
+            << QByteArray("<hoiprod><devices>" + deviceItem("TXE-1") + "</devices></hoiprod>") << false
+            << QStringList();
         QTest::newRow("entity expansion")
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE vov [<!ENTITY a \"aaaaaaaaaa\">"
-                          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-                          "<vov><devices><item name=\"&c;\" comm_type=\"E_CT_TELNET\" hostname=\"TXE-1\"/></devices></vov>")
+                          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+                          "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                          "<vov><devices><item name=\"&c;\" comm_type=\"E_CT_TELNET\" "
+                          "hostname=\"TXE-1\"/></devices></vov>")
             << false << QStringList();
         QTest::newRow("external entity")
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE vov [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-                          "<vov><devices><item name=\"&x;\" comm_type=\"E_CT_TELNET\" hostname=\"TXE-1\"/></devices></vov>")
+                          "<vov><devices><item name=\"&x;\" comm_type=\"E_CT_TELNET\" "
+                          "hostname=\"TXE-1\"/></devices></vov>")
             << false << QStringList();
         QTest::newRow("undeclared entity")
-            << listFile(deviceItem("TXE-1") + "<item name=\"&x;\" comm_type=\"E_CT_TELNET\" hostname=\"TXE-2\"/>")
+            << listFile(deviceItem("TXE-1") +
+                        "<item name=\"&x;\" comm_type=\"E_CT_TELNET\" hostname=\"TXE-2\"/>")
             << false << QStringList{"TXE-1"};
-        QTest::newRow("deep nesting") << listFile(deviceItem("TXE-1") + QByteArray("<a>").repeated(5000)
-                                                  + QByteArray("</a>").repeated(5000) + deviceItem("TXE-2"))
+        QTest::newRow("deep nesting") << listFile(deviceItem("TXE-1") + QByteArray("<a>").repeated(5000) +
+                                                  QByteArray("</a>").repeated(5000) + deviceItem("TXE-2"))
                                       << true << QStringList{"TXE-1", "TXE-2"};
     }
 
@@ -475,13 +504,14 @@ private slots:
 
     void damagedListIsKeptBeforeItIsSavedAgain()
     {
-        const QByteArray whole = listFile(deviceItem("TXE-1") + "<schedules/>\n" + deviceItem("TXE-2") + "<schedules/>\n");
-        const QByteArray content = whole.left(whole.size() - 30);   // cut short
+        const QByteArray whole =
+            listFile(deviceItem("TXE-1") + "<schedules/>\n" + deviceItem("TXE-2") + "<schedules/>\n");
+        const QByteArray content = whole.left(whole.size() - 30); // cut short
         QVERIFY(writeFile(documentsList(), content));
         auto mgr = makeRegistry(m_dir);
         QVERIFY(mgr);
         QVERIFY(mgr->LoadDevInfoFile());
-        QVERIFY(mgr->SaveDevInfoFile());   // what the window does at exit
+        QVERIFY(mgr->SaveDevInfoFile()); // what the window does at exit
         const QStringList backups = QDir(GetDocumentsPath()).entryList({"durezizedavi.vov.damaged-*"});
         QCOMPARE(backups.size(), 1);
         QCOMPARE(readFile(GetDocumentsPath() + backups.first()), content);
@@ -497,12 +527,12 @@ private slots:
         // A product the configuration no longer shows: its rooms and schedules are not in
         // the registry, and the save at exit would drop them from the file for good.
         QTest::newRow("device of a hidden product")
-            << listFile(first + deviceItem("HID-1") + "<schedules>" + scheduleItem("4", "SYSTEM POWER ON", {})
-                        + "</schedules>\n")
+            << listFile(first + deviceItem("HID-1") + "<schedules>" +
+                        scheduleItem("4", "SYSTEM POWER ON", {}) + "</schedules>\n")
             << 2;
         QTest::newRow("schedule of an unknown pattern")
-            << listFile(deviceItem("TXE-1") + "<schedules>" + scheduleItem("7", "SYSTEM POWER ON", {1})
-                        + "</schedules>\n")
+            << listFile(deviceItem("TXE-1") + "<schedules>" + scheduleItem("7", "SYSTEM POWER ON", {1}) +
+                        "</schedules>\n")
             << 1;
     }
 
@@ -523,7 +553,7 @@ private slots:
         QVERIFY(mgr);
         QVERIFY(mgr->LoadDevInfoFile());
         QCOMPARE(mgr->GetDevices().size(), 1);
-        QVERIFY(mgr->SaveDevInfoFile());   // what the window does at exit
+        QVERIFY(mgr->SaveDevInfoFile()); // what the window does at exit
         const QStringList backups = QDir(GetDocumentsPath()).entryList({"durezizedavi.vov.damaged-*"});
         QCOMPARE(backups.size(), leftOut > 0 ? 1 : 0);
         for (const QString &backup : backups) {
@@ -548,13 +578,16 @@ private slots:
         for (int i = 0; i < CDevInfoFile::kMaxListEntries + 50; ++i)
             entries += "<listtype type_time=\"" + QByteArray::number(i) + "\"/>";
         const QByteArray schedules =
-            "<schedules><item type=\"1\" activited=\"yes\" limit_date=\"x\" weekdays=\"-7\" exec_time=\"25:99:x\""
+            "<schedules><item type=\"1\" activited=\"yes\" limit_date=\"x\" weekdays=\"-7\" "
+            "exec_time=\"25:99:x\""
             " start_date=\"99999-13-\" end_type=\"-2\" end_count=\"99999999999\" end_date=\"a-b-c\">"
-            "<listtype type_time=\"x\"/><listtype type_time=\"-4\"/>" + entries + "</item></schedules>\n";
+            "<listtype type_time=\"x\"/><listtype type_time=\"-4\"/>" +
+            entries + "</item></schedules>\n";
         const QString path = m_dir.filePath(QStringLiteral("absurd.vov"));
-        QVERIFY(writeFile(path, listFile(deviceItem("TXE-1", "comm_type=\"E_CT_TELNET\" ip_mode=\"E_IM_BOGUS\""
-                                                             " netmask=\"255.255\" search_type=\"7\"")
-                                         + schedules)));
+        QVERIFY(
+            writeFile(path, listFile(deviceItem("TXE-1", "comm_type=\"E_CT_TELNET\" ip_mode=\"E_IM_BOGUS\""
+                                                         " netmask=\"255.255\" search_type=\"7\"") +
+                                     schedules)));
         auto mgr = makeRegistry(m_dir);
         QVERIFY(mgr);
         QVERIFY(mgr->ImportDevInfoFile(path));
@@ -566,11 +599,13 @@ private slots:
         QCOMPARE(d->GetSearchType(), CHOIDev::E_SEARCH_MULTICAST);
         const T_tagSchedule *s = d->GetSchedules().value(0);
         QVERIFY(s);
-        QVERIFY(!s->m_bActivited);   // "yes" is no decimal number
+        QVERIFY(!s->m_bActivited); // "yes" is no decimal number
         QVERIFY(!s->m_bLimitDate);
         QCOMPARE(s->m_nWeekdays, -7);
-        QCOMPARE((QList<int>{s->m_u8ExecHour, s->m_u8ExecMinute, s->m_u8ExecSecond}), (QList<int>{25, 99, 0}));
-        QCOMPARE((QList<int>{s->m_u16StartYear, s->m_u16StartMonth, s->m_u16StartDay}), (QList<int>{0, 13, 0}));
+        QCOMPARE((QList<int>{s->m_u8ExecHour, s->m_u8ExecMinute, s->m_u8ExecSecond}),
+                 (QList<int>{25, 99, 0}));
+        QCOMPARE((QList<int>{s->m_u16StartYear, s->m_u16StartMonth, s->m_u16StartDay}),
+                 (QList<int>{0, 13, 0}));
         QCOMPARE(s->m_nEndType, 0);
         QCOMPARE(s->m_nEndCount, std::numeric_limits<qint32>::max());
         QCOMPARE(s->m_u16EndYear + s->m_u16EndMonth + s->m_u16EndDay, 0);
@@ -598,7 +633,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("huge.vov"));
         QVERIFY(writeFile(path, listFile(deviceItem("TXE-1"))));
         QFile file(path);
-        QVERIFY(file.resize(CDevInfoFile::kMaxFileBytes + 1));   // sparse: no time spent writing
+        QVERIFY(file.resize(CDevInfoFile::kMaxFileBytes + 1)); // sparse: no time spent writing
         auto mgr = makeRegistry(m_dir);
         QVERIFY(mgr);
         QCOMPARE(CDevInfoFile::Import(*mgr, path), CDevInfoFile::E_RR_TOO_LARGE);
@@ -663,7 +698,7 @@ private slots:
             setrlimit(RLIMIT_FSIZE, &size);
             signal(SIGXFSZ, SIG_DFL);
             big->SaveDevInfoFile(path);
-            _exit(0);   // only when the save never reached the limit
+            _exit(0); // only when the save never reached the limit
         }
         int status = 0;
         QCOMPARE(waitpid(pid, &status, 0), pid);
@@ -766,7 +801,8 @@ private slots:
         const QList<CHOIDev *> devices = mgr->GetDevices();
         for (int row = 0; row < devices.size(); ++row) {
             const CHOIDev *d = devices.at(row);
-            const QStringList expected{d->GetIpAddr(), d->GetMac(), d->GetBuilding(), d->GetFloor(), d->GetHostName()};
+            const QStringList expected{d->GetIpAddr(), d->GetMac(), d->GetBuilding(), d->GetFloor(),
+                                       d->GetHostName()};
             for (int col = 0; col < 5; ++col) {
                 const QJsonObject c = cells.value(letters.at(col) + QString::number(row + 2)).toObject();
                 // openpyxl reads an empty text cell as no value.

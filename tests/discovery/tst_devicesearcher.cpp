@@ -32,8 +32,9 @@ public:
     bool listen()
     {
         return m_listen.bind(QHostAddress::AnyIPv4, 3333,
-                             QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)
-            && m_listen.joinMulticastGroup(kGroup, QNetworkInterface::interfaceFromName(QStringLiteral("lo")));
+                             QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint) &&
+               m_listen.joinMulticastGroup(kGroup,
+                                           QNetworkInterface::interfaceFromName(QStringLiteral("lo")));
     }
 
     void addAnswer(const QString &from, const QByteArray &datagram)
@@ -45,7 +46,7 @@ public:
 
     QList<QByteArray> requests;
     QList<QHostAddress> requesters;
-    int answerOnlyRequest = 0;   // 0: answer every request; n: only the n-th
+    int answerOnlyRequest = 0; // 0: answer every request; n: only the n-th
     int answerDelayMs = 0;
 
 private slots:
@@ -102,8 +103,10 @@ private slots:
         units.addAnswer(QStringLiteral("127.0.1.9"), ReplyDatagram::make("not-a-mac"));
         units.addAnswer(QStringLiteral("127.0.1.9"), ReplyDatagram::make(macA).left(45));
         units.addAnswer(QStringLiteral("127.0.1.9"), QByteArray(900, 'x'));
-        units.addAnswer(QStringLiteral("127.0.1.1"), ReplyDatagram::make(macA, "Room A", "Main", "1F", "OVX-TX-A"));
-        units.addAnswer(QStringLiteral("127.0.1.2"), ReplyDatagram::make(macB, "Room B", "Main", "2F", "OVX-RX-B"));
+        units.addAnswer(QStringLiteral("127.0.1.1"),
+                        ReplyDatagram::make(macA, "Room A", "Main", "1F", "OVX-TX-A"));
+        units.addAnswer(QStringLiteral("127.0.1.2"),
+                        ReplyDatagram::make(macB, "Room B", "Main", "2F", "OVX-RX-B"));
         // The same MAC again from another address: already announced.
         units.addAnswer(QStringLiteral("127.0.1.3"), ReplyDatagram::make(macA, "Elsewhere"));
 
@@ -177,9 +180,9 @@ private slots:
         QVERIFY(searcher.Start());
         QVERIFY(stopped.wait(5000));
         QCOMPARE(stopped.count(), 1);
-        QCOMPARE(found.count(), 2);   // the reported MACs start empty again
+        QCOMPARE(found.count(), 2); // the reported MACs start empty again
         QCOMPARE(bursts.last().at(1).toInt(), 3);
-        QCOMPARE(bursts.at(burstsBefore).at(1).toInt(), 1);   // the second search counts from one
+        QCOMPARE(bursts.at(burstsBefore).at(1).toInt(), 1); // the second search counts from one
         QCOMPARE(bursts.count(), burstsBefore + 3);
     }
 
@@ -208,9 +211,11 @@ private slots:
         for (int i = 0; i < fleet; ++i) {
             const QByteArray mac = QStringLiteral("00:22:44:66:%1:%2")
                                        .arg(i / 256, 2, 16, QLatin1Char('0'))
-                                       .arg(i % 256, 2, 16, QLatin1Char('0')).toLatin1();
-            units.addAnswer(QStringLiteral("127.0.%1.%2").arg(10 + i / 200).arg(1 + i % 200),
-                            ReplyDatagram::make(mac, "Room", "Main", "1F", "OVX-RX-" + QByteArray::number(i)));
+                                       .arg(i % 256, 2, 16, QLatin1Char('0'))
+                                       .toLatin1();
+            units.addAnswer(
+                QStringLiteral("127.0.%1.%2").arg(10 + i / 200).arg(1 + i % 200),
+                ReplyDatagram::make(mac, "Room", "Main", "1F", "OVX-RX-" + QByteArray::number(i)));
         }
         QDeviceSearcher searcher(3);
         QSignalSpy found(&searcher, &QDeviceSearcher::OnFoundDevice);
@@ -242,10 +247,13 @@ private slots:
         const int flood = 300;
         for (int i = 0; i < flood; ++i) {
             QByteArray reply(72, '\0');
-            ReplyDatagram::put(reply, 40, 32, QStringLiteral("00:33:55:77:%1:%2")
-                                                  .arg(i / 256, 2, 16, QLatin1Char('0'))
-                                                  .arg(i % 256, 2, 16, QLatin1Char('0')).toLatin1());
-            QCOMPARE(unit.writeDatagram(reply, QHostAddress(QStringLiteral("127.0.0.2")), 3334), qint64(reply.size()));
+            ReplyDatagram::put(reply, 40, 32,
+                               QStringLiteral("00:33:55:77:%1:%2")
+                                   .arg(i / 256, 2, 16, QLatin1Char('0'))
+                                   .arg(i % 256, 2, 16, QLatin1Char('0'))
+                                   .toLatin1());
+            QCOMPARE(unit.writeDatagram(reply, QHostAddress(QStringLiteral("127.0.0.2")), 3334),
+                     qint64(reply.size()));
         }
         QTRY_COMPARE(found.count(), flood);
         QTRY_VERIFY(foundWhenTheLoopRan > 0);
@@ -266,7 +274,7 @@ private slots:
 
         QVERIFY(!searcher.Start());
         QVERIFY(!searcher.IsRunning());
-        QCOMPARE(failed.count(), 0);   // reported from the event loop, after the caller's own signals
+        QCOMPARE(failed.count(), 0); // reported from the event loop, after the caller's own signals
         QVERIFY(failed.wait(5000));
         QCOMPARE(failed.count(), 1);
         QVERIFY(failed.at(0).at(0).toString().contains(QStringLiteral("3334")));

@@ -17,8 +17,9 @@ QHash<QByteArray, Announcement> byMac(const QSignalSpy &found)
 {
     QHash<QByteArray, Announcement> out;
     for (const QList<QVariant> &a : found)
-        out.insert(a.at(0).toByteArray(), {a.at(0).toByteArray(), a.at(1).toByteArray(), a.at(2).toByteArray(),
-                                           a.at(3).toByteArray(), a.at(4).toByteArray(), a.at(5).toByteArray()});
+        out.insert(a.at(0).toByteArray(),
+                   {a.at(0).toByteArray(), a.at(1).toByteArray(), a.at(2).toByteArray(),
+                    a.at(3).toByteArray(), a.at(4).toByteArray(), a.at(5).toByteArray()});
     return out;
 }
 } // namespace
@@ -72,7 +73,7 @@ private slots:
         QCOMPARE(fleet.invalidDiscoveryRequests(), 0);
 
         const auto announced = byMac(found);
-        QCOMPARE(announced.size(), found.count());   // nothing announced twice
+        QCOMPARE(announced.size(), found.count()); // nothing announced twice
         for (UnitSim *unit : qAsConst(good)) {
             const QByteArray mac = unit->mac().toUtf8();
             QVERIFY2(announced.contains(mac), mac.constData());
@@ -92,7 +93,8 @@ private slots:
         QVERIFY(announced.contains(shortReply->mac().toUtf8()));
         const Announcement &cut = announced.value(shortReply->mac().toUtf8());
         QCOMPARE(cut.ip, shortReply->ip().toLatin1());
-        QVERIFY(cut.hostName.isEmpty() && cut.display.isEmpty() && cut.building.isEmpty() && cut.floor.isEmpty());
+        QVERIFY(cut.hostName.isEmpty() && cut.display.isEmpty() && cut.building.isEmpty() &&
+                cut.floor.isEmpty());
         QCOMPARE(found.count(), good.size() + 1);
     }
 };

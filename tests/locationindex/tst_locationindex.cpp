@@ -374,7 +374,7 @@ private slots:
         a->slotOnDevConnect();
         c->slotOnDevConnect();
         QCOMPARE(m_pIndex->OnlineCount(), 2);
-        QCOMPARE(m_pIndex->UnitCount(), 3);   // a, c, d
+        QCOMPARE(m_pIndex->UnitCount(), 3); // a, c, d
     }
 };
 

@@ -73,7 +73,8 @@ private slots:
         QVERIFY(config.m_bLogEnable);
         QCOMPARE(config.Products().size(), 1);
         const ProductInfo *p = config.Products().first();
-        QVERIFY(p->m_strId.isEmpty() && p->m_strName.isEmpty() && p->m_strType.isEmpty() && p->m_strTx.isEmpty());
+        QVERIFY(p->m_strId.isEmpty() && p->m_strName.isEmpty() && p->m_strType.isEmpty() &&
+                p->m_strTx.isEmpty());
         QVERIFY(p->m_strParamPrefix.isEmpty() && p->m_strEdidPath.isEmpty());
         QVERIFY(!p->m_bOldApi);
         QCOMPARE(p->m_arrGainChannels, (std::array<bool, 4>{}));
@@ -107,14 +108,14 @@ private slots:
 
     void showNoSkipsAndTxLinks()
     {
-        const ProductConfig config = parse(
-            "<hoiprod>"
-            "<product id=\"RXE\" type=\"rx\" tx=\"TXE||TXH|NONE|TXW\"/>"
-            "<product id=\"TXE\" type=\"tx\" show=\"y\"/>"
-            "<product id=\"TXH\" type=\"tx\" show=\"no\"/>"
-            "<product id=\"TXW\" type=\"tx\" show=\"maybe\"/>"
-            "<product id=\"TXE\" name=\"second with the same id\" type=\"tx\"/>"
-            "</hoiprod>");
+        const ProductConfig config =
+            parse("<hoiprod>"
+                  "<product id=\"RXE\" type=\"rx\" tx=\"TXE||TXH|NONE|TXW\"/>"
+                  "<product id=\"TXE\" type=\"tx\" show=\"y\"/>"
+                  "<product id=\"TXH\" type=\"tx\" show=\"no\"/>"
+                  "<product id=\"TXW\" type=\"tx\" show=\"maybe\"/>"
+                  "<product id=\"TXE\" name=\"second with the same id\" type=\"tx\"/>"
+                  "</hoiprod>");
         QVERIFY(config.IsOk());
         QCOMPARE(ids(config), (QStringList{"RXE", "TXE", "TXW", "TXE"}));
         const ProductInfo *rx = config.Products().at(0);
@@ -144,7 +145,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << false << QStringList{};
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe garbage", 12) << false << QStringList{};
         QTest::newRow("cut after one product")
-            << QByteArray("<hoiprod><product id=\"A\"/><product id=\"B\" name=\"x") << true << QStringList{"A"};
+            << QByteArray("<hoiprod><product id=\"A\"/><product id=\"B\" name=\"x") << true
+            << QStringList{"A"};
         QTest::newRow("mismatched tags")
             << QByteArray("<hoiprod><product id=\"A\"/><x></y><product id=\"B\"/></hoiprod>") << true
             << QStringList{"A"};
@@ -153,7 +155,9 @@ private slots:
         QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE hoiprod [<!ENTITY a \"aaaaaaaaaa\">";
         for (int i = 1; i < 10; ++i)
             laughs += QStringLiteral("<!ENTITY a%1 \"&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;\">")
-                          .arg(i).arg(i == 1 ? QString() : QString::number(i - 1)).toLatin1();
+                          .arg(i)
+                          .arg(i == 1 ? QString() : QString::number(i - 1))
+                          .toLatin1();
         laughs += "]><hoiprod><product id=\"&a9;\"/></hoiprod>";
         QTest::newRow("entity expansion") << laughs << false << QStringList{};
         QTest::newRow("nested product ignored")
@@ -189,8 +193,8 @@ private slots:
     {
         QFETCH(QByteArray, value);
         QFETCH(int, count);
-        const ProductConfig config =
-            parse("<hoiprod><product id=\"A\" vol_mic_count=\"" + value + "\" vol_line_in_count=\"" + value + "\"/></hoiprod>");
+        const ProductConfig config = parse("<hoiprod><product id=\"A\" vol_mic_count=\"" + value +
+                                           "\" vol_line_in_count=\"" + value + "\"/></hoiprod>");
         QVERIFY(config.IsOk());
         QCOMPARE(config.Products().first()->m_nMicCount, count);
         QCOMPARE(config.Products().first()->m_nLineInCount, count);

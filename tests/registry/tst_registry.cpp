@@ -40,12 +40,12 @@ private slots:
         CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
         QVERIFY(!mgr.LoadProductConfig(m_dir.filePath("missing.xml")));
         QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
-        QCOMPARE(mgr.GetProducts().size(), 3);   // "show" no is left out
+        QCOMPARE(mgr.GetProducts().size(), 3); // "show" no is left out
 
         QVERIFY(mgr.FindProduct("TXE-101"));
         QCOMPARE(mgr.FindProduct("RXE-7:2")->m_strName, QString("Decoder"));
-        QVERIFY(!mgr.FindProduct("txe-101"));     // case-sensitive
-        QVERIFY(!mgr.FindProduct("ODD-1"));       // type neither tx nor rx
+        QVERIFY(!mgr.FindProduct("txe-101")); // case-sensitive
+        QVERIFY(!mgr.FindProduct("ODD-1"));   // type neither tx nor rx
         QVERIFY(!mgr.FindProduct("HID-1"));
         QVERIFY(!mgr.FindProduct(""));
 
@@ -71,13 +71,13 @@ private slots:
 
         QStringList buildings;
         QCOMPARE(mgr.GetBuildings(buildings), 2);
-        QCOMPARE(buildings, QStringList({"beta", "Alpha"}));   // device-list order
+        QCOMPARE(buildings, QStringList({"beta", "Alpha"})); // device-list order
         QStringList floors;
         QCOMPARE(mgr.GetFloors("beta", floors), 2);
         QCOMPARE(floors, QStringList({"1F", "2F"}));
         QCOMPARE(mgr.GetFloors("Beta", floors), 0);
         QList<CHOIDev *> devices;
-        QCOMPARE(mgr.GetRoomDevices("beta", "2F", devices), 1);   // one per MAC
+        QCOMPARE(mgr.GetRoomDevices("beta", "2F", devices), 1); // one per MAC
         QCOMPARE(mgr.GetUnlocatedDevices(devices), 1);
         QCOMPARE(devices.first(), loose);
 
@@ -92,7 +92,7 @@ private slots:
         QVERIFY(!mgr.RemoveDevice(a));
         QCOMPARE(mgr.GetDevices().size(), 4);
         QPointer<CHOIDev> gone(a);
-        QTRY_VERIFY(gone.isNull());   // deferred deletion
+        QTRY_VERIFY(gone.isNull()); // deferred deletion
     }
 
     void repliesDuringBackgroundAndUserCycles()
@@ -133,7 +133,7 @@ private slots:
         mgr.slotOnFoundDevice("", "Room 9", "South", "2F", "TXE-9", "127.0.9.10", 0);
         QCOMPARE(mgr.GetDevices().size(), 1);
         QCOMPARE(dev->GetBuilding(), QString("South"));
-        QCOMPARE(dev->GetMac(), QString("02:00:00:00:00:09"));   // kept, not wiped
+        QCOMPARE(dev->GetMac(), QString("02:00:00:00:00:09")); // kept, not wiped
         mgr.slotOnFoundDevice("02:00:00:00:00:09", "Room 9", "South", "2F", "TXE-9", "999.1.1.1", 0);
         QCOMPARE(dev->GetIpAddr(), QString("127.0.9.10"));
 
@@ -203,7 +203,7 @@ private slots:
     void removingPlaces_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("where");   // building, "building/floor" or a unit's host name
+        QTest::addColumn<QString>("where"); // building, "building/floor" or a unit's host name
         QTest::addColumn<QStringList>("gone");
 
         // North/1F: 101 (+ shadow 111 filed in South), 102; North/2F: 201; South/1F: 301;
@@ -215,8 +215,8 @@ private slots:
             << int(T_tagLocation::E_LK_BUILDING) << "Ungrouped" << QStringList{"501"};
         QTest::newRow("the unassigned node")
             << int(T_tagLocation::E_LK_UNGROUPED) << "" << QStringList{"401"};
-        QTest::newRow("one unit with its shadow") << int(T_tagLocation::E_LK_UNIT) << "101"
-                                                  << QStringList{"111", "101"};
+        QTest::newRow("one unit with its shadow")
+            << int(T_tagLocation::E_LK_UNIT) << "101" << QStringList{"111", "101"};
         QTest::newRow("one unit") << int(T_tagLocation::E_LK_UNIT) << "301" << QStringList{"301"};
         QTest::newRow("nothing for no place") << int(T_tagLocation::E_LK_NONE) << "" << QStringList();
         QTest::newRow("an unknown building") << int(T_tagLocation::E_LK_BUILDING) << "East" << QStringList();
@@ -241,7 +241,7 @@ private slots:
         add("301", "02:00:00:00:03:01", "South", "1F");
         add("401", "02:00:00:00:04:01", "North", "");
         add("501", "02:00:00:00:05:01", "Ungrouped", "1F");
-        add("111", "02:00:00:00:01:01", "South", "1F");   // a second entry of unit 101
+        add("111", "02:00:00:00:01:01", "South", "1F"); // a second entry of unit 101
 
         T_tagLocation place;
         place.eKind = static_cast<T_tagLocation::E_Kind>(kind);
@@ -254,7 +254,7 @@ private slots:
         connect(&mgr, &CHOIDevMgr::OnDeviceNotify, this, [&](CHOIDev *pDev, E_DeviceNotify eNotify) {
             QCOMPARE(eNotify, E_DN_DELETED);
             QVERIFY(!mgr.GetDevices().contains(pDev));
-            told << pDev->GetHostName().mid(4);   // alive while told
+            told << pDev->GetHostName().mid(4); // alive while told
         });
         QSignalSpy takeOver(&mgr.GetLocationIndex(), &CLocationIndex::OnUnitAdded);
         QList<QPointer<CHOIDev>> going;
@@ -263,7 +263,7 @@ private slots:
 
         QCOMPARE(mgr.RemoveDevicesUnder(place), gone.size());
         QCOMPARE(told, gone);
-        QCOMPARE(takeOver.size(), 0);   // no shadow stands in for a unit that goes anyway
+        QCOMPARE(takeOver.size(), 0); // no shadow stands in for a unit that goes anyway
         QCOMPARE(mgr.GetDevices().size(), devs.size() - gone.size());
         for (const QPointer<CHOIDev> &dev : going)
             QTRY_VERIFY(dev.isNull());
@@ -277,7 +277,7 @@ private slots:
         CHOIDev *off = addDevice(mgr, "TXE-2", "02:00:00:00:00:02", "10.0.0.2", "North", "1F");
         CHOIDev *offShadow = addDevice(mgr, "TXE-3", "02:00:00:00:00:01", "10.0.0.3", "South", "1F");
         CHOIDev *offLoose = addDevice(mgr, "TXE-4", "", "10.0.0.4", "", "");
-        on->slotOnDevConnect();   // as if its channel had connected; nothing is opened
+        on->slotOnDevConnect(); // as if its channel had connected; nothing is opened
         QList<CHOIDev *> told;
         connect(&mgr, &CHOIDevMgr::OnDeviceNotify, this, [&](CHOIDev *pDev, E_DeviceNotify eNotify) {
             if (eNotify == E_DN_DELETED)
@@ -383,7 +383,8 @@ private slots:
         // Received lines show host names in their display form and stay short.
         CHOIDev *dev = addDevice(mgr, "TXE-5", "02:00:00:00:00:05", "10.0.0.5", "b", "f");
         emit dev->OnRecvData("rsp get dev pos room TXE-5\r\n");
-        QVERIFY2(log.last().first().toString().endsWith("Device('Encoder-5') recv data [rsp get dev pos room Encoder-5]"),
+        QVERIFY2(log.last().first().toString().endsWith(
+                     "Device('Encoder-5') recv data [rsp get dev pos room Encoder-5]"),
                  qPrintable(log.last().first().toString()));
         emit dev->OnRecvData(QByteArray(1024 * 1024, 'x'));
         QVERIFY(log.last().first().toString().size() < 2000);
@@ -394,7 +395,9 @@ private slots:
         QCOMPARE(log.size(), 1);
         const QString line = log.first().first().toString();
         QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - Search start\\.\\.\\.$")
-                     .match(line).hasMatch(), qPrintable(line));
+                     .match(line)
+                     .hasMatch(),
+                 qPrintable(line));
     }
 };
 

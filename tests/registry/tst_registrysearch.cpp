@@ -69,12 +69,12 @@ private slots:
         QSignalSpy notify(&mgr, &CHOIDevMgr::OnDeviceNotify);
 
         QVERIFY(mgr.StartSearch(false));
-        QVERIFY(!mgr.StartSearch(true));   // a cycle is running
+        QVERIFY(!mgr.StartSearch(true)); // a cycle is running
         QCOMPARE(starts.size(), 1);
 
         QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), 50, 60000);
-        QCOMPARE(stops.first().at(0).toInt(), 0);        // end of the multicast phase
-        QCOMPARE(stops.last().at(1).toBool(), false);    // the flag given to StartSearch
+        QCOMPARE(stops.first().at(0).toInt(), 0);     // end of the multicast phase
+        QCOMPARE(stops.last().at(1).toBool(), false); // the flag given to StartSearch
         QCOMPARE(mgr.GetState(), int(CHOIDevMgr::E_ST_IDLE));
 
         QCOMPARE(mgr.GetDevices().size(), 50);
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(stats.last().at(0).toUInt(), 2u);
         QCOMPARE(stats.last().at(1).toUInt(), 1u);
         QCOMPARE(mgr.GetDevices().size(), 2);
-        QCOMPARE(stops.size(), 2);   // background checks end no search
+        QCOMPARE(stops.size(), 2); // background checks end no search
 
         first->setOnline(true);
         runBackgroundCheck(mgr);
@@ -179,13 +179,14 @@ private slots:
     {
         UnitSimFleet fleet;
         for (int i = 0; i < 10; ++i) {
-            UnitSim *unit = fleet.addUnit(UnitSetup::Type::RX, QStringLiteral("RXE-%1").arg(i), "North", "1F");
-            unit->setAnswerDelay(100 + 60 * i);   // updates end one after another
+            UnitSim *unit =
+                fleet.addUnit(UnitSetup::Type::RX, QStringLiteral("RXE-%1").arg(i), "North", "1F");
+            unit->setAnswerDelay(100 + 60 * i); // updates end one after another
         }
         Timing &t = Timing::instance();
         const Timing saved = t;
         t.onlineFirstRunMs = 50;
-        t.onlineCheckMs = 100;   // several background rounds while the updates run
+        t.onlineCheckMs = 100; // several background rounds while the updates run
         CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
         QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
         QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
@@ -210,7 +211,7 @@ private slots:
         QSignalSpy log(&mgr, &CHOIDevMgr::OnProgressLog);
         QVERIFY(mgr.StartSearch(true));
         QTRY_VERIFY_WITH_TIMEOUT(hasLogLine(log, "Device('Decoder-1') is updated."), 10000);
-        QCOMPARE(stops.size(), 1);   // only the end of the multicast phase so far
+        QCOMPARE(stops.size(), 1); // only the end of the multicast phase so far
         QVERIFY(mgr.RemoveDevice(mgr.FindDeviceByMac(slow->mac())));
         QCOMPARE(stops.size(), 2);
         QCOMPARE(lastSearchStopCount(stops), 1);
@@ -228,7 +229,7 @@ private slots:
         QVERIFY(hasLogLine(log, "The search is complete."));
         QTest::qWait(200);
         QCOMPARE(stops.size(), 1);
-        QVERIFY(mgr.StartSearch(true));   // idle again
+        QVERIFY(mgr.StartSearch(true)); // idle again
     }
 
     void runtimeRepliesReachTheUsageDatabase()
@@ -246,7 +247,7 @@ private slots:
         QVERIFY(mgr.StartSearch(true));
         QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), 1, 30000);
 
-        runBackgroundCheck(mgr);   // asks every online device for its run time
+        runBackgroundCheck(mgr); // asks every online device for its run time
         const QString today = QDate::currentDate().toString("yyyy-MM-dd");
         QString usetime, starttime;
         QTRY_VERIFY(mgr.GetSqlite().SelectDataFromMacandDate(unit->mac(), today, usetime, starttime));

@@ -77,9 +77,10 @@ private slots:
 
     void init()
     {
-        m_path = m_dir.filePath(QStringLiteral("%1.db").arg(QTest::currentDataTag()
-                                     ? QString::fromLatin1(QTest::currentTestFunction()) + QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())))
-                                     : QString::fromLatin1(QTest::currentTestFunction())));
+        m_path = m_dir.filePath(QStringLiteral("%1.db").arg(
+            QTest::currentDataTag() ? QString::fromLatin1(QTest::currentTestFunction()) +
+                                          QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())))
+                                    : QString::fromLatin1(QTest::currentTestFunction())));
         QFile::remove(m_path);
     }
 
@@ -103,10 +104,12 @@ private slots:
             QVERIFY(db.IsTableExist(QStringLiteral("report")));
         }
         RawConnection raw(m_path);
-        QCOMPARE(raw.column(QStringLiteral("select sql from sqlite_master where type='table'")),
-                 QStringList{QStringLiteral("CREATE TABLE report ( type int,mac varchar(64), date varchar(64), "
-                                            "usetime varchar(64),starttime varchar(64))")});
-        QCOMPARE(raw.column(QStringLiteral("select name from sqlite_master where type='index' and tbl_name='report'")),
+        QCOMPARE(
+            raw.column(QStringLiteral("select sql from sqlite_master where type='table'")),
+            QStringList{QStringLiteral("CREATE TABLE report ( type int,mac varchar(64), date varchar(64), "
+                                       "usetime varchar(64),starttime varchar(64))")});
+        QCOMPARE(raw.column(QStringLiteral(
+                     "select name from sqlite_master where type='index' and tbl_name='report'")),
                  QStringList{QStringLiteral("report_mac_date")});
     }
 
@@ -118,35 +121,46 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("rows");
 
-        QTest::newRow("5400 s at 10:00, then 5700 s five minutes later") << QStringList{}
-            << QStringList{"2026-06-10 10:00:00 5400"} << QStringList{"2026-06-10 01:30"};
-        QTest::newRow("same period updates") << QStringList{}
-            << QStringList{"2026-06-10 10:00:00 5400", "2026-06-10 10:05:00 5700"} << QStringList{"2026-06-10 01:35"};
-        QTest::newRow("restart adds the new period") << QStringList{}
-            << QStringList{"2026-06-10 10:00:00 10800", "2026-06-10 10:10:00 600"} << QStringList{"2026-06-10 03:10"};
-        QTest::newRow("replies after a restart do not add again") << QStringList{}
-            << QStringList{"2026-06-10 10:00:00 10800", "2026-06-10 10:10:00 600",
-                           "2026-06-10 10:10:05 605", "2026-06-10 10:15:00 900"}
+        QTest::newRow("5400 s at 10:00, then 5700 s five minutes later")
+            << QStringList{} << QStringList{"2026-06-10 10:00:00 5400"} << QStringList{"2026-06-10 01:30"};
+        QTest::newRow("same period updates")
+            << QStringList{} << QStringList{"2026-06-10 10:00:00 5400", "2026-06-10 10:05:00 5700"}
+            << QStringList{"2026-06-10 01:35"};
+        QTest::newRow("restart adds the new period")
+            << QStringList{} << QStringList{"2026-06-10 10:00:00 10800", "2026-06-10 10:10:00 600"}
+            << QStringList{"2026-06-10 03:10"};
+        QTest::newRow("replies after a restart do not add again")
+            << QStringList{}
+            << QStringList{"2026-06-10 10:00:00 10800", "2026-06-10 10:10:00 600", "2026-06-10 10:10:05 605",
+                           "2026-06-10 10:15:00 900"}
             << QStringList{"2026-06-10 03:15"};
-        QTest::newRow("second period of a day keeps the first") << QStringList{}
+        QTest::newRow("second period of a day keeps the first")
+            << QStringList{}
             << QStringList{"2026-06-10 10:00:00 7200", "2026-06-10 14:05:00 300", "2026-06-10 14:10:00 600",
                            "2026-06-10 16:00:00 7200"}
             << QStringList{"2026-06-10 04:00"};
-        QTest::newRow("on since yesterday 22:00, seen at 09:15") << QStringList{}
-            << QStringList{"2026-06-10 09:15:00 40500"} << QStringList{"2026-06-09 02:00", "2026-06-10 09:15"};
-        QTest::newRow("three-day run") << QStringList{}
-            << QStringList{"2026-06-10 09:15:00 220500", "2026-06-10 09:15:05 220505", "2026-06-10 11:40:00 229200"}
+        QTest::newRow("on since yesterday 22:00, seen at 09:15")
+            << QStringList{} << QStringList{"2026-06-10 09:15:00 40500"}
+            << QStringList{"2026-06-09 02:00", "2026-06-10 09:15"};
+        QTest::newRow("three-day run")
+            << QStringList{}
+            << QStringList{"2026-06-10 09:15:00 220500", "2026-06-10 09:15:05 220505",
+                           "2026-06-10 11:40:00 229200"}
             << QStringList{"2026-06-07 04:00", "2026-06-08 24:00", "2026-06-09 24:00", "2026-06-10 11:40"};
-        QTest::newRow("a period crossing midnight") << QStringList{}
+        QTest::newRow("a period crossing midnight")
+            << QStringList{}
             << QStringList{"2026-06-09 23:59:00 3540", "2026-06-10 00:05:00 3900", "2026-06-10 00:10:00 4200"}
             << QStringList{"2026-06-09 01:00", "2026-06-10 00:10"};
-        QTest::newRow("midnight keeps the start day's earlier period") << QStringList{}
+        QTest::newRow("midnight keeps the start day's earlier period")
+            << QStringList{}
             << QStringList{"2026-06-09 10:00:00 7200", "2026-06-09 23:00:00 3600", "2026-06-10 00:30:00 9000"}
             << QStringList{"2026-06-09 04:00", "2026-06-10 00:30"};
-        QTest::newRow("hours beyond 99") << QStringList{"2026-06-10 99:30 2026-06-06 00:00:00"}
-            << QStringList{"2026-06-10 12:00:00 3600"} << QStringList{"2026-06-10 100:30"};
-        QTest::newRow("start day of another period, stored earlier") << QStringList{"2026-06-09 01:00 2026-06-09 08:00:00"}
-            << QStringList{"2026-06-10 01:00:00 7200"} << QStringList{"2026-06-09 02:00", "2026-06-10 01:00"};
+        QTest::newRow("hours beyond 99")
+            << QStringList{"2026-06-10 99:30 2026-06-06 00:00:00"} << QStringList{"2026-06-10 12:00:00 3600"}
+            << QStringList{"2026-06-10 100:30"};
+        QTest::newRow("start day of another period, stored earlier")
+            << QStringList{"2026-06-09 01:00 2026-06-09 08:00:00"} << QStringList{"2026-06-10 01:00:00 7200"}
+            << QStringList{"2026-06-09 02:00", "2026-06-10 01:00"};
         QTest::newRow("existing days are completed, not duplicated")
             << QStringList{"2026-06-10 00:20 2026-06-08 01:00:00"}
             << QStringList{"2026-06-10 00:30:00 172800"}
@@ -192,7 +206,8 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::newRow("negative") << QByteArray("-5") << int(CSqliteOperate::E_RR_REJECTED);
         QTest::newRow("absurd") << QByteArray("999999999999") << int(CSqliteOperate::E_RR_REJECTED);
-        QTest::newRow("beyond 64 bits") << QByteArray("99999999999999999999999") << int(CSqliteOperate::E_RR_REJECTED);
+        QTest::newRow("beyond 64 bits")
+            << QByteArray("99999999999999999999999") << int(CSqliteOperate::E_RR_REJECTED);
         QTest::newRow("not a number") << QByteArray("soon") << int(CSqliteOperate::E_RR_REJECTED);
         QTest::newRow("empty") << QByteArray("") << int(CSqliteOperate::E_RR_REJECTED);
         QTest::newRow("zero") << QByteArray("0") << int(CSqliteOperate::E_RR_RECORDED);
@@ -207,7 +222,8 @@ private slots:
         Clock::setNow(at(QStringLiteral("2026-06-10 10:00:00")));
         QCOMPARE(int(db.RecordRuntime(kMac, reply)), result);
         QCOMPARE(rowsOf(db, kMac), result == CSqliteOperate::E_RR_REJECTED
-                                       ? QStringList{} : QStringList{QStringLiteral("2026-06-10 00:00")});
+                                       ? QStringList{}
+                                       : QStringList{QStringLiteral("2026-06-10 00:00")});
     }
 
     void replyWithoutNumberLeavesTheDayAlone()
@@ -253,7 +269,8 @@ private slots:
         QCOMPARE(db.RecordRuntime(mac, 5700), CSqliteOperate::E_RR_RECORDED);
 
         QList<T_tagReporting> rows;
-        QCOMPARE(db.SelectSomeData(0, mac, QStringLiteral("2026-06-01"), QStringLiteral("2026-06-30"), rows), 1);
+        QCOMPARE(db.SelectSomeData(0, mac, QStringLiteral("2026-06-01"), QStringLiteral("2026-06-30"), rows),
+                 1);
         QCOMPARE(rows.at(0).mac, mac);
         QCOMPARE(rows.at(0).usetime, QStringLiteral("01:35"));
         QCOMPARE(rowsOf(db, kMac), QStringList{QStringLiteral("2026-06-10 00:10")});
@@ -268,14 +285,18 @@ private slots:
                                   QStringLiteral("2026-06-0%1 08:00:00").arg(day)));
         QVERIFY(db.InsertData(1, kMac, QStringLiteral("2026-06-03"), QStringLiteral("02:00"), QString()));
         QList<T_tagReporting> rows{T_tagReporting{}};
-        QCOMPARE(db.SelectSomeData(0, kMac, QStringLiteral("2026-06-02"), QStringLiteral("2026-06-04"), rows), 4);
+        QCOMPARE(db.SelectSomeData(0, kMac, QStringLiteral("2026-06-02"), QStringLiteral("2026-06-04"), rows),
+                 4);
         QCOMPARE(rows.at(1).date, QStringLiteral("2026-06-02"));
         QCOMPARE(rows.at(3).date, QStringLiteral("2026-06-04"));
         QList<T_tagReporting> display;
-        QCOMPARE(db.SelectSomeData(1, kMac, QStringLiteral("2026-06-01"), QStringLiteral("2026-06-30"), display), 1);
+        QCOMPARE(
+            db.SelectSomeData(1, kMac, QStringLiteral("2026-06-01"), QStringLiteral("2026-06-30"), display),
+            1);
         QCOMPARE(display.at(0).usetime, QStringLiteral("02:00"));
         QList<T_tagReporting> none;
-        QCOMPARE(db.SelectSomeData(0, kMac, QStringLiteral("2026-06-04"), QStringLiteral("2026-06-02"), none), 0);
+        QCOMPARE(db.SelectSomeData(0, kMac, QStringLiteral("2026-06-04"), QStringLiteral("2026-06-02"), none),
+                 0);
     }
 
     void failedStatementIsRetriedByTheNextReply()
@@ -311,7 +332,8 @@ private slots:
         QString usetime, starttime;
         QVERIFY(!db.SelectDataFromMacandDate(kMac, QStringLiteral("2026-06-10"), usetime, starttime));
         QList<T_tagReporting> rows;
-        QCOMPARE(db.SelectSomeData(0, kMac, QStringLiteral("2026-06-01"), QStringLiteral("2026-06-30"), rows), 0);
+        QCOMPARE(db.SelectSomeData(0, kMac, QStringLiteral("2026-06-01"), QStringLiteral("2026-06-30"), rows),
+                 0);
 
         // A later open at a usable place works normally.
         QVERIFY(db.OpenDatabase(m_path));

@@ -31,11 +31,16 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<QString>("sum");
-        QTest::newRow("no carry") << QStringLiteral("01:10") << QStringLiteral("02:20") << QStringLiteral("03:30");
-        QTest::newRow("minute carry") << QStringLiteral("03:00") << QStringLiteral("00:10") << QStringLiteral("03:10");
-        QTest::newRow("carry over 60") << QStringLiteral("01:45") << QStringLiteral("00:30") << QStringLiteral("02:15");
-        QTest::newRow("into three digits") << QStringLiteral("99:59") << QStringLiteral("00:01") << QStringLiteral("100:00");
-        QTest::newRow("garbage counts as nothing") << QStringLiteral("x:y") << QStringLiteral("01:05") << QStringLiteral("01:05");
+        QTest::newRow("no carry") << QStringLiteral("01:10") << QStringLiteral("02:20")
+                                  << QStringLiteral("03:30");
+        QTest::newRow("minute carry")
+            << QStringLiteral("03:00") << QStringLiteral("00:10") << QStringLiteral("03:10");
+        QTest::newRow("carry over 60")
+            << QStringLiteral("01:45") << QStringLiteral("00:30") << QStringLiteral("02:15");
+        QTest::newRow("into three digits")
+            << QStringLiteral("99:59") << QStringLiteral("00:01") << QStringLiteral("100:00");
+        QTest::newRow("garbage counts as nothing")
+            << QStringLiteral("x:y") << QStringLiteral("01:05") << QStringLiteral("01:05");
         QTest::newRow("empty") << QString() << QStringLiteral("24:00") << QStringLiteral("24:00");
     }
 

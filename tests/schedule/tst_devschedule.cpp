@@ -75,10 +75,7 @@ class tst_DevSchedule : public QObject
     QTemporaryDir m_dir;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-    }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void init()
     {
@@ -123,13 +120,13 @@ private slots:
         dev.SetIpAddr(unit->ip());
         QSignalSpy logs(&dev, &CHOIDev::OnProgressLog);
         QSignalSpy changed(&dev, &CHOIDev::OnSchedulesChanged);
-        QCOMPARE(dev.AddSchedule(daily("set outvdo 1 cecimme on||set dev uartpwren on||set dev irexe on",
-                                       "DISPLAY ON")),
+        QCOMPARE(dev.AddSchedule(
+                     daily("set outvdo 1 cecimme on||set dev uartpwren on||set dev irexe on", "DISPLAY ON")),
                  0);
 
         Clock::setNow(QDateTime(kFirstDay, QTime(8, 0, 5)));
         dev.slotOnCheckSchedule();
-        QCOMPARE(dev.GetQueueLength(), 3);   // waiting for the connection the check started
+        QCOMPARE(dev.GetQueueLength(), 3); // waiting for the connection the check started
         const QString log = QStringLiteral("Command('DISPLAY ON') execute by schedule...");
         QCOMPARE(scheduleLogs(logs), (QStringList{log, log, log}));
 
@@ -147,7 +144,7 @@ private slots:
         dev.slotOnCheckSchedule();
         QCOMPARE(scheduleLogs(logs).size(), 3);
         QCOMPARE(dev.GetQueueLength(), 0);
-        QCOMPARE(changed.count(), 0);   // no count to keep
+        QCOMPARE(changed.count(), 0); // no count to keep
     }
 
     void scheduleTimerChecksOnItsOwn()
@@ -223,13 +220,13 @@ private slots:
             CHOIDev *dev = mgr->CreateDevice(*mgr->FindProduct(QStringLiteral("TXE-104")));
             dev->SetHostName(QStringLiteral("TXE-104"));
             mgr->AddDevice(dev);
-            T_tagSchedule counted = daily(QString(), QStringLiteral("SYSTEM POWER ON"));   // nothing to send
+            T_tagSchedule counted = daily(QString(), QStringLiteral("SYSTEM POWER ON")); // nothing to send
             counted.m_nEndType = E_SE_AFTER_COUNT;
             counted.m_nEndCount = 2;
             dev->AddSchedule(counted);
             checkDay(dev, 0);
             QVERIFY(mgr->IsDevInfoSavePending());
-        }   // the registry goes before the delay is over
+        } // the registry goes before the delay is over
         QCOMPARE(endCountInFile(listPath), QStringLiteral("1"));
     }
 

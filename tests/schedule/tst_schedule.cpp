@@ -94,10 +94,16 @@ private slots:
         const T_tagSchedule daily = record(E_SP_DAILY, {}, kMonday.addDays(-30));
         QTest::newRow("08:00 window once a day")
             << daily
-            << QList<QDateTime>{at(kMonday, 7, 59, 59), at(kMonday, 8, 0, 0), at(kMonday, 8, 0, 30),
-                                at(kMonday, 8, 0, 59), at(kMonday, 8, 1, 0), at(kMonday, 23, 59, 59),
-                                at(kMonday.addDays(1), 8, 1, 0), at(kMonday.addDays(2), 8, 0, 59),
-                                at(kMonday.addDays(3), 7, 59, 59), at(kMonday.addDays(3), 8, 0, 0)}
+            << QList<QDateTime>{at(kMonday, 7, 59, 59),
+                                at(kMonday, 8, 0, 0),
+                                at(kMonday, 8, 0, 30),
+                                at(kMonday, 8, 0, 59),
+                                at(kMonday, 8, 1, 0),
+                                at(kMonday, 23, 59, 59),
+                                at(kMonday.addDays(1), 8, 1, 0),
+                                at(kMonday.addDays(2), 8, 0, 59),
+                                at(kMonday.addDays(3), 7, 59, 59),
+                                at(kMonday.addDays(3), 8, 0, 0)}
             << QList<bool>{false, true, false, false, false, false, false, true, false, true};
         QTest::newRow("weekly Monday and Wednesday")
             << record(E_SP_WEEKLY, {1, 3}, kMonday.addDays(-30)) << twiceDaily(kMonday, 8)
@@ -107,18 +113,18 @@ private slots:
             << dailyFlags({0, 0, 0, 0, 0, 0, 0});
         QTest::newRow("monthly in December only")
             << record(E_SP_MONTHLY, {12}, kMonday.addDays(-60)) << twiceDaily(kMonday.addDays(23), 3)
-            << dailyFlags({1, 1, 0});   // Dec 30, Dec 31, Jan 1
+            << dailyFlags({1, 1, 0}); // Dec 30, Dec 31, Jan 1
         QTest::newRow("yearly in 2027 only")
             << record(E_SP_YEARLY, {2027}, kMonday.addDays(-60)) << twiceDaily(kMonday.addDays(24), 2)
-            << dailyFlags({0, 1});   // Dec 31 2026, Jan 1 2027
+            << dailyFlags({0, 1}); // Dec 31 2026, Jan 1 2027
         QTest::newRow("daily not before its start date")
             << record(E_SP_DAILY, {}, kMonday.addDays(1)) << twiceDaily(kMonday, 3) << dailyFlags({0, 1, 1});
         QTest::newRow("once on the start date only")
             << record(E_SP_ONCE, {}, kMonday.addDays(1)) << twiceDaily(kMonday, 3) << dailyFlags({0, 1, 0});
         QTest::newRow("end by date still fires on the end date")
             << endingBy(daily, kMonday.addDays(1)) << twiceDaily(kMonday, 3) << dailyFlags({1, 1, 0});
-        QTest::newRow("once ending on its own date")
-            << endingBy(record(E_SP_ONCE, {}, kMonday), kMonday) << twiceDaily(kMonday, 2) << dailyFlags({1, 0});
+        QTest::newRow("once ending on its own date") << endingBy(record(E_SP_ONCE, {}, kMonday), kMonday)
+                                                     << twiceDaily(kMonday, 2) << dailyFlags({1, 0});
         QTest::newRow("end after 3 fires 3 times")
             << endingAfter(daily, 3) << twiceDaily(kMonday, 5) << dailyFlags({1, 1, 1, 0, 0});
         QTest::newRow("end after 0 never fires")
@@ -127,13 +133,14 @@ private slots:
         const T_tagSchedule lastSecond = record(E_SP_DAILY, {}, kMonday.addDays(-30), QTime(23, 59, 59));
         QTest::newRow("window across midnight")
             << lastSecond
-            << QList<QDateTime>{at(kMonday, 23, 59, 58), at(kMonday.addDays(1), 0, 0, 0),
+            << QList<QDateTime>{at(kMonday, 23, 59, 58),          at(kMonday.addDays(1), 0, 0, 0),
                                 at(kMonday.addDays(1), 0, 0, 30), at(kMonday.addDays(1), 0, 0, 58),
                                 at(kMonday.addDays(1), 0, 0, 59), at(kMonday.addDays(1), 23, 59, 59)}
             << QList<bool>{false, true, false, false, false, true};
         QTest::newRow("once: the window after midnight is the start date's")
             << record(E_SP_ONCE, {}, kMonday, QTime(23, 59, 30))
-            << QList<QDateTime>{at(kMonday, 12, 0, 0), at(kMonday.addDays(1), 0, 0, 10), at(kMonday.addDays(1), 12, 0, 0)}
+            << QList<QDateTime>{at(kMonday, 12, 0, 0), at(kMonday.addDays(1), 0, 0, 10),
+                                at(kMonday.addDays(1), 12, 0, 0)}
             << QList<bool>{false, true, false};
         QTest::newRow("once: a window starting the day before is not the start date's")
             << record(E_SP_ONCE, {}, kMonday.addDays(1), QTime(23, 59, 30))
@@ -221,7 +228,7 @@ private slots:
         QFETCH(QList<bool>, fires);
         const QByteArray oldTz = qgetenv("TZ");
         const bool hadTz = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");   // no time-zone database needed
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3"); // no time-zone database needed
         tzset();
         CScheduleList list;
         list.AddSchedule(record(E_SP_DAILY, {}, QDate(2026, 1, 1), execTime));
@@ -244,7 +251,7 @@ private slots:
     void invalidExecutionTimeNeverFires()
     {
         T_tagSchedule s = record(E_SP_DAILY, {}, kMonday.addDays(-1));
-        s.m_u8ExecHour = 25;   // from a damaged file
+        s.m_u8ExecHour = 25; // from a damaged file
         CScheduleList list;
         list.AddSchedule(s);
         QSignalSpy fired(&list, &CScheduleList::OnScheduleFired);
@@ -267,13 +274,15 @@ private slots:
         Clock::setNow(at(kMonday, 8, 0, 0));
         list.slotOnCheckSchedule();
         Clock::advance(1);
-        list.slotOnCheckSchedule();   // same window: nothing more
+        list.slotOnCheckSchedule(); // same window: nothing more
 
         QCOMPARE(commands.count(), 3);
-        const QList<QByteArray> expected{"set outvdo 1 cecimme on", "set dev uartpwren on", "set dev irexe on"};
+        const QList<QByteArray> expected{"set outvdo 1 cecimme on", "set dev uartpwren on",
+                                         "set dev irexe on"};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(commands.at(i).at(0).toByteArray(), expected.at(i));
-            QCOMPARE(commands.at(i).at(1).toString(), QStringLiteral("Command('DISPLAY ON') execute by schedule..."));
+            QCOMPARE(commands.at(i).at(1).toString(),
+                     QStringLiteral("Command('DISPLAY ON') execute by schedule..."));
         }
     }
 
@@ -284,7 +293,8 @@ private slots:
         QTest::newRow("one") << QStringLiteral("set dev syspwr on") << QList<QByteArray>{"set dev syspwr on"};
         QTest::newRow("double bar") << QStringLiteral("a 1||b 2") << QList<QByteArray>{"a 1", "b 2"};
         QTest::newRow("white space and empty pieces")
-            << QStringLiteral("  set  dev ch 2 |\t| |set dev ch 3\n") << QList<QByteArray>{"set dev ch 2", "set dev ch 3"};
+            << QStringLiteral("  set  dev ch 2 |\t| |set dev ch 3\n")
+            << QList<QByteArray>{"set dev ch 2", "set dev ch 3"};
         QTest::newRow("empty") << QString() << QList<QByteArray>{};
         QTest::newRow("bars only") << QStringLiteral("||") << QList<QByteArray>{};
     }
@@ -412,7 +422,8 @@ private slots:
         QTest::newRow("empty") << "" << QList<int>{0, 0, 0} << QList<int>{0, 0, 0};
         QTest::newRow("out of the field") << "300:5:-1" << QList<int>{0, 5, 0} << QList<int>{300, 5, 0};
         QTest::newRow("beyond 16 bits") << "70000:1:2" << QList<int>{0, 1, 2} << QList<int>{0, 1, 2};
-        QTest::newRow("endless digits") << "99999999999999999999999:1:2" << QList<int>{0, 1, 2} << QList<int>{0, 1, 2};
+        QTest::newRow("endless digits")
+            << "99999999999999999999999:1:2" << QList<int>{0, 1, 2} << QList<int>{0, 1, 2};
     }
 
     void timeAndDateTexts()
@@ -427,7 +438,7 @@ private slots:
         ScanScheduleDate(QString(text).replace(QLatin1Char(':'), QLatin1Char('-')), y, mo, d);
         QCOMPARE((QList<int>{y, mo, d}), date);
         ScanScheduleTime(QString(text).replace(QLatin1Char(':'), QLatin1Char('-')), h, m, s);
-        QCOMPARE(int(m) + int(s), 0);   // the wrong separator stops after the first part
+        QCOMPARE(int(m) + int(s), 0); // the wrong separator stops after the first part
     }
 
     void timeAndDateWrittenUnpadded()

@@ -19,8 +19,7 @@ public:
         QString defaultButton;
     };
 
-    explicit ModalWatcher(const QString &answer = QStringLiteral("OK"))
-        : m_answer(answer)
+    explicit ModalWatcher(const QString &answer = QStringLiteral("OK")) : m_answer(answer)
     {
         connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::check);
         m_timer.start(10);

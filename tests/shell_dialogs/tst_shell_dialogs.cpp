@@ -17,8 +17,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -43,8 +43,7 @@ void storeDigest(const QString &digest)
     ini.setValue(QStringLiteral("USER/password"), digest);
 }
 
-template<typename T>
-T *child(QWidget *dialog, const char *name)
+template <typename T> T *child(QWidget *dialog, const char *name)
 {
     T *widget = dialog->findChild<T *>(QLatin1String(name));
     if (!widget)
@@ -111,10 +110,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty") << QString() << QString() << "User password cannot be empty.";
-        QTest::newRow("wrong, first start") << QString() << "tavik2" << "User password error.";
-        QTest::newRow("default upper case") << QString() << "TAVIK" << "User password error.";
-        QTest::newRow("default after a change") << kSecretDigest << "tavik" << "User password error.";
-        QTest::newRow("stored, other case") << kSecretDigest << "Secret" << "User password error.";
+        QTest::newRow("wrong, first start") << QString() << "tavik2"
+                                            << "User password error.";
+        QTest::newRow("default upper case") << QString() << "TAVIK"
+                                            << "User password error.";
+        QTest::newRow("default after a change") << kSecretDigest << "tavik"
+                                                << "User password error.";
+        QTest::newRow("stored, other case") << kSecretDigest << "Secret"
+                                            << "User password error.";
     }
     void loginRefusals()
     {
@@ -180,22 +183,53 @@ private slots:
 
         const int critical = QMessageBox::Critical;
         const int information = QMessageBox::Information;
-        QTest::newRow("all empty: old first") << kSecretDigest << "" << "" << "" << "Error"
+        QTest::newRow("all empty: old first")
+            << kSecretDigest << ""
+            << ""
+            << ""
+            << "Error"
             << "The old password entered cannot be empty." << critical << kSecretDigest;
-        QTest::newRow("new empty") << kSecretDigest << "secret" << "" << "x" << "Error"
-            << "The new password entered cannot be empty." << critical << kSecretDigest;
-        QTest::newRow("confirmation empty") << kSecretDigest << "secret" << "n3w-Pass" << "" << "Error"
+        QTest::newRow("new empty") << kSecretDigest << "secret"
+                                   << ""
+                                   << "x"
+                                   << "Error"
+                                   << "The new password entered cannot be empty." << critical
+                                   << kSecretDigest;
+        QTest::newRow("confirmation empty")
+            << kSecretDigest << "secret"
+            << "n3w-Pass"
+            << ""
+            << "Error"
             << "The new password entered for the second time cannot be empty." << critical << kSecretDigest;
-        QTest::newRow("wrong old, also mismatched") << kSecretDigest << "tavik" << "a" << "b" << "Prompt"
+        QTest::newRow("wrong old, also mismatched")
+            << kSecretDigest << "tavik"
+            << "a"
+            << "b"
+            << "Prompt"
             << "The old password entered is incorrect." << information << kSecretDigest;
-        QTest::newRow("mismatch") << kSecretDigest << "secret" << "n3w-Pass" << "n3w-pass" << "Error"
-            << "The new password entered twice is inconsistent." << critical << kSecretDigest;
-        QTest::newRow("changed") << kSecretDigest << "secret" << "n3w-Pass" << "n3w-Pass" << "Prompt"
+        QTest::newRow("mismatch") << kSecretDigest << "secret"
+                                  << "n3w-Pass"
+                                  << "n3w-pass"
+                                  << "Error"
+                                  << "The new password entered twice is inconsistent." << critical
+                                  << kSecretDigest;
+        QTest::newRow("changed") << kSecretDigest << "secret"
+                                 << "n3w-Pass"
+                                 << "n3w-Pass"
+                                 << "Prompt"
+                                 << "Modify user password successfully." << information << kNewDigest;
+        QTest::newRow("nothing stored: default is the old")
+            << QString() << "tavik"
+            << "n3w-Pass"
+            << "n3w-Pass"
+            << "Prompt"
             << "Modify user password successfully." << information << kNewDigest;
-        QTest::newRow("nothing stored: default is the old") << QString() << "tavik" << "n3w-Pass" << "n3w-Pass"
-            << "Prompt" << "Modify user password successfully." << information << kNewDigest;
-        QTest::newRow("nothing stored: wrong old") << QString() << "secret" << "n3w-Pass" << "n3w-Pass"
-            << "Prompt" << "The old password entered is incorrect." << information << QString();
+        QTest::newRow("nothing stored: wrong old")
+            << QString() << "secret"
+            << "n3w-Pass"
+            << "n3w-Pass"
+            << "Prompt"
+            << "The old password entered is incorrect." << information << QString();
     }
     void passwordChange()
     {
@@ -303,7 +337,8 @@ private slots:
         } else {
             QCOMPARE(watcher.boxes().size(), 1);
             QCOMPARE(watcher.last().title, QString("Error"));
-            QCOMPARE(watcher.last().text, QString("Upload logo image size is larger than the specified size."));
+            QCOMPARE(watcher.last().text,
+                     QString("Upload logo image size is larger than the specified size."));
             QVERIFY(!QFile::exists(target));
         }
     }
@@ -358,10 +393,11 @@ private slots:
     {
         // A PNG whose header claims 60000 x 60000 pixels (and holds a few): refused for its
         // size without decoding it.
-        static const char kHugePng[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\xea\x60"
-                                       "\x00\x00\xea\x60\x08\x06\x00\x00\x00\x80\xd2\x75\x42\x00\x00\x00\x0b\x49\x44\x41"
-                                       "\x54\x78\x9c\x63\x60\x40\x05\x00\x00\x10\x00\x01\x39\xbd\x8f\x65\x00\x00\x00\x00"
-                                       "\x49\x45\x4e\x44\xae\x42\x60\x82";
+        static const char kHugePng[] =
+            "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\xea\x60"
+            "\x00\x00\xea\x60\x08\x06\x00\x00\x00\x80\xd2\x75\x42\x00\x00\x00\x0b\x49\x44\x41"
+            "\x54\x78\x9c\x63\x60\x40\x05\x00\x00\x10\x00\x01\x39\xbd\x8f\x65\x00\x00\x00\x00"
+            "\x49\x45\x4e\x44\xae\x42\x60\x82";
         QTemporaryDir dir;
         QFile huge(dir.filePath("huge.png"));
         QVERIFY(huge.open(QIODevice::WriteOnly));
@@ -448,9 +484,12 @@ private slots:
     {
         QTest::addColumn<QString>("compiler");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("two-digit day") << "May 28 2019" << "2019-05-28";
-        QTest::newRow("padded day") << "Dec  2 2026" << "2026-12-02";
-        QTest::newRow("unreadable") << "28.05.2019" << "28.05.2019";
+        QTest::newRow("two-digit day") << "May 28 2019"
+                                       << "2019-05-28";
+        QTest::newRow("padded day") << "Dec  2 2026"
+                                    << "2026-12-02";
+        QTest::newRow("unreadable") << "28.05.2019"
+                                    << "28.05.2019";
     }
     void buildDateFormat()
     {
@@ -515,12 +554,27 @@ private slots:
         const QtMessageHandler previous = qInstallMessageHandler(countParseWarnings);
         QVERIFY(LoadStyleSheet(":/qss/default.qss"));
         const QString sheet = qApp->styleSheet();
-        for (const char *name : {"functionArea", "funcBtnDevices", "funcBtnSettings", "funcBtnFirmware",
-                                 "funcBtnReporting", "funcBtnSchedule", "funcBtnControl",
-                                 "funcBtnSystemPowerOn", "funcBtnSystemPowerOff", "funcBtnDisplayPowerOn",
-                                 "funcBtnDisplayPowerOff", "funcBtnInputSelectHDMI1", "funcBtnInputSelectHDMI4",
-                                 "btnSystemMenu", "btnSearchDevice", "btnSaveDevice", "btnReturn",
-                                 "btnRefreshDevice", "btnDiscoveryDevice", "labelBuilding", "labelFloor",
+        for (const char *name : {"functionArea",
+                                 "funcBtnDevices",
+                                 "funcBtnSettings",
+                                 "funcBtnFirmware",
+                                 "funcBtnReporting",
+                                 "funcBtnSchedule",
+                                 "funcBtnControl",
+                                 "funcBtnSystemPowerOn",
+                                 "funcBtnSystemPowerOff",
+                                 "funcBtnDisplayPowerOn",
+                                 "funcBtnDisplayPowerOff",
+                                 "funcBtnInputSelectHDMI1",
+                                 "funcBtnInputSelectHDMI4",
+                                 "btnSystemMenu",
+                                 "btnSearchDevice",
+                                 "btnSaveDevice",
+                                 "btnReturn",
+                                 "btnRefreshDevice",
+                                 "btnDiscoveryDevice",
+                                 "labelBuilding",
+                                 "labelFloor",
                                  "labelRoom"})
             QVERIFY2(sheet.contains(QLatin1Char('#') + QLatin1String(name)), name);
 
@@ -545,9 +599,11 @@ private slots:
         DlgLogoModify logo;
         About about;
         DlgServiceSupport contact;
-        const QList<QPair<QString, QDialog *>> dialogs{{"login", &login}, {"password", &password},
-                                                        {"logo", &logo}, {"about", &about},
-                                                        {"contact", &contact}};
+        const QList<QPair<QString, QDialog *>> dialogs{{"login", &login},
+                                                       {"password", &password},
+                                                       {"logo", &logo},
+                                                       {"about", &about},
+                                                       {"contact", &contact}};
         const QString keep = qEnvironmentVariable("ORVIX_SCREENSHOT_DIR");
         for (const auto &entry : dialogs) {
             entry.second->show();

@@ -18,8 +18,8 @@ int countInkPixels(const QImage &image, const QColor &colour)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() > 128 && qAbs(pixel.red() - colour.red()) < 40
-                && qAbs(pixel.green() - colour.green()) < 40 && qAbs(pixel.blue() - colour.blue()) < 40)
+            if (pixel.alpha() > 128 && qAbs(pixel.red() - colour.red()) < 40 &&
+                qAbs(pixel.green() - colour.green()) < 40 && qAbs(pixel.blue() - colour.blue()) < 40)
                 ++count;
         }
     }
@@ -31,10 +31,7 @@ class TestShellWidgets : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        qRegisterMetaType<QTreeWidgetItem *>();
-    }
+    void initTestCase() { qRegisterMetaType<QTreeWidgetItem *>(); }
 
     void iconHelperDrawsCompiledInGlyphs_data()
     {
@@ -146,10 +143,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&entry));
         QSignalSpy changed(&entry, &QIPAddrWidget::textChanged);
         entry.Field(0)->setFocus();
-        QTest::keyClicks(QApplication::focusWidget(), "192");       // third digit moves on
-        QTest::keyClicks(QApplication::focusWidget(), "168.");      // so does a dot
+        QTest::keyClicks(QApplication::focusWidget(), "192");  // third digit moves on
+        QTest::keyClicks(QApplication::focusWidget(), "168."); // so does a dot
         QTest::keyClicks(QApplication::focusWidget(), "1.");
-        QTest::keyClicks(QApplication::focusWidget(), "299");       // 299 is no octet: "29" stays
+        QTest::keyClicks(QApplication::focusWidget(), "299"); // 299 is no octet: "29" stays
         QCOMPARE(entry.Field(3)->text(), QString("29"));
         QCOMPARE(entry.Text(), QString("192.168.1.29"));
         QCOMPARE(changed.last().at(0).toString(), QString("192.168.1.29"));
@@ -157,7 +154,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
         QVERIFY(entry.Text().isEmpty());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);  // empty field: back to the third
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace); // empty field: back to the third
         QCOMPARE(QApplication::focusWidget(), entry.Field(2));
     }
 };

@@ -88,13 +88,12 @@ private:
 
     QTreeWidgetItem *Node(const QString &text) const
     {
-        const QList<QTreeWidgetItem *> found = m_window->GetLeftBar()->GetTree()->findItems(
-            text, Qt::MatchExactly | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem *> found =
+            m_window->GetLeftBar()->GetTree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
 
-    template <class T>
-    T *Child(const char *name) const
+    template <class T> T *Child(const char *name) const
     {
         return m_window->findChild<T *>(QLatin1String(name));
     }
@@ -120,14 +119,14 @@ private slots:
         SetIni(QStringLiteral("BOOT"), QStringLiteral("first"), QStringLiteral("1"));
         m_mgr = std::make_unique<CHOIDevMgr>(nullptr, m_dir.filePath(QStringLiteral("reporting.db")));
         QVERIFY(m_mgr->LoadProductConfig(WriteTestProductConfig(m_dir)));
-        QVERIFY(AddDevice(QStringLiteral("TXE-101"), QStringLiteral("02:00:00:00:00:01"), QStringLiteral("beta"),
-                          QStringLiteral("1F")));
-        QVERIFY(AddDevice(QStringLiteral("RXE-101"), QStringLiteral("02:00:00:00:00:02"), QStringLiteral("beta"),
-                          QStringLiteral("1F")));
-        QVERIFY(AddDevice(QStringLiteral("RXE-201"), QStringLiteral("02:00:00:00:00:03"), QStringLiteral("Alpha"),
-                          QStringLiteral("2F")));
-        QVERIFY(AddDevice(QStringLiteral("RXE-LOOSE"), QStringLiteral("02:00:00:00:00:04"), QStringLiteral("beta"),
-                          QString()));
+        QVERIFY(AddDevice(QStringLiteral("TXE-101"), QStringLiteral("02:00:00:00:00:01"),
+                          QStringLiteral("beta"), QStringLiteral("1F")));
+        QVERIFY(AddDevice(QStringLiteral("RXE-101"), QStringLiteral("02:00:00:00:00:02"),
+                          QStringLiteral("beta"), QStringLiteral("1F")));
+        QVERIFY(AddDevice(QStringLiteral("RXE-201"), QStringLiteral("02:00:00:00:00:03"),
+                          QStringLiteral("Alpha"), QStringLiteral("2F")));
+        QVERIFY(AddDevice(QStringLiteral("RXE-LOOSE"), QStringLiteral("02:00:00:00:00:04"),
+                          QStringLiteral("beta"), QString()));
     }
 
     void cleanup()
@@ -158,8 +157,8 @@ private slots:
         QStringList texts;
         for (const QAction *action : m_window->GetSystemMenu()->actions())
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, QStringList({"Import profile", "Export profile", "-", "Search settings", "Change password",
-                                     "Change logo", "-", "Contact us", "About"}));
+        QCOMPARE(texts, QStringList({"Import profile", "Export profile", "-", "Search settings",
+                                     "Change password", "Change logo", "-", "Contact us", "About"}));
         QCOMPARE(Child<QPushButton>("btnSystemMenu")->menu(), m_window->GetSystemMenu());
         QCOMPARE(Child<QPushButton>("btnSystemMenu")->toolTip(), QStringLiteral("CONTACT US"));
     }
@@ -350,7 +349,8 @@ private slots:
     void profileImportSkipsSaveAtExit()
     {
         const QString imported = m_dir.filePath(QStringLiteral("imported.vov"));
-        const QByteArray content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vov ver=\"1.0\"><devices/></vov>\n";
+        const QByteArray content =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vov ver=\"1.0\"><devices/></vov>\n";
         QVERIFY(WriteAll(imported, content));
         OpenWindow();
         ModalWatcher watcher;
@@ -398,7 +398,7 @@ private slots:
 
         watcher.setAnswer(QStringLiteral("Yes"));
         QVERIFY(m_window->ExportLocations(chosen));
-        QVERIFY(ReadAll(written).startsWith("PK"));   // a workbook now
+        QVERIFY(ReadAll(written).startsWith("PK")); // a workbook now
         QVERIFY(!QFileInfo::exists(chosen));
     }
 
@@ -430,13 +430,14 @@ private slots:
         OpenWindow();
         QWidget *central = m_window->centralWidget();
         QSignalSpy stops(m_mgr.get(), &CHOIDevMgr::OnSearchStop);
-        emit m_mgr->OnDeviceStateStatistics(99, 98);   // stale figures the search's end replaces
+        emit m_mgr->OnDeviceStateStatistics(99, 98); // stale figures the search's end replaces
         Child<QPushButton>("btnDiscoveryDevice")->click();
         QVERIFY(!central->isEnabled());
         auto *progress = m_window->statusBar()->findChild<QProgressBar *>();
         QVERIFY(progress && !progress->isHidden());
         // A unit's long answer in the log is cut and leaves the window as it is.
-        m_mgr->EmitProgressLog(QStringLiteral("Device('x') recv data [%1]").arg(QString(20000, QLatin1Char('j'))));
+        m_mgr->EmitProgressLog(
+            QStringLiteral("Device('x') recv data [%1]").arg(QString(20000, QLatin1Char('j'))));
         QTest::qWait(50);
         QCOMPARE(m_window->width(), 1120);
         int longest = 0;

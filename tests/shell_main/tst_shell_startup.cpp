@@ -45,7 +45,8 @@ bool Touch(const QString &path)
 class ManagerRun
 {
 public:
-    explicit ManagerRun(const QProcessEnvironment &env, const QString &program = QStringLiteral(ORVIX_MANAGER_EXE))
+    explicit ManagerRun(const QProcessEnvironment &env,
+                        const QString &program = QStringLiteral(ORVIX_MANAGER_EXE))
     {
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -158,7 +159,10 @@ private slots:
         ManagerRun run(m_env, program);
         QTRY_VERIFY_WITH_TIMEOUT(run.Stderr().contains(kMainShown), 30000);
         QVERIFY(Touch(m_quitFile));
-        QVERIFY2(run.Process().waitForFinished(30000), qPrintable(QStringList(run.Stderr().split(QLatin1Char('\n')).filter(QStringLiteral("BOXWATCH"))).join(QLatin1Char('\n'))));
+        QVERIFY2(
+            run.Process().waitForFinished(30000),
+            qPrintable(QStringList(run.Stderr().split(QLatin1Char('\n')).filter(QStringLiteral("BOXWATCH")))
+                           .join(QLatin1Char('\n'))));
         QCOMPARE(run.Process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.Process().exitCode(), 0);
         QVERIFY(run.Stderr().contains(kExitQuestion));

@@ -5,8 +5,6 @@
 #include "core/common/timing.h"
 #include "modalwatcher.h"
 #include "ui/devices/dlgdeviceroomset.h"
-#include "ui/shell/dlgdevallocationlocation.h"
-#include "ui/shell/dlgleftbar.h"
 #include "ui/pages/dlgcontrolbuilding.h"
 #include "ui/pages/dlgcontrolfloor.h"
 #include "ui/pages/dlgcontrolroom.h"
@@ -25,6 +23,8 @@
 #include "ui/pages/dlgsettingbuilding.h"
 #include "ui/pages/dlgsettingfloor.h"
 #include "ui/pages/dlgsettingroom.h"
+#include "ui/shell/dlgdevallocationlocation.h"
+#include "ui/shell/dlgleftbar.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -39,8 +39,7 @@ using PageFactory = std::function<DlgListBase *(CHOIDevMgr *)>;
 Q_DECLARE_METATYPE(PageFactory)
 
 namespace {
-template <typename T>
-PageFactory Make()
+template <typename T> PageFactory Make()
 {
     return [](CHOIDevMgr *mgr) -> DlgListBase * { return new T(mgr, nullptr); };
 }
@@ -206,7 +205,7 @@ private slots:
 
         page->SetCurrentItem(node("Annex"));
         emit page->sig_onLoadData(QString());
-        QCOMPARE(Entries(*page), QStringList({"2F", "1F", "Roof"}));   // tree order
+        QCOMPARE(Entries(*page), QStringList({"2F", "1F", "Roof"})); // tree order
         emit page->sig_onLoadData("f");
         QCOMPARE(Entries(*page), QStringList({"2F", "1F", "Roof"}));
         emit page->sig_onLoadData("1f");
@@ -305,7 +304,7 @@ private slots:
         DlgDeviceRoomSet page(m_mgr.get(), nullptr);
         auto *display = page.findChild<QLabel *>("labDisplay");
         QVERIFY(display);
-        for (CHOIDev *dev : {second, first}) {   // both seen, so both stay connected
+        for (CHOIDev *dev : {second, first}) { // both seen, so both stay connected
             page.SetCurrentItem(m_bar->FindDeviceNode(dev));
             emit page.sig_onLoadData(QString());
         }
@@ -323,7 +322,7 @@ private slots:
         emit page.sig_onLoadData(QString());
         CHOIDev *dev = m_mgr->FindDeviceByMac("02:00:00:00:00:08");
         QVERIFY(m_mgr->RemoveDevice(dev));
-        QTRY_VERIFY(!m_bar->FindDeviceNode(dev));   // the tree let go too
+        QTRY_VERIFY(!m_bar->FindDeviceNode(dev)); // the tree let go too
         QSignalSpy clicks(&page, &DlgListBase::sig_onListCtrlClickEvent);
         emit page.GetListWidget()->itemClicked(Entry(page, 2));
         QCOMPARE(clicks.size(), 0);
@@ -398,7 +397,8 @@ private slots:
         roomSet.show();
         QVERIFY(roomSet.grab().save(dir + "/roomset.png"));
 
-        DlgDevAllocationLocation alloc(LocationNode::Device(node("Annex/1F")->child(0)), m_mgr.get(), nullptr);
+        DlgDevAllocationLocation alloc(LocationNode::Device(node("Annex/1F")->child(0)), m_mgr.get(),
+                                       nullptr);
         alloc.show();
         QVERIFY(alloc.grab().save(dir + "/allocation.png"));
     }

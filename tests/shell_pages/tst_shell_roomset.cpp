@@ -69,7 +69,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(display->text(), QString("Projector A"), 10000);
         QVERIFY(first->receivedLines().contains("get dev uartalias"));
 
-        first->setUartAlias("Beamer");   // "notify dev uartalias Beamer"
+        first->setUartAlias("Beamer"); // "notify dev uartalias Beamer"
         QTRY_COMPARE_WITH_TIMEOUT(display->text(), QString("Beamer"), 10000);
 
         // Another device's news does not reach this page's labels.

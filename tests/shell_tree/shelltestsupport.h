@@ -11,8 +11,9 @@
 Q_DECLARE_METATYPE(QTreeWidgetItem *)
 
 // Devices for the location tree and the pages, made the way the device-list file makes them.
-inline CHOIDev *AddTestDevice(CHOIDevMgr &mgr, const QString &host, const QString &mac, const QString &building,
-                              const QString &floor, bool online = false, const QString &ip = QString())
+inline CHOIDev *AddTestDevice(CHOIDevMgr &mgr, const QString &host, const QString &mac,
+                              const QString &building, const QString &floor, bool online = false,
+                              const QString &ip = QString())
 {
     const ProductInfo *product = mgr.FindProduct(host);
     CHOIDev *dev = mgr.CreateDevice(product ? *product : ProductInfo());
@@ -23,7 +24,7 @@ inline CHOIDev *AddTestDevice(CHOIDevMgr &mgr, const QString &host, const QStrin
     dev->SetFloor(floor);
     mgr.AddDevice(dev);
     if (online)
-        dev->slotOnDevConnect();   // as if its channel had connected; nothing is opened
+        dev->slotOnDevConnect(); // as if its channel had connected; nothing is opened
     return dev;
 }
 
@@ -33,8 +34,8 @@ inline QStringList TreeShape(const QTreeWidgetItem *pItem, int nDepth = 0)
     QStringList lines;
     if (!pItem)
         return lines;
-    lines << QString(nDepth * 2, QLatin1Char(' ')) + pItem->text(0)
-                 + QStringLiteral(" (%1)").arg(LocationNode::Level(pItem));
+    lines << QString(nDepth * 2, QLatin1Char(' ')) + pItem->text(0) +
+                 QStringLiteral(" (%1)").arg(LocationNode::Level(pItem));
     for (int i = 0; i < pItem->childCount(); ++i)
         lines << TreeShape(pItem->child(i), nDepth + 1);
     return lines;
@@ -42,6 +43,7 @@ inline QStringList TreeShape(const QTreeWidgetItem *pItem, int nDepth = 0)
 
 inline QTreeWidgetItem *FindNode(QTreeWidget *pTree, const QString &strText)
 {
-    const QList<QTreeWidgetItem *> found = pTree->findItems(strText, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    const QList<QTreeWidgetItem *> found =
+        pTree->findItems(strText, Qt::MatchExactly | Qt::MatchRecursive, 0);
     return found.value(0);
 }

@@ -59,7 +59,7 @@ private slots:
     {
         CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
         fillRegistry(mgr);
-        CHOIDev *dev = mgr.GetDevices().at(2);   // TXE-3, North / 2F
+        CHOIDev *dev = mgr.GetDevices().at(2); // TXE-3, North / 2F
         DlgDevAllocationLocation dlg(dev, &mgr, nullptr);
         auto *building = dlg.findChild<QComboBox *>("cmbBuilding");
         auto *floor = dlg.findChild<QComboBox *>("cmbFloor");
@@ -105,11 +105,26 @@ private slots:
         QTest::addColumn<QString>("floor");
         QTest::addColumn<QString>("room");
         QTest::addColumn<QString>("message");
-        QTest::newRow("all empty") << "" << "" << "" << "building item cannot be empty";
-        QTest::newRow("no building") << "" << "1F" << "TXE-1" << "building item cannot be empty";
-        QTest::newRow("no floor") << "North" << "" << "TXE-1" << "floor item cannot be empty";
-        QTest::newRow("no room") << "North" << "1F" << "" << "room item cannot be empty";
-        QTest::newRow("offline") << "North" << "1F" << "TXE-1" << "The device is not online.";
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << ""
+                                   << "building item cannot be empty";
+        QTest::newRow("no building") << ""
+                                     << "1F"
+                                     << "TXE-1"
+                                     << "building item cannot be empty";
+        QTest::newRow("no floor") << "North"
+                                  << ""
+                                  << "TXE-1"
+                                  << "floor item cannot be empty";
+        QTest::newRow("no room") << "North"
+                                 << "1F"
+                                 << ""
+                                 << "room item cannot be empty";
+        QTest::newRow("offline") << "North"
+                                 << "1F"
+                                 << "TXE-1"
+                                 << "The device is not online.";
     }
 
     void refusals()
@@ -132,7 +147,7 @@ private slots:
         QCOMPARE(watcher.last().title, QString("Critical"));
         QCOMPARE(watcher.last().text, message);
         QCOMPARE(watcher.last().icon, QMessageBox::Critical);
-        QCOMPARE(dev->GetQueueLength(), 0);   // nothing queued
+        QCOMPARE(dev->GetQueueLength(), 0); // nothing queued
     }
 
     // The whole road: the dialog queues the three lines, the unit stores them and announces

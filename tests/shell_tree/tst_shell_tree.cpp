@@ -59,18 +59,17 @@ private slots:
         AddTestDevice(mgr, "RXE-102", "02:00:00:00:00:02", "North", "1F");
         AddTestDevice(mgr, "TXE-201", "02:00:00:00:00:03", "North", "2F");
         AddTestDevice(mgr, "TXE-301", "02:00:00:00:00:04", "annex", "G");
-        AddTestDevice(mgr, "TXE-401", "02:00:00:00:00:05", "North", "");       // no floor
-        AddTestDevice(mgr, "", "02:00:00:00:00:06", "South", "1F");            // no host name
+        AddTestDevice(mgr, "TXE-401", "02:00:00:00:00:05", "North", ""); // no floor
+        AddTestDevice(mgr, "", "02:00:00:00:00:06", "South", "1F");      // no host name
         DlgLeftBar bar(&mgr, nullptr);
         QTreeWidget *tree = bar.GetTree();
 
         QCOMPARE(tree->topLevelItemCount(), 1);
         QCOMPARE(TreeShape(tree->topLevelItem(0)),
-                 QStringList({"All Devices (0)",
-                              "  North (1)", "    1F (2)", "      TXE-101 (3)", "      RXE-102 (3)",
-                              "    2F (2)", "      TXE-201 (3)",
-                              "  annex (1)", "    G (2)", "      TXE-301 (3)",
-                              "  Ungrouped (255)", "    TXE-401 (3)", "    02:00:00:00:00:06 (3)"}));
+                 QStringList({"All Devices (0)", "  North (1)", "    1F (2)", "      TXE-101 (3)",
+                              "      RXE-102 (3)", "    2F (2)", "      TXE-201 (3)", "  annex (1)",
+                              "    G (2)", "      TXE-301 (3)", "  Ungrouped (255)", "    TXE-401 (3)",
+                              "    02:00:00:00:00:06 (3)"}));
         QVERIFY(tree->isHeaderHidden());
 
         QTreeWidgetItem *node = FindNode(tree, "TXE-101");
@@ -88,28 +87,39 @@ private slots:
         QTest::addColumn<QString>("building");
         QTest::addColumn<QString>("floor");
         QTest::addColumn<QStringList>("shape");
-        QTest::addColumn<QString>("removed");   // a node that must be gone for whoever held it
+        QTest::addColumn<QString>("removed"); // a node that must be gone for whoever held it
 
         QTest::newRow("floor within the building")
-            << "TXE-2" << "North" << "1F"
-            << QStringList({"All Devices (0)", "  North (1)", "    1F (2)", "      TXE-1 (3)", "      TXE-2 (3)",
-                            "  South (1)", "    1F (2)", "      TXE-3 (3)", "  Ungrouped (255)", "    TXE-4 (3)"})
+            << "TXE-2"
+            << "North"
+            << "1F"
+            << QStringList({"All Devices (0)", "  North (1)", "    1F (2)", "      TXE-1 (3)",
+                            "      TXE-2 (3)", "  South (1)", "    1F (2)", "      TXE-3 (3)",
+                            "  Ungrouped (255)", "    TXE-4 (3)"})
             << "North/2F";
         QTest::newRow("last device leaves its building")
-            << "TXE-3" << "North" << "3F"
+            << "TXE-3"
+            << "North"
+            << "3F"
             << QStringList({"All Devices (0)", "  North (1)", "    1F (2)", "      TXE-1 (3)", "    2F (2)",
-                            "      TXE-2 (3)", "    3F (2)", "      TXE-3 (3)", "  Ungrouped (255)", "    TXE-4 (3)"})
+                            "      TXE-2 (3)", "    3F (2)", "      TXE-3 (3)", "  Ungrouped (255)",
+                            "    TXE-4 (3)"})
             << "South";
         QTest::newRow("ungrouped device gets a floor")
-            << "TXE-4" << "North" << "5F"
+            << "TXE-4"
+            << "North"
+            << "5F"
             << QStringList({"All Devices (0)", "  North (1)", "    1F (2)", "      TXE-1 (3)", "    2F (2)",
                             "      TXE-2 (3)", "    5F (2)", "      TXE-4 (3)", "  South (1)", "    1F (2)",
                             "      TXE-3 (3)"})
             << "Ungrouped";
         QTest::newRow("located device loses its floor")
-            << "TXE-1" << "North" << ""
+            << "TXE-1"
+            << "North"
+            << ""
             << QStringList({"All Devices (0)", "  North (1)", "    2F (2)", "      TXE-2 (3)", "  South (1)",
-                            "    1F (2)", "      TXE-3 (3)", "  Ungrouped (255)", "    TXE-4 (3)", "    TXE-1 (3)"})
+                            "    1F (2)", "      TXE-3 (3)", "  Ungrouped (255)", "    TXE-4 (3)",
+                            "    TXE-1 (3)"})
             << "North/1F";
     }
 
@@ -162,16 +172,16 @@ private slots:
         CHOIDev *added = AddTestDevice(mgr, "RXE-9", "02:00:00:00:00:09", "West", "3F");
         emit mgr.OnDeviceNotify(added, E_DN_ADDED);
         QCOMPARE(reloads.size(), 1);
-        emit mgr.OnDetectNewDevice(added, E_DN_ADDED);   // announced twice: still one node
+        emit mgr.OnDetectNewDevice(added, E_DN_ADDED); // announced twice: still one node
         CHOIDev *nameless = AddTestDevice(mgr, "", "02:00:00:00:00:0A", "", "");
         emit mgr.OnDeviceNotify(nameless, E_DN_ADDED);
         CHOIDev *oddName = AddTestDevice(mgr, "TXE-11", "02:00:00:00:00:0B", "Ungrouped", "1F");
-        emit mgr.OnDeviceNotify(oddName, E_DN_ADDED);   // a building that happens to be called so
-        QCOMPARE(TreeShape(tree->topLevelItem(0)),
-                 QStringList({"All Devices (0)", "  North (1)", "    1F (2)", "      TXE-1 (3)",
-                              "  West (1)", "    3F (2)", "      RXE-9 (3)",
-                              "  Ungrouped (255)", "    02:00:00:00:00:0A (3)",
-                              "  Ungrouped (1)", "    1F (2)", "      TXE-11 (3)"}));
+        emit mgr.OnDeviceNotify(oddName, E_DN_ADDED); // a building that happens to be called so
+        QCOMPARE(
+            TreeShape(tree->topLevelItem(0)),
+            QStringList({"All Devices (0)", "  North (1)", "    1F (2)", "      TXE-1 (3)", "  West (1)",
+                         "    3F (2)", "      RXE-9 (3)", "  Ungrouped (255)", "    02:00:00:00:00:0A (3)",
+                         "  Ungrouped (1)", "    1F (2)", "      TXE-11 (3)"}));
 
         QTreeWidgetItem *node = bar.FindDeviceNode(added);
         QCOMPARE(node->foreground(0).color(), kOffline);
@@ -240,7 +250,7 @@ private slots:
             QVERIFY(up->isExpanded());
         QVERIFY(!FindNode(tree, "South")->isExpanded());
 
-        edit->setText("txe");   // case-sensitive: no match clears every highlight
+        edit->setText("txe"); // case-sensitive: no match clears every highlight
         find->click();
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
             QCOMPARE((*it)->background(0), defaultBrush);
@@ -275,7 +285,7 @@ private slots:
 
     void contextMenuOffers_data()
     {
-        QTest::addColumn<QString>("node");   // empty: empty space
+        QTest::addColumn<QString>("node"); // empty: empty space
         QTest::addColumn<QStringList>("actions");
         QTest::newRow("empty space") << "" << QStringList({"clean"});
         QTest::newRow("building") << "North" << QStringList({"delete"});
@@ -314,23 +324,28 @@ private slots:
         });
         poll.start(10);
         // A right click on the node (or below the last one); the menu runs inside the click.
-        const QPoint at = item ? tree->visualItemRect(item).center() : QPoint(5, tree->viewport()->height() - 5);
+        const QPoint at =
+            item ? tree->visualItemRect(item).center() : QPoint(5, tree->viewport()->height() - 5);
         QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, at);
         QCOMPARE(popupSeen, !actions.isEmpty());
         QCOMPARE(seen, actions);
         if (item)
-            QCOMPARE(tree->currentItem(), item);   // what "delete" and "allocation location" act on
+            QCOMPARE(tree->currentItem(), item); // what "delete" and "allocation location" act on
     }
 
     void deleteRemovesFromRegistry_data()
     {
         QTest::addColumn<QString>("node");
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<QStringList>("left");   // host names left in the registry
-        QTest::newRow("device") << "TXE-2" << "Yes" << QStringList({"TXE-1", "TXE-3", "TXE-4"});
-        QTest::newRow("floor") << "2F" << "Yes" << QStringList({"TXE-1", "TXE-4"});
-        QTest::newRow("building") << "North" << "Yes" << QStringList({"TXE-4"});
-        QTest::newRow("answered No") << "North" << "No" << QStringList({"TXE-1", "TXE-2", "TXE-3", "TXE-4"});
+        QTest::addColumn<QStringList>("left"); // host names left in the registry
+        QTest::newRow("device") << "TXE-2"
+                                << "Yes" << QStringList({"TXE-1", "TXE-3", "TXE-4"});
+        QTest::newRow("floor") << "2F"
+                               << "Yes" << QStringList({"TXE-1", "TXE-4"});
+        QTest::newRow("building") << "North"
+                                  << "Yes" << QStringList({"TXE-4"});
+        QTest::newRow("answered No") << "North"
+                                     << "No" << QStringList({"TXE-1", "TXE-2", "TXE-3", "TXE-4"});
     }
 
     void deleteRemovesFromRegistry()
@@ -372,8 +387,8 @@ private slots:
         AddTestDevice(mgr, "TXE-1", "02:00:00:00:00:01", "North", "1F", true);
         AddTestDevice(mgr, "TXE-2", "02:00:00:00:00:02", "North", "2F");
         AddTestDevice(mgr, "TXE-3", "02:00:00:00:00:03", "South", "1F");
-        AddTestDevice(mgr, "TXE-4", "02:00:00:00:00:04", "North", "");            // ungrouped, offline
-        AddTestDevice(mgr, "TXE-5", "02:00:00:00:00:05", "North", "", true);      // ungrouped, online
+        AddTestDevice(mgr, "TXE-4", "02:00:00:00:00:04", "North", "");       // ungrouped, offline
+        AddTestDevice(mgr, "TXE-5", "02:00:00:00:00:05", "North", "", true); // ungrouped, online
         DlgLeftBar bar(&mgr, nullptr);
 
         ModalWatcher watcher("No");
@@ -394,9 +409,9 @@ private slots:
     {
         CHOIDevMgr &mgr = freshRegistry();
         AddTestDevice(mgr, "TXE-1", "02:00:00:00:00:01", "North", "1F", true);
-        AddTestDevice(mgr, "", "02:00:00:00:00:02", "South", "1F", true);   // no room: not under South
+        AddTestDevice(mgr, "", "02:00:00:00:00:02", "South", "1F", true); // no room: not under South
         DlgLeftBar bar(&mgr, nullptr);
-        QVERIFY(!FindNode(bar.GetTree(), "South"));   // a floor without units is not listed
+        QVERIFY(!FindNode(bar.GetTree(), "South")); // a floor without units is not listed
         ModalWatcher watcher("Yes");
         bar.slt_cleanTreeItem();
         QCOMPARE(mgr.GetDevices().size(), 2);
@@ -415,15 +430,16 @@ private slots:
         QTreeWidget *tree = bar.GetTree();
         QTreeWidgetItem *device = FindNode(tree, "TXE-1");
         QSignalSpy clicks(&bar, &DlgLeftBar::sig_onLeftBarClickEvent);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(device).center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(device).center());
         QCOMPARE(clicks.size(), 1);
         QCOMPARE(clicks.first().first().value<QTreeWidgetItem *>(), device);
 
         tree->setCurrentItem(FindNode(tree, "North"));
-        bar.slt_allocTreeItem();   // not a device: nothing opens
+        bar.slt_allocTreeItem(); // not a device: nothing opens
         QVERIFY(!QApplication::activeModalWidget());
         tree->setCurrentItem(device);
-        bar.slt_allocTreeItem();   // opens without waiting for the dialog
+        bar.slt_allocTreeItem(); // opens without waiting for the dialog
         QTRY_VERIFY(qobject_cast<DlgDevAllocationLocation *>(QApplication::activeModalWidget()));
         QWidget *dlg = QApplication::activeModalWidget();
         QCOMPARE(dlg->findChild<QLabel *>("labMAC")->text(), QString("02:00:00:00:00:01"));

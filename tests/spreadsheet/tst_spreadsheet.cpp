@@ -23,7 +23,8 @@ bool runPython(const char *script, const QStringList &args, QByteArray *pOutput 
     QProcess process;
     const QString path = QStringLiteral(ORVIX_SPREADSHEET_SCRIPTS "/") + QLatin1String(script);
     process.start(kPython, QStringList{path} + args);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         qWarning().noquote() << process.readAllStandardError();
         return false;
     }
@@ -106,11 +107,12 @@ private slots:
         report.m_strTitle = QStringLiteral("SYSTEM USAGE REPORT: TXE-Room101 \r\n 2026-12-01-2026-12-02");
         report.m_listHeaders = QStringList{"DATE", "SYSTEM USAGE(HOURS:MINUTES)"};
         report.m_listPixelWidths = QList<int>{200, 251};
-        report.m_listRows = QList<QStringList>{{"2026-12-01", "01:30"}, {"2026-12-02", "10:05", "extra cell"}};
+        report.m_listRows =
+            QList<QStringList>{{"2026-12-01", "01:30"}, {"2026-12-02", "10:05", "extra cell"}};
         CSpreadsheetWriter writer;
         CReportSheet::Fill(writer, report);
         QVERIFY(writer.SetNumber(6, 3, 12.5));
-        QVERIFY(!writer.MergeCells(CellRange::FromA1(QStringLiteral("B1:C1"))));   // overlaps the title
+        QVERIFY(!writer.MergeCells(CellRange::FromA1(QStringLiteral("B1:C1")))); // overlaps the title
         QString saved;
         QCOMPARE(writer.Save(m_dir.filePath(QStringLiteral("report")), &saved), CSpreadsheetWriter::E_SR_OK);
         QCOMPARE(saved, m_dir.filePath(QStringLiteral("report.xlsx")));
@@ -138,8 +140,9 @@ private slots:
             QCOMPARE(h.value("v").toString(), QStringLiteral("center"));
         }
         QVERIFY(!cells.value("A3").toObject().value("bold").toBool());
-        QVERIFY(cells.value("C4").toObject().value("value").isNull());   // only the table's columns
-        QCOMPARE(cells.value("B2").toObject().value("value").toString(), QStringLiteral("SYSTEM USAGE(HOURS:MINUTES)"));
+        QVERIFY(cells.value("C4").toObject().value("value").isNull()); // only the table's columns
+        QCOMPARE(cells.value("B2").toObject().value("value").toString(),
+                 QStringLiteral("SYSTEM USAGE(HOURS:MINUTES)"));
         QCOMPARE(cells.value("B4").toObject().value("value").toString(), QStringLiteral("10:05"));
         QCOMPARE(cells.value("C6").toObject().value("value").toDouble(), 12.5);
         const QJsonArray thinBlack{"thin", "thin", "thin", "thin"};
@@ -148,7 +151,8 @@ private slots:
             QCOMPARE(cells.value(ref).toObject().value("border").toArray(), thinBlack);
             QCOMPARE(cells.value(ref).toObject().value("borderColor").toArray(), black);
         }
-        QCOMPARE(cells.value("C6").toObject().value("border").toArray(), (QJsonArray{QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue()}));
+        QCOMPARE(cells.value("C6").toObject().value("border").toArray(),
+                 (QJsonArray{QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue()}));
     }
 
     void emptyReport()
@@ -159,11 +163,13 @@ private slots:
         report.m_listHeaders = QStringList{"DATE", "DISPLAY USAGE(HOURS:MINUTES)"};
         report.m_listPixelWidths = QList<int>{120, 120};
         QString saved;
-        QCOMPARE(CReportSheet::Save(report, m_dir.filePath(QStringLiteral("empty.xlsx")), &saved), CSpreadsheetWriter::E_SR_OK);
+        QCOMPARE(CReportSheet::Save(report, m_dir.filePath(QStringLiteral("empty.xlsx")), &saved),
+                 CSpreadsheetWriter::E_SR_OK);
         const QJsonObject book = dump(saved);
         const QJsonObject cells = book.value("cells").toObject();
         QCOMPARE(cells.value("A2").toObject().value("value").toString(), QStringLiteral("DATE"));
-        QCOMPARE(cells.value("B2").toObject().value("border").toArray(), (QJsonArray{"thin", "thin", "thin", "thin"}));
+        QCOMPARE(cells.value("B2").toObject().value("border").toArray(),
+                 (QJsonArray{"thin", "thin", "thin", "thin"}));
         QVERIFY(!cells.contains("A3"));
         QCOMPARE(book.value("heights").toObject().keys(), (QStringList{"1", "2"}));
     }
@@ -180,10 +186,12 @@ private slots:
         QStringList column;
         QCOMPARE(CSpreadsheetReader::ReadFirstColumn(path, column), CSpreadsheetReader::E_RR_OK);
         QCOMPARE(column, QStringList{QStringLiteral("second")});
-        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("book.xlsx")});
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("book.xlsx")});
 
         CSpreadsheetWriter writer;
-        QCOMPARE(writer.Save(m_dir.filePath(QStringLiteral("missing/folder/book.xlsx"))), CSpreadsheetWriter::E_SR_WRITE_FAILED);
+        QCOMPARE(writer.Save(m_dir.filePath(QStringLiteral("missing/folder/book.xlsx"))),
+                 CSpreadsheetWriter::E_SR_WRITE_FAILED);
         QCOMPARE(writer.Save(QString()), CSpreadsheetWriter::E_SR_BAD_PATH);
     }
 
@@ -191,12 +199,18 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
-        QTest::newRow("xlsx") << "/d/a.xlsx" << "/d/a.xlsx";
-        QTest::newRow("XLSX") << "/d/a.XLSX" << "/d/a.XLSX";
-        QTest::newRow("xls") << "/d/a.xls" << "/d/a.xlsx";
-        QTest::newRow("XLS") << "/d/a.XLS" << "/d/a.xlsx";
-        QTest::newRow("none") << "/d/a" << "/d/a.xlsx";
-        QTest::newRow("other") << "/d/a.csv" << "/d/a.csv.xlsx";
+        QTest::newRow("xlsx") << "/d/a.xlsx"
+                              << "/d/a.xlsx";
+        QTest::newRow("XLSX") << "/d/a.XLSX"
+                              << "/d/a.XLSX";
+        QTest::newRow("xls") << "/d/a.xls"
+                             << "/d/a.xlsx";
+        QTest::newRow("XLS") << "/d/a.XLS"
+                             << "/d/a.xlsx";
+        QTest::newRow("none") << "/d/a"
+                              << "/d/a.xlsx";
+        QTest::newRow("other") << "/d/a.csv"
+                               << "/d/a.csv.xlsx";
     }
 
     void xlsxPathFor()
@@ -209,7 +223,7 @@ private slots:
     void ranges_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QList<int>>("range");   // first row, first col, last row, last col; empty: invalid
+        QTest::addColumn<QList<int>>("range"); // first row, first col, last row, last col; empty: invalid
         QTest::newRow("cell") << "C3" << QList<int>{3, 3, 3, 3};
         QTest::newRow("block") << "A2:B7" << QList<int>{2, 1, 7, 2};
         QTest::newRow("column") << "E:E" << QList<int>{1, 5, CSpreadsheetWriter::kMaxRows, 5};
@@ -246,7 +260,7 @@ private slots:
         QVERIFY(!writer.SetText(1, CSpreadsheetWriter::kMaxCols + 1, QStringLiteral("x")));
         QVERIFY(!writer.SetNumber(1, 1, std::numeric_limits<double>::quiet_NaN()));
         QVERIFY(!writer.SetColumnWidth(1, -3));
-        QVERIFY(!writer.SetBold(CellRange::FromA1(QStringLiteral("1:1048576"))));   // every cell of the sheet
+        QVERIFY(!writer.SetBold(CellRange::FromA1(QStringLiteral("1:1048576")))); // every cell of the sheet
         QVERIFY(!writer.MergeCells(CellRange::Cell(1, 1)));
         // An over-long text is cut to what a cell holds, and the sheet is still written.
         QVERIFY(writer.SetText(1, 1, QString(40000, QLatin1Char('x'))));
@@ -301,11 +315,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("result");
-        QTest::newRow("text") << QByteArray("127.0.0.1\n127.0.0.2\n") << int(CSpreadsheetReader::E_RR_BAD_FORMAT);
+        QTest::newRow("text") << QByteArray("127.0.0.1\n127.0.0.2\n")
+                              << int(CSpreadsheetReader::E_RR_BAD_FORMAT);
         QTest::newRow("empty") << QByteArray() << int(CSpreadsheetReader::E_RR_BAD_FORMAT);
-        QTest::newRow("zip magic only") << QByteArray("PK\x03\x04 broken", 11) << int(CSpreadsheetReader::E_RR_BAD_FORMAT);
+        QTest::newRow("zip magic only")
+            << QByteArray("PK\x03\x04 broken", 11) << int(CSpreadsheetReader::E_RR_BAD_FORMAT);
         QTest::newRow("ole magic only")
-            << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x01') << int(CSpreadsheetReader::E_RR_BAD_FORMAT);
+            << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x01')
+            << int(CSpreadsheetReader::E_RR_BAD_FORMAT);
     }
 
     void badFiles()
@@ -395,9 +412,8 @@ private slots:
         QTest::newRow("rows counted on from the last row of a sheet")
             << QStringLiteral("<row r=\"1048575\"/><row>%1</row>").arg(cell)
             << int(CSpreadsheetReader::E_RR_OK) << QStringList{"127.0.3.1"};
-        QTest::newRow("negative row number")
-            << QStringLiteral("<row r=\"-5\">%1</row>").arg(cell) << int(CSpreadsheetReader::E_RR_BAD_FORMAT)
-            << QStringList();
+        QTest::newRow("negative row number") << QStringLiteral("<row r=\"-5\">%1</row>").arg(cell)
+                                             << int(CSpreadsheetReader::E_RR_BAD_FORMAT) << QStringList();
     }
 
     void hostileRowNumbers()

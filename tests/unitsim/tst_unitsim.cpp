@@ -22,9 +22,10 @@
 namespace {
 
 // A minimal client of the command service: answers one negotiation, logs in, sends lines.
-class Client {
+class Client
+{
 public:
-    explicit Client(const QString& ip)
+    explicit Client(const QString &ip)
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
             in += socket.readAll();
@@ -32,8 +33,11 @@ public:
         });
         socket.connectToHost(ip, 5559);
     }
-    bool waitFor(const std::function<bool()>& cond, int ms = 5000) { return QTest::qWaitFor(cond, ms); }
-    bool waitBytes(int n) { return waitFor([&] { return in.size() >= n; }); }
+    bool waitFor(const std::function<bool()> &cond, int ms = 5000) { return QTest::qWaitFor(cond, ms); }
+    bool waitBytes(int n)
+    {
+        return waitFor([&] { return in.size() >= n; });
+    }
     QByteArray take(int n)
     {
         const QByteArray b = in.left(n);
@@ -41,7 +45,7 @@ public:
         return b;
     }
     // Waits until the buffer ends with `text` (a prompt) and consumes everything.
-    bool waitPrompt(const QByteArray& text)
+    bool waitPrompt(const QByteArray &text)
     {
         const bool ok = waitFor([&] { return in.endsWith(text); });
         in.clear();
@@ -56,13 +60,17 @@ public:
         in.remove(0, at + 2);
         return l;
     }
-    void send(const QByteArray& bytes) { socket.write(bytes); socket.flush(); }
-    QByteArray command(const QByteArray& text)
+    void send(const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        socket.flush();
+    }
+    QByteArray command(const QByteArray &text)
     {
         send(text + "\r\n");
         return line();
     }
-    bool negotiate(const QByteArray& request, const QByteArray& reply)
+    bool negotiate(const QByteArray &request, const QByteArray &reply)
     {
         if (!waitBytes(request.size()) || take(request.size()) != request)
             return false;
@@ -70,7 +78,7 @@ public:
             send(reply);
         return true;
     }
-    bool login(const QByteArray& user = "root", bool ubuntu = false)
+    bool login(const QByteArray &user = "root", bool ubuntu = false)
     {
         if (!waitPrompt("login: "))
             return false;
@@ -102,9 +110,12 @@ const QByteArray kReq1 = QByteArray::fromHex("fffd18fffd20fffd23fffd27");
 const QByteArray kRep1 = QByteArray::fromHex("fffc18fffc20fffc23fffc27");
 
 // Connects with negotiation 1 and the standard login.
-bool open(Client& c) { return c.negotiate(kReq1, kRep1) && c.login(); }
+bool open(Client &c)
+{
+    return c.negotiate(kReq1, kRep1) && c.login();
+}
 
-QString slot(const QByteArray& d, int offset, int width)
+QString slot(const QByteArray &d, int offset, int width)
 {
     const QByteArray s = d.mid(offset, width);
     const int zero = s.indexOf('\0');
@@ -113,7 +124,8 @@ QString slot(const QByteArray& d, int offset, int width)
 
 } // namespace
 
-class TestUnitSim : public QObject {
+class TestUnitSim : public QObject
+{
     Q_OBJECT
 private slots:
     void negotiationAndLogin_data();
@@ -164,7 +176,7 @@ void TestUnitSim::negotiationAndLogin()
     UnitSetup spec;
     spec.negotiation = n;
     spec.login = ubuntu ? UnitSetup::LoginVariant::Ubuntu : UnitSetup::LoginVariant::Standard;
-    UnitSim* u = fleet.addUnit(spec);
+    UnitSim *u = fleet.addUnit(spec);
     Client c(u->ip());
     QVERIFY(c.negotiate(request, reply));
     QVERIFY(c.login("root", ubuntu));
@@ -179,9 +191,9 @@ void TestUnitSim::negotiationAndLogin()
 void TestUnitSim::wrongNegotiationReplyDropsTheConnection()
 {
     UnitSimFleet fleet;
-    UnitSim* u = fleet.addUnit();
+    UnitSim *u = fleet.addUnit();
     Client c(u->ip());
-    QVERIFY(c.negotiate(kReq1, QByteArray::fromHex("fffb18fffc20fffc23fffc27")));  // WILL instead of WONT
+    QVERIFY(c.negotiate(kReq1, QByteArray::fromHex("fffb18fffc20fffc23fffc27"))); // WILL instead of WONT
     QTRY_COMPARE(c.socket.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(u->errors().size(), 1);
 }
@@ -189,37 +201,37 @@ void TestUnitSim::wrongNegotiationReplyDropsTheConnection()
 void TestUnitSim::getSetAndNotify()
 {
     UnitSimFleet fleet;
-    UnitSim* u = fleet.addUnit(UnitSetup::Type::RX, "RXE-204", "North Hall", "2F");
+    UnitSim *u = fleet.addUnit(UnitSetup::Type::RX, "RXE-204", "North Hall", "2F");
     Client c(u->ip());
     QVERIFY(open(c));
     QCOMPARE(c.command("get dev syspwr"), QByteArray("rsp get dev syspwr on"));
     QCOMPARE(c.command("set dev ch 3"), QByteArray("rsp set dev ch 3"));
     QCOMPARE(c.line(), QByteArray("notify dev ch 3"));
-    QCOMPARE(c.command("set dev ch 3"), QByteArray("rsp set dev ch 3"));  // unchanged: no notify
-    QCOMPARE(c.command("set dev ch 9"), QByteArray("rsp set dev ch 3"));  // refused: the value in effect
+    QCOMPARE(c.command("set dev ch 3"), QByteArray("rsp set dev ch 3")); // unchanged: no notify
+    QCOMPARE(c.command("set dev ch 9"), QByteArray("rsp set dev ch 3")); // refused: the value in effect
     QCOMPARE(c.command("set invdo 2 alias Doc Cam"), QByteArray("rsp set invdo 2 alias Doc Cam"));
     QCOMPARE(c.line(), QByteArray("notify invdo 2 alias Doc Cam"));
     QCOMPARE(c.command("get dev pos building"), QByteArray("rsp get dev pos building North Hall"));
     QCOMPARE(c.command("set dev cuartdataexe lamphours"), QByteArray("rsp set dev cuartdataexe lamphours"));
     QCOMPARE(c.line(), QByteArray("notify dev uartpasthu 1200"));
-    QCOMPARE(c.command("get dev cuartdata lamphours"), QByteArray("rsp get dev cuartdata lamphours 1200 hex"));
+    QCOMPARE(c.command("get dev cuartdata lamphours"),
+             QByteArray("rsp get dev cuartdata lamphours 1200 hex"));
     QCOMPARE(c.command("frobnicate"), QByteArray("sh: frobnicate: not found"));
     QCOMPARE(c.command("admin param s 1 name Room%20B"), QByteArray("param s: name=Room B"));
 
-    u->setSystemPower(false);  // changed by the test: pushed to the client
+    u->setSystemPower(false); // changed by the test: pushed to the client
     QCOMPARE(c.line(), QByteArray("notify dev syspwr off"));
     u->setPosition("South", "3F", "RXE-301");
     QCOMPARE(c.line(), QByteArray("notify dev pos all changed"));
     QCOMPARE(c.command("get dev pos room"), QByteArray("rsp get dev pos room RXE-301"));
-    QCOMPARE(u->receivedLines().mid(0, 3),
-             (QStringList{"get dev syspwr", "set dev ch 3", "set dev ch 3"}));
+    QCOMPARE(u->receivedLines().mid(0, 3), (QStringList{"get dev syspwr", "set dev ch 3", "set dev ch 3"}));
     QCOMPARE(u->inputAlias(2), QStringLiteral("Doc Cam"));
 }
 
 void TestUnitSim::documentAnswers()
 {
     UnitSimFleet fleet;
-    UnitSim* u = fleet.addUnit(UnitSetup::Type::RX, "RXE-1");
+    UnitSim *u = fleet.addUnit(UnitSetup::Type::RX, "RXE-1");
     fleet.clock().setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
     u->setRunTime(5400);
     fleet.clock().advance(300);
@@ -240,7 +252,7 @@ void TestUnitSim::documentAnswers()
     QVERIFY(ver.startsWith(vhead));
     const QJsonArray list = QJsonDocument::fromJson(ver.mid(vhead.size())).object()["VersionInfo"].toArray();
     QStringList names;
-    for (const QJsonValue& v : list)
+    for (const QJsonValue &v : list)
         names << v.toObject()["Name"].toString();
     QCOMPARE(names, (QStringList{"RX-Core", "RX-In-Video", "RX-Scaler"}));
 }
@@ -248,21 +260,34 @@ void TestUnitSim::documentAnswers()
 void TestUnitSim::profileCommandsShowInTheProfile()
 {
     UnitSimFleet fleet;
-    UnitSim* u = fleet.addUnit();
+    UnitSim *u = fleet.addUnit();
     Client c(u->ip());
     QVERIFY(open(c));
-    const QList<QByteArray> lines = {
-        "set dev admininfo boss s3cret", "set dev ado_ch 2", "set dev autosw on", "set dev uartbaud 19200",
-        "set dev uartend 0d0a", "set dev ircntinudelay 450", "set dev ircntinuen on",
-        "set dev uartdata on hex AA BB", "set dev cuartdelay displayin 1500", "set dev cuartdata displayin str HDMI1",
-        "set dev uartdata off hex CC", "set dev cuartdata lamphours hex 4C 41", "set dev userinfo guest pw",
-        "set invdo 3 alias Laptop", "set invdo 3 edid 2", "set inado 1 alias Mic", "set inado 2 mute on",
-        "set inado 1 volume 55", "set outvdo 1 resolution 1280x720p60"};
-    for (const QByteArray& l : lines) {
+    const QList<QByteArray> lines = {"set dev admininfo boss s3cret",
+                                     "set dev ado_ch 2",
+                                     "set dev autosw on",
+                                     "set dev uartbaud 19200",
+                                     "set dev uartend 0d0a",
+                                     "set dev ircntinudelay 450",
+                                     "set dev ircntinuen on",
+                                     "set dev uartdata on hex AA BB",
+                                     "set dev cuartdelay displayin 1500",
+                                     "set dev cuartdata displayin str HDMI1",
+                                     "set dev uartdata off hex CC",
+                                     "set dev cuartdata lamphours hex 4C 41",
+                                     "set dev userinfo guest pw",
+                                     "set invdo 3 alias Laptop",
+                                     "set invdo 3 edid 2",
+                                     "set inado 1 alias Mic",
+                                     "set inado 2 mute on",
+                                     "set inado 1 volume 55",
+                                     "set outvdo 1 resolution 1280x720p60"};
+    for (const QByteArray &l : lines) {
         QByteArray answer = c.command(l);
-        while (answer.startsWith("notify "))  // of the previous command
+        while (answer.startsWith("notify ")) // of the previous command
             answer = c.line();
-        QVERIFY2(answer.startsWith("rsp " + l.left(l.lastIndexOf(' '))) && !answer.endsWith("error"), answer.constData());
+        QVERIFY2(answer.startsWith("rsp " + l.left(l.lastIndexOf(' '))) && !answer.endsWith("error"),
+                 answer.constData());
     }
     const QJsonObject p = u->profile();
     const QJsonObject center = p["Center"].toObject();
@@ -281,14 +306,16 @@ void TestUnitSim::profileCommandsShowInTheProfile()
     QCOMPARE(on[0].toObject()["delay"].toInt(), 1500);
     QCOMPARE(on[1].toObject()["Type"].toString(), QStringLiteral("str"));
     QCOMPARE(data[1].toObject()["DataList"].toArray()[0].toObject()["Data"].toString(), QStringLiteral("CC"));
-    QCOMPARE(data[3].toObject()["DataList"].toArray()[0].toObject()["Data"].toString(), QStringLiteral("4C 41"));
+    QCOMPARE(data[3].toObject()["DataList"].toArray()[0].toObject()["Data"].toString(),
+             QStringLiteral("4C 41"));
     const QJsonObject input = p["Input"].toArray()[0].toObject();
     QCOMPARE(input["Video"].toArray()[2].toObject()["Alias"].toString(), QStringLiteral("Laptop"));
     QCOMPARE(input["Video"].toArray()[2].toObject()["EDIDIndex"].toInt(), 2);
     QCOMPARE(input["Audio"].toArray()[0].toObject()["Alias"].toString(), QStringLiteral("Mic"));
     QCOMPARE(input["Audio"].toArray()[0].toObject()["Volume"].toInt(), 55);
     QCOMPARE(input["Audio"].toArray()[1].toObject()["InputEnable"].toInt(), 1);
-    const QJsonObject scaler = p["Output"].toArray()[0].toObject()["Video"].toArray()[0].toObject()["Sclaer"].toObject();
+    const QJsonObject scaler =
+        p["Output"].toArray()[0].toObject()["Video"].toArray()[0].toObject()["Sclaer"].toObject();
     QCOMPARE(scaler["AutoEnable"].toInt(), 0);
     QCOMPARE(scaler["Resolution"].toString(), QStringLiteral("1280x720p60"));
 }
@@ -296,13 +323,13 @@ void TestUnitSim::profileCommandsShowInTheProfile()
 void TestUnitSim::displayPowerFollowsTheSinkMode()
 {
     UnitSimFleet fleet;
-    UnitSim* u = fleet.addUnit();
+    UnitSim *u = fleet.addUnit();
     Client c(u->ip());
     QVERIFY(open(c));
     QCOMPARE(c.command("set outvdo 1 cecimme on"), QByteArray("rsp set outvdo 1 cecimme on"));
     QCOMPARE(u->displayPower(), QStringLiteral("on"));
     QCOMPARE(c.command("set dev uartpwren off"), QByteArray("rsp set dev uartpwren off"));
-    QCOMPARE(u->displayPower(), QStringLiteral("on"));  // the display listens to CEC only
+    QCOMPARE(u->displayPower(), QStringLiteral("on")); // the display listens to CEC only
     QCOMPARE(c.command("set dev sinkswmode ir"), QByteArray("rsp set dev sinkswmode ir"));
     QCOMPARE(c.line(), QByteArray("notify dev sinkswmode ir"));
     QCOMPARE(c.command("set dev irexe off"), QByteArray("rsp set dev irexe off"));
@@ -326,7 +353,7 @@ void TestUnitSim::faults()
 {
     QFETCH(QString, fault);
     UnitSimFleet fleet;
-    UnitSim* u = fleet.addUnit();
+    UnitSim *u = fleet.addUnit();
     if (fault == "refused" || fault == "off") {
         fault == "refused" ? u->setRefuseTelnet(true) : u->setOnline(false);
         Client c(u->ip());
@@ -387,7 +414,7 @@ void TestUnitSim::faults()
 void TestUnitSim::realNetworkDeliversPieces()
 {
     UnitSimFleet fleet;
-    UnitSim* u = fleet.addUnit();
+    UnitSim *u = fleet.addUnit();
     u->setProfileExtra(QJsonObject{{"Padding", QString(20000, QLatin1Char('p'))}});
     u->setRealNetwork(true);
     Client c(u->ip());
@@ -405,13 +432,13 @@ void TestUnitSim::rebootComesBackWithRunTimeReset()
     UnitSetup spec;
     spec.rebootDelayMs = 200;
     spec.runTimeSeconds = 7200;
-    UnitSim* u = fleet.addUnit(spec);
+    UnitSim *u = fleet.addUnit(spec);
     Client c(u->ip());
     QVERIFY(open(c));
     QSignalSpy online(u, &UnitSim::onlineChanged);
     c.send("reboot\r\n");
     QTRY_COMPARE(c.socket.state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(c.in.isEmpty());  // no answer to "reboot"
+    QVERIFY(c.in.isEmpty()); // no answer to "reboot"
     QTRY_COMPARE(online.size(), 2);
     QVERIFY(u->isOnline());
     QVERIFY(u->runTime() < 60);
@@ -435,16 +462,18 @@ void TestUnitSim::discoveryReplyLayout()
     const auto f = UnitFaults::Discovery(fault);
     UnitSimFleet fleet;
     QVERIFY(fleet.discoveryListening());
-    UnitSim* u = fleet.addUnit(UnitSetup::Type::TX, "TXE-101", "North Hall", "1F");
+    UnitSim *u = fleet.addUnit(UnitSetup::Type::TX, "TXE-101", "North Hall", "1F");
     u->setDiscoveryFault(f);
-    fleet.addUnit()->setOnline(false);  // a powered-off unit does not answer
+    fleet.addUnit()->setOnline(false); // a powered-off unit does not answer
     fleet.addUnit()->setDiscoveryFault(UnitFaults::Discovery::Silent);
 
     QUdpSocket replies;
-    QVERIFY(replies.bind(QHostAddress::AnyIPv4, 3334, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    QVERIFY(
+        replies.bind(QHostAddress::AnyIPv4, 3334, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
     QUdpSocket request;
     QVERIFY(request.bind(QHostAddress("127.0.0.2"), 0));
-    request.setSocketOption(QAbstractSocket::MulticastTtlOption, 16);  // as the searcher: bound address, TTL, no interface
+    request.setSocketOption(QAbstractSocket::MulticastTtlOption,
+                            16); // as the searcher: bound address, TTL, no interface
     QCOMPARE(request.writeDatagram(QByteArray(8, '\0'), QHostAddress("227.1.0.0"), 3333), qint64(8));
 
     QTRY_VERIFY(replies.hasPendingDatagrams());
@@ -459,21 +488,22 @@ void TestUnitSim::discoveryReplyLayout()
         QVERIFY(!d.data().mid(616, 256).contains('\0'));
     } else {
         QCOMPARE(d.data().size(), 872);
-        QCOMPARE(slot(d.data(), 40, 32), f == UnitFaults::Discovery::BadMac ? QStringLiteral("02:00:zz:00:00:0g") : u->mac());
+        QCOMPARE(slot(d.data(), 40, 32),
+                 f == UnitFaults::Discovery::BadMac ? QStringLiteral("02:00:zz:00:00:0g") : u->mac());
         QCOMPARE(slot(d.data(), 72, 32), QStringLiteral("TXE-101"));
         QCOMPARE(slot(d.data(), 104, 256), QStringLiteral("North Hall"));
         QCOMPARE(slot(d.data(), 360, 256), QStringLiteral("1F"));
         QCOMPARE(slot(d.data(), 616, 256), QStringLiteral("TXE-101"));
     }
     QTest::qWait(100);
-    QVERIFY(!replies.hasPendingDatagrams());  // one reply: the offline and the silent unit say nothing
+    QVERIFY(!replies.hasPendingDatagrams()); // one reply: the offline and the silent unit say nothing
     QCOMPARE(fleet.discoveryRequests(), 1);
 }
 
 void TestUnitSim::uploadAndInstall()
 {
     UnitSimFleet fleet;
-    UnitSim* u = fleet.addUnit();
+    UnitSim *u = fleet.addUnit();
     u->setFirmwareStepMs(20);
     Client c(u->ip());
     QVERIFY(open(c));
@@ -487,7 +517,7 @@ void TestUnitSim::uploadAndInstall()
     QNetworkAccessManager nam;
     QNetworkRequest up(QUrl("http://" + u->ip() + "/upload/upgradesoftware?lang=en"));
     up.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     multi->setBoundary(boundary);
     QHttpPart part;
     const QString fileName = QFileInfo(image.fileName()).fileName();
@@ -496,7 +526,7 @@ void TestUnitSim::uploadAndInstall()
     part.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
     part.setBodyDevice(&image);
     multi->append(part);
-    QNetworkReply* r1 = nam.post(up, multi);
+    QNetworkReply *r1 = nam.post(up, multi);
     multi->setParent(r1);
     QTRY_VERIFY(r1->isFinished());
     QCOMPARE(r1->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
@@ -504,7 +534,7 @@ void TestUnitSim::uploadAndInstall()
 
     QNetworkRequest act(QUrl("http://" + u->ip() + "/action"));
     act.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-    QNetworkReply* r2 = nam.post(act, QByteArray("cmdtype=systemconfig&cmdstr=update&cmdparameter=arm"));
+    QNetworkReply *r2 = nam.post(act, QByteArray("cmdtype=systemconfig&cmdstr=update&cmdparameter=arm"));
     QTRY_VERIFY(r2->isFinished());
     QCOMPARE(r2->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QCOMPARE(c.line(), QByteArray("notify dev update 20%"));
@@ -518,7 +548,7 @@ void TestUnitSim::uploadAndInstall()
 void TestUnitSim::httpErrorAndWebLogin()
 {
     UnitSimFleet fleet;
-    UnitSim* u = fleet.addUnit(UnitSetup::Type::TX, "TXE-7");
+    UnitSim *u = fleet.addUnit(UnitSetup::Type::TX, "TXE-7");
     u->setHttpStatus(500, 200);
     QNetworkAccessManager nam;
     QNetworkRequest up(QUrl("http://" + u->ip() + "/upload/upgradesoftware?lang=en"));
@@ -527,22 +557,26 @@ void TestUnitSim::httpErrorAndWebLogin()
     QTRY_VERIFY(r1->isFinished());
     QCOMPARE(r1->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 500);
 
-    u->setHttpStatus(200, 503);  // the upload goes through, the install request fails
-    QScopedPointer<QNetworkReply> r2(nam.post(up, QByteArray("--b\r\nContent-Disposition: form-data; name=\"MCU_CORE\"; "
-                                                             "filename=\"m.zip\"\r\n\r\nxyz\r\n--b--\r\n")));
+    u->setHttpStatus(200, 503); // the upload goes through, the install request fails
+    QScopedPointer<QNetworkReply> r2(
+        nam.post(up, QByteArray("--b\r\nContent-Disposition: form-data; name=\"MCU_CORE\"; "
+                                "filename=\"m.zip\"\r\n\r\nxyz\r\n--b--\r\n")));
     QTRY_VERIFY(r2->isFinished());
     QCOMPARE(r2->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QCOMPARE(u->uploads(), QStringList{"MCU_CORE:m.zip:3"});
     QNetworkRequest act(QUrl("http://" + u->ip() + "/action"));
-    QScopedPointer<QNetworkReply> r3(nam.post(act, QByteArray("cmdtype=systemconfig&cmdstr=update&cmdparameter=mcu_core")));
+    QScopedPointer<QNetworkReply> r3(
+        nam.post(act, QByteArray("cmdtype=systemconfig&cmdstr=update&cmdparameter=mcu_core")));
     QTRY_VERIFY(r3->isFinished());
     QCOMPARE(r3->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
 
-    QScopedPointer<QNetworkReply> page(nam.get(QNetworkRequest(QUrl("http://" + u->ip() + "/?username=admin&pwd=qelm"))));
+    QScopedPointer<QNetworkReply> page(
+        nam.get(QNetworkRequest(QUrl("http://" + u->ip() + "/?username=admin&pwd=qelm"))));
     QTRY_VERIFY(page->isFinished());
     QCOMPARE(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QVERIFY(page->readAll().contains("TXE-7"));
-    QScopedPointer<QNetworkReply> bad(nam.get(QNetworkRequest(QUrl("http://" + u->ip() + "/?username=admin&pwd=x"))));
+    QScopedPointer<QNetworkReply> bad(
+        nam.get(QNetworkRequest(QUrl("http://" + u->ip() + "/?username=admin&pwd=x"))));
     QTRY_VERIFY(bad->isFinished());
     QCOMPARE(bad->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
 }
@@ -555,7 +589,7 @@ void TestUnitSim::demoFleetFileAndControl()
     QVERIFY(fleet.size() >= 40);
     QVERIFY(!fleet.unitByHostName("OVR400-N202")->isOnline());
     QCOMPARE(fleet.unitByHostName("OVT400-S204")->faults().refuseTelnet, true);
-    UnitSim* u = fleet.unitByHostName("OVR400-N101");
+    UnitSim *u = fleet.unitByHostName("OVR400-N101");
     QVERIFY(u && !u->isTx());
     QCOMPARE(u->building(), QStringLiteral("North Hall"));
 
@@ -587,7 +621,8 @@ void TestUnitSim::badFleetFileAddsNothing()
 void TestUnitSim::programServesAGeneratedFleet()
 {
     QProcess sim;
-    sim.start(UNITSIM_PROGRAM, {"--generate", "5", "--buildings", "2", "--floors", "1", "--control-port", "0", "--stdin"});
+    sim.start(UNITSIM_PROGRAM,
+              {"--generate", "5", "--buildings", "2", "--floors", "1", "--control-port", "0", "--stdin"});
     QVERIFY(sim.waitForStarted());
     QByteArray ready;
     QTRY_VERIFY2_WITH_TIMEOUT((ready += sim.readAllStandardOutput()).contains("ready: 5 units"),
@@ -598,7 +633,7 @@ void TestUnitSim::programServesAGeneratedFleet()
     QVERIFY(out.contains("127.0.1.2 OVR400-A101 RX online Building A/Floor 1"));
     QVERIFY(out.contains("OVT400-B101 TX online Building B/Floor 1"));
 
-    Client c("127.0.1.2");  // the RX of the first room, negotiation 2 (units take 1..6 in turn)
+    Client c("127.0.1.2"); // the RX of the first room, negotiation 2 (units take 1..6 in turn)
     QVERIFY(c.negotiate(QByteArray::fromHex("fffb03fffd01fffd1ffffb05fffd21"),
                         QByteArray::fromHex("fffd03fffd01fffc1ffffe05fffc21")));
     QVERIFY(c.login());

@@ -41,8 +41,7 @@ const QList<Negotiation> &Negotiations()
         {"fffd18fffd20fffd23fffd27", QByteArray::fromHex("fffc18fffc20fffc23fffc27")},
         {"fffb03fffd01fffd1ffffb05fffd21", QByteArray::fromHex("fffd03fffd01fffc1ffffe05fffc21")},
         {"fffd18fffd20fffd23fffd27fffd24", QByteArray::fromHex("fffc18fffc20fffc23fffc27fffc24")},
-        {"fffb03fffd01fffd22fffd1ffffb05fffd21",
-         QByteArray::fromHex("fffd03fffd01fffc22fffc1ffffe05fffc21")},
+        {"fffb03fffd01fffd22fffd1ffffb05fffd21", QByteArray::fromHex("fffd03fffd01fffc22fffc1ffffe05fffc21")},
         {"fffb01", QByteArray()},
         {"fffb01fffd06fffd00", QByteArray::fromHex("fffd01fffc06fffc00")},
     };
@@ -76,10 +75,7 @@ bool IsRebootLine(const QByteArray &line)
 } // namespace
 
 CBaseComm::CBaseComm(const QString &strPrefix, const QString &strDevIndex, QObject *parent)
-    : QObject(parent)
-    , m_strDevIndex(strDevIndex)
-    , m_strCmdPrefix(strPrefix)
-    , m_strLoginUser(LoginUser())
+    : QObject(parent), m_strDevIndex(strDevIndex), m_strCmdPrefix(strPrefix), m_strLoginUser(LoginUser())
 {
     qRegisterMetaType<E_CommResult>("E_CommResult");
     m_strParamGet = QStringLiteral(" # %1param g %2").arg(strPrefix, strDevIndex);
@@ -104,12 +100,12 @@ QList<QByteArray> CBaseComm::ResponseKeys()
     // Longer keys stand before the keys they start with ("get dev syspwrsync" before
     // "get dev syspwr").
     static const QList<QByteArray> keys = {
-        "set dev pos building", "set dev pos floor", "set dev pos room", "set dev cuartdataexe",
-        "get dev uartalias", "get dev syspwrsync", "get dev autosw", "get dev cuartdata lamphours",
-        "get dev sinkswmode", "get dev syspwr", "get dev ch", "get dev runtime",
-        "get dev macaddress", "get dev pos building", "get dev pos floor", "get dev pos room",
-        "set invdo 1 alias", "set invdo 2 alias", "set invdo 3 alias", "set invdo 4 alias",
-        "get invdo 1 alias", "get invdo 2 alias", "get invdo 3 alias", "get invdo 4 alias",
+        "set dev pos building", "set dev pos floor",    "set dev pos room",  "set dev cuartdataexe",
+        "get dev uartalias",    "get dev syspwrsync",   "get dev autosw",    "get dev cuartdata lamphours",
+        "get dev sinkswmode",   "get dev syspwr",       "get dev ch",        "get dev runtime",
+        "get dev macaddress",   "get dev pos building", "get dev pos floor", "get dev pos room",
+        "set invdo 1 alias",    "set invdo 2 alias",    "set invdo 3 alias", "set invdo 4 alias",
+        "get invdo 1 alias",    "get invdo 2 alias",    "get invdo 3 alias", "get invdo 4 alias",
     };
     return keys;
 }
@@ -119,11 +115,10 @@ QList<QByteArray> CBaseComm::NotifyKeys()
     // "dev sinkswmode" is announced by units too: the room control table needs the
     // display-control mode current.
     static const QList<QByteArray> keys = {
-        "dev update", "dev syspwrsync", "dev syspwr", "dev ch",
-        "invdo 1 alias", "invdo 2 alias", "invdo 3 alias", "invdo 4 alias",
-        "dev pos all", "dev pos building", "dev pos floor", "dev pos room",
-        "dev uartalias", "dev autosw", "dev cuartdata lamphours", "dev uartpasthu",
-        "dev sinkswmode",
+        "dev update",     "dev syspwrsync", "dev syspwr",    "dev ch",      "invdo 1 alias",
+        "invdo 2 alias",  "invdo 3 alias",  "invdo 4 alias", "dev pos all", "dev pos building",
+        "dev pos floor",  "dev pos room",   "dev uartalias", "dev autosw",  "dev cuartdata lamphours",
+        "dev uartpasthu", "dev sinkswmode",
     };
     return keys;
 }
@@ -131,7 +126,10 @@ QList<QByteArray> CBaseComm::NotifyKeys()
 QList<QByteArray> CBaseComm::DetectKeys()
 {
     static const QList<QByteArray> keys = {
-        "get dev macaddress", "get dev pos building", "get dev pos floor", "get dev pos room",
+        "get dev macaddress",
+        "get dev pos building",
+        "get dev pos floor",
+        "get dev pos room",
     };
     return keys;
 }
@@ -185,7 +183,8 @@ bool CBaseComm::PushSendData(const QByteArray &data, bool bAppendCRLF)
     m_sendQueue.append(bAppendCRLF ? data + kCRLF : data);
     if (IsConnected() && m_nRecvLines != 0 && !m_checker.isActive())
         CheckSendNext();
-    qCDebug(lcComm) << "CBaseComm::PushSendData" << "m_sendQueue=" << m_sendQueue.size();
+    qCDebug(lcComm) << "CBaseComm::PushSendData"
+                    << "m_sendQueue=" << m_sendQueue.size();
     return true;
 }
 
@@ -197,7 +196,8 @@ void CBaseComm::ClearSendQueue()
 
 void CBaseComm::CheckSendNext()
 {
-    qCDebug(lcComm) << "CBaseComm::CheckSendNext" << "m_sendQueue=" << m_sendQueue.size();
+    qCDebug(lcComm) << "CBaseComm::CheckSendNext"
+                    << "m_sendQueue=" << m_sendQueue.size();
     if (m_sendQueue.isEmpty()) {
         qCDebug(lcComm) << "SendQueueReturn";
         emit OnSendQueueReturn(E_CR_SUCCEED);
@@ -234,7 +234,8 @@ void CBaseComm::RestartChecker()
 
 void CBaseComm::slotOnCheckerTimeOut()
 {
-    qCDebug(lcComm) << QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) << "slotOnCheckerTimeOut";
+    qCDebug(lcComm) << QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"))
+                    << "slotOnCheckerTimeOut";
     m_checker.stop();
     ReportConnectionLoss(E_CR_TIMEOUT);
 }
@@ -320,7 +321,8 @@ void CBaseComm::HandleText(int nNewFrom)
     const bool bEndsWithCRLF = buffer.endsWith(kCRLF);
     int nPos = 0;
     // The remainder kept from before holds no CR LF; its last byte may be the CR.
-    for (int nEnd = buffer.indexOf(kCRLF, qMax(0, nNewFrom - 1)); nEnd >= 0; nEnd = buffer.indexOf(kCRLF, nPos)) {
+    for (int nEnd = buffer.indexOf(kCRLF, qMax(0, nNewFrom - 1)); nEnd >= 0;
+         nEnd = buffer.indexOf(kCRLF, nPos)) {
         const QByteArray line = buffer.mid(nPos, nEnd - nPos);
         nPos = nEnd + kCRLF.size();
         if (line.isEmpty())
@@ -456,7 +458,8 @@ bool CBaseComm::ParseSyncForm(const QByteArray &line)
 
 bool CBaseComm::OnParserRsp(const QByteArray &tag, const QByteArray &data, E_CommResult eResult)
 {
-    qCDebug(lcComm).noquote() << "@@@OnParserRsp: " << "strCmdTag[" + tag + "];strRspData[" + Excerpt(data) + "]";
+    qCDebug(lcComm).noquote() << "@@@OnParserRsp: "
+                              << "strCmdTag[" + tag + "];strRspData[" + Excerpt(data) + "]";
     for (const QByteArray &key : ResponseKeys()) {
         if (!StartsWithKey(data, key))
             continue;
@@ -471,7 +474,8 @@ bool CBaseComm::OnParserRsp(const QByteArray &tag, const QByteArray &data, E_Com
 
 bool CBaseComm::OnParserNotifyRsp(const QByteArray &tag, const QByteArray &data, E_CommResult eResult)
 {
-    qCDebug(lcComm).noquote() << "@@@OnParserNotifyRsp: " << "strCmdTag[" + tag + "];strRspData[" + Excerpt(data) + "]";
+    qCDebug(lcComm).noquote() << "@@@OnParserNotifyRsp: "
+                              << "strCmdTag[" + tag + "];strRspData[" + Excerpt(data) + "]";
     for (const QByteArray &key : NotifyKeys()) {
         if (!StartsWithKey(data, key))
             continue;
@@ -498,7 +502,8 @@ bool CBaseComm::CmdGetSet(int nMode, const QString &strText)
 
 bool CBaseComm::CmdParamSet(const QString &strName, const QString &strValue)
 {
-    return QueueUtf8(QStringLiteral("%1param s %2 %3 %4").arg(m_strCmdPrefix, m_strDevIndex, strName, strValue));
+    return QueueUtf8(
+        QStringLiteral("%1param s %2 %3 %4").arg(m_strCmdPrefix, m_strDevIndex, strName, strValue));
 }
 
 bool CBaseComm::CmdRaw(const QString &strText)

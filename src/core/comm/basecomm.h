@@ -126,12 +126,12 @@ protected:
 
     QString m_strDevIndex;
     QString m_strCmdPrefix;
-    QString m_strParamGet;       // " # <prefix>param g <index>"
-    QString m_strGet;            // " # <prefix>get "
-    QString m_strConfigShow;     // "<prefix>config --show"
-    QString m_strConfigShowCmd;  // " # <prefix>config --show "
-    QString m_strGetId;          // "<prefix>param_GetID"
-    QString m_strGetIdCmd;       // "<prefix>param_GetID "
+    QString m_strParamGet;      // " # <prefix>param g <index>"
+    QString m_strGet;           // " # <prefix>get "
+    QString m_strConfigShow;    // "<prefix>config --show"
+    QString m_strConfigShowCmd; // " # <prefix>config --show "
+    QString m_strGetId;         // "<prefix>param_GetID"
+    QString m_strGetIdCmd;      // "<prefix>param_GetID "
     QString m_strLoginUser;
     QString m_strLoginPassword;
     QByteArray m_recvBuffer;

@@ -9,10 +9,8 @@
 
 CTelnetComm::CTelnetComm(const QString &strPrefix, const QString &strDevIndex, const QString &strHost,
                          quint16 nPort, QObject *parent)
-    : CBaseComm(strPrefix, strDevIndex, parent)
-    , m_pSocket(new QTcpSocket(this))
-    , m_strHost(strHost)
-    , m_nPort(nPort)
+    : CBaseComm(strPrefix, strDevIndex, parent), m_pSocket(new QTcpSocket(this)), m_strHost(strHost),
+      m_nPort(nPort)
 {
     m_pSocket->setReadBufferSize(kReadBufferSize);
     connect(m_pSocket, &QTcpSocket::connected, this, &CTelnetComm::slotOnConnected);
@@ -137,8 +135,8 @@ void CTelnetComm::slotOnReadData()
 
 void CTelnetComm::slotOnConnected()
 {
-    qCDebug(lcComm).noquote() << "Connect succeed: " + m_pSocket->peerAddress().toString() + ':'
-                                     + QString::number(m_pSocket->peerPort());
+    qCDebug(lcComm).noquote() << "Connect succeed: " + m_pSocket->peerAddress().toString() + ':' +
+                                     QString::number(m_pSocket->peerPort());
     // The unit opens the dialogue; one that stays silent is timed out like an unanswered
     // command instead of holding the queue for ever.
     StartTimeOutChecker(Timing::instance().responseTimeoutMs);
@@ -147,8 +145,8 @@ void CTelnetComm::slotOnConnected()
 
 void CTelnetComm::slotOnDisconnected()
 {
-    qCDebug(lcComm).noquote() << "Disconnected: " + m_pSocket->peerAddress().toString() + ':'
-                                     + QString::number(m_pSocket->peerPort());
+    qCDebug(lcComm).noquote() << "Disconnected: " + m_pSocket->peerAddress().toString() + ':' +
+                                     QString::number(m_pSocket->peerPort());
     const bool bOwnAbort = m_bAborting;
     // A line in flight is lost with the connection: its sender hears of it like of the
     // lines still queued, not by silence.

@@ -15,8 +15,8 @@ public:
     static constexpr quint16 kCommandPort = 5559;
     static constexpr qint64 kReadBufferSize = 10 * 1024 * 1024;
 
-    CTelnetComm(const QString &strPrefix, const QString &strDevIndex, const QString &strHost,
-                quint16 nPort, QObject *parent = nullptr);
+    CTelnetComm(const QString &strPrefix, const QString &strDevIndex, const QString &strHost, quint16 nPort,
+                QObject *parent = nullptr);
     ~CTelnetComm() override;
 
     bool Connect() override;

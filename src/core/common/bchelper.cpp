@@ -24,14 +24,13 @@ QString ReadAppIniConfig(const QString &file, const QString &section, const QStr
         // An unquoted value with commas (an ini edited by hand) reads as a list: its items
         // are the text between the commas.
         value = stored.userType() == QMetaType::QStringList ? stored.toStringList().join(QLatin1Char(','))
-                                                             : stored.toString();
+                                                            : stored.toString();
     }
     qCDebug(lcCommon) << "ini read" << keyPath(section, key) << "=" << value;
     return value;
 }
 
-bool WriteAppIniConfig(const QString &file, const QString &section, const QString &key,
-                       const QString &value)
+bool WriteAppIniConfig(const QString &file, const QString &section, const QString &key, const QString &value)
 {
     QSettings settings(file, QSettings::IniFormat);
     settings.setValue(keyPath(section, key), value);

@@ -10,8 +10,7 @@ namespace bcHelper {
 QString ReadAppIniConfig(const QString &file, const QString &section, const QString &key);
 
 // Stores a string value; false (with a logged reason) when the file cannot be written.
-bool WriteAppIniConfig(const QString &file, const QString &section, const QString &key,
-                       const QString &value);
+bool WriteAppIniConfig(const QString &file, const QString &section, const QString &key, const QString &value);
 
 // {Documents}/DurezIzedavi/Orvix.ini; the folder is created when missing.
 QString GetAppIniPath();

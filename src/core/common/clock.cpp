@@ -4,8 +4,8 @@
 
 namespace {
 QMutex s_mutex;
-QDateTime s_fixed;   // invalid: follow the system clock
-}
+QDateTime s_fixed; // invalid: follow the system clock
+} // namespace
 
 QDateTime Clock::now()
 {

@@ -2,8 +2,8 @@
 
 #include "core/common/logging.h"
 
-#include <algorithm>
 #include <QFile>
+#include <algorithm>
 
 // The executable's version block. Entries are "path=value" strings ended by a zero
 // byte, between a start and an end marker; Load() finds it in the file's bytes.
@@ -55,7 +55,8 @@ bool FileVersionInfo::Load(const QString &filePath)
 
 bool FileVersionInfo::ParseBlock(const QByteArray &data, int start)
 {
-    const QByteArray endMarker = reversed(QByteArrayLiteral("\x04" "dnEnoisreVxivrO\x03"));
+    const QByteArray endMarker = reversed(QByteArrayLiteral("\x04"
+                                                            "dnEnoisreVxivrO\x03"));
     const int end = data.indexOf(endMarker, start);
     if (end < 0 || end - start > kMaxBlockSize)
         return false;

@@ -53,8 +53,8 @@ QString GetProductConfigPath()
 
 bool IsValidIPAddress(const QString &text)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
-        "((2[0-4]\\d|25[0-5]|[01]?\\d\\d?)\\.){3}(2[0-4]\\d|25[0-5]|[01]?\\d\\d?)")));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("((2[0-4]\\d|25[0-5]|[01]?\\d\\d?)\\.){3}(2[0-4]\\d|25[0-5]|[01]?\\d\\d?)")));
     return pattern.match(text).hasMatch();
 }
 
@@ -89,7 +89,7 @@ bool CopyFileTo(const QString &source, const QString &destination, bool overwrit
     const QFileInfo targetInfo(target);
     if (targetInfo.exists()) {
         if (sourceInfo.canonicalFilePath() == targetInfo.canonicalFilePath())
-            return true;   // the same file under another spelling
+            return true; // the same file under another spelling
         if (!overwrite)
             return false;
     }

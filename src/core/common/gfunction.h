@@ -3,11 +3,11 @@
 #include <QString>
 
 // File locations. {Documents} is the user's documents folder, {home} the home folder.
-QString GetDocumentsPath();                         // {Documents}/
-QString GetDocumentsSubPath(const QString &name);   // {Documents}/name/, created on demand
-QString GetDevListFilePath();                       // {Documents}/durezizedavi.vov, migrated
-QString GetLegacyDevListFilePath();                 // {home}/VUVUviveRU/durezizedavi.vov
-QString GetProductConfigPath();                     // {appdir}/config.xml
+QString GetDocumentsPath();                       // {Documents}/
+QString GetDocumentsSubPath(const QString &name); // {Documents}/name/, created on demand
+QString GetDevListFilePath();                     // {Documents}/durezizedavi.vov, migrated
+QString GetLegacyDevListFilePath();               // {home}/VUVUviveRU/durezizedavi.vov
+QString GetProductConfigPath();                   // {appdir}/config.xml
 
 bool IsValidIPAddress(const QString &text);
 bool IsValidMacAddress(const QString &text);

@@ -13,7 +13,6 @@ Q_LOGGING_CATEGORY(lcUi, "orvix.ui")
 
 void InstallLogMessagePattern()
 {
-    qSetMessagePattern(QStringLiteral(
-        "%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-category}%{category} %{endif}"
-        "%{file}:%{line} %{function}: %{message}"));
+    qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-category}%{category} %{endif}"
+                                      "%{file}:%{line} %{function}: %{message}"));
 }

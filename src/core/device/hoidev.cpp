@@ -15,8 +15,7 @@
 
 namespace {
 
-template <typename T>
-void AssignIfChanged(T &field, const T &value)
+template <typename T> void AssignIfChanged(T &field, const T &value)
 {
     if (field != value)
         field = value;
@@ -30,14 +29,8 @@ const QByteArray kGetPosRoom("get dev pos room");
 
 CHOIDev::CHOIDev(IDeviceDirectory *pDevMgr, DevType eDevType, const QString &strCmdPrefix, bool bOldApi,
                  CommType eCommType, QObject *parent)
-    : QObject(parent)
-    , m_pDevMgr(pDevMgr)
-    , m_strCmdPrefix(strCmdPrefix)
-    , m_bOldApi(bOldApi)
-    , m_eDevType(eDevType)
-    , m_eCommType(eCommType)
-    , m_connection(*this)
-    , m_schedules(this)
+    : QObject(parent), m_pDevMgr(pDevMgr), m_strCmdPrefix(strCmdPrefix), m_bOldApi(bOldApi),
+      m_eDevType(eDevType), m_eCommType(eCommType), m_connection(*this), m_schedules(this)
 {
     qRegisterMetaType<E_CommResult>("E_CommResult");
     qRegisterMetaType<E_ControlObject>("E_ControlObject");
@@ -59,7 +52,10 @@ CHOIDev::~CHOIDev()
 
 // ---- identity and location ----------------------------------------------------------------
 
-void CHOIDev::SetDevType(DevType eType) { AssignIfChanged(m_eDevType, eType); }
+void CHOIDev::SetDevType(DevType eType)
+{
+    AssignIfChanged(m_eDevType, eType);
+}
 
 void CHOIDev::SetName(const QString &strName)
 {
@@ -78,11 +74,26 @@ void CHOIDev::StoreIdentity(QString &strField, const QString &strValue)
     emit OnIdentityChanged(this);
 }
 
-void CHOIDev::SetHostName(const QString &strHostName) { StoreIdentity(m_strHostName, strHostName); }
-void CHOIDev::SetBuilding(const QString &strBuilding) { StoreIdentity(m_strBuilding, strBuilding); }
-void CHOIDev::SetFloor(const QString &strFloor) { StoreIdentity(m_strFloor, strFloor); }
-void CHOIDev::SetMac(const QString &strMac) { StoreIdentity(m_strMac, strMac); }
-void CHOIDev::SetDisplay(const QString &strDisplay) { AssignIfChanged(m_strDisplay, strDisplay); }
+void CHOIDev::SetHostName(const QString &strHostName)
+{
+    StoreIdentity(m_strHostName, strHostName);
+}
+void CHOIDev::SetBuilding(const QString &strBuilding)
+{
+    StoreIdentity(m_strBuilding, strBuilding);
+}
+void CHOIDev::SetFloor(const QString &strFloor)
+{
+    StoreIdentity(m_strFloor, strFloor);
+}
+void CHOIDev::SetMac(const QString &strMac)
+{
+    StoreIdentity(m_strMac, strMac);
+}
+void CHOIDev::SetDisplay(const QString &strDisplay)
+{
+    AssignIfChanged(m_strDisplay, strDisplay);
+}
 
 void CHOIDev::SetIpAddr(const QString &strIpAddr)
 {
@@ -96,13 +107,34 @@ void CHOIDev::SetNetmask(const QString &strNetmask)
         AssignIfChanged(m_strNetmask, strNetmask);
 }
 
-void CHOIDev::SetIPMode(IPMode eMode) { AssignIfChanged(m_eIPMode, eMode); }
-void CHOIDev::SetSearchType(SearchType eType) { AssignIfChanged(m_eSearchType, eType); }
-void CHOIDev::SetSpare1(const QString &strText) { AssignIfChanged(m_strSpare1, strText); }
-void CHOIDev::SetSpare2(const QString &strText) { AssignIfChanged(m_strSpare2, strText); }
-void CHOIDev::SetText1(const QString &strText) { AssignIfChanged(m_strText1, strText); }
-void CHOIDev::SetText2(const QString &strText) { AssignIfChanged(m_strText2, strText); }
-void CHOIDev::SetScene(const QString &strScene) { AssignIfChanged(m_strScene, strScene); }
+void CHOIDev::SetIPMode(IPMode eMode)
+{
+    AssignIfChanged(m_eIPMode, eMode);
+}
+void CHOIDev::SetSearchType(SearchType eType)
+{
+    AssignIfChanged(m_eSearchType, eType);
+}
+void CHOIDev::SetSpare1(const QString &strText)
+{
+    AssignIfChanged(m_strSpare1, strText);
+}
+void CHOIDev::SetSpare2(const QString &strText)
+{
+    AssignIfChanged(m_strSpare2, strText);
+}
+void CHOIDev::SetText1(const QString &strText)
+{
+    AssignIfChanged(m_strText1, strText);
+}
+void CHOIDev::SetText2(const QString &strText)
+{
+    AssignIfChanged(m_strText2, strText);
+}
+void CHOIDev::SetScene(const QString &strScene)
+{
+    AssignIfChanged(m_strScene, strScene);
+}
 
 QString CHOIDev::DirectoryDisplayName() const
 {
@@ -126,8 +158,8 @@ QString CHOIDev::GetDevIndex() const
     const int nColon = m_strHostName.indexOf(QLatin1Char(':'));
     if (nColon > 0) {
         int nEnd = nColon + 1;
-        while (nEnd < m_strHostName.size() && nEnd - nColon <= 9 && m_strHostName.at(nEnd).isDigit()
-               && m_strHostName.at(nEnd).unicode() < 128)
+        while (nEnd < m_strHostName.size() && nEnd - nColon <= 9 && m_strHostName.at(nEnd).isDigit() &&
+               m_strHostName.at(nEnd).unicode() < 128)
             ++nEnd;
         nIndex = qMax(1, m_strHostName.mid(nColon + 1, nEnd - nColon - 1).toInt());
     }
@@ -136,9 +168,18 @@ QString CHOIDev::GetDevIndex() const
 
 // ---- last reported values -----------------------------------------------------------------
 
-void CHOIDev::SetSysPwr(const QString &strValue) { AssignIfChanged(m_strSysPwr, strValue); }
-void CHOIDev::SetCh(const QString &strValue) { AssignIfChanged(m_strCh, strValue); }
-void CHOIDev::SetRuntime(const QString &strValue) { AssignIfChanged(m_strRuntime, strValue); }
+void CHOIDev::SetSysPwr(const QString &strValue)
+{
+    AssignIfChanged(m_strSysPwr, strValue);
+}
+void CHOIDev::SetCh(const QString &strValue)
+{
+    AssignIfChanged(m_strCh, strValue);
+}
+void CHOIDev::SetRuntime(const QString &strValue)
+{
+    AssignIfChanged(m_strRuntime, strValue);
+}
 
 QString CHOIDev::GetInputAlias(int nInput) const
 {
@@ -153,12 +194,30 @@ void CHOIDev::SetInputAlias(int nInput, const QString &strValue)
         AssignIfChanged(m_strInputAlias[nInput - 1], strValue);
 }
 
-void CHOIDev::SetUartAlias(const QString &strValue) { AssignIfChanged(m_strUartAlias, strValue); }
-void CHOIDev::SetPwrSync(const QString &strValue) { AssignIfChanged(m_strPwrSync, strValue); }
-void CHOIDev::SetAutoSw(const QString &strValue) { AssignIfChanged(m_strAutoSw, strValue); }
-void CHOIDev::SetLampHours(const QString &strValue) { AssignIfChanged(m_strLampHours, strValue); }
-void CHOIDev::SetUartPassThru(const QString &strValue) { AssignIfChanged(m_strUartPassThru, strValue); }
-void CHOIDev::SetSinkSwMode(const QString &strValue) { AssignIfChanged(m_strSinkSwMode, strValue); }
+void CHOIDev::SetUartAlias(const QString &strValue)
+{
+    AssignIfChanged(m_strUartAlias, strValue);
+}
+void CHOIDev::SetPwrSync(const QString &strValue)
+{
+    AssignIfChanged(m_strPwrSync, strValue);
+}
+void CHOIDev::SetAutoSw(const QString &strValue)
+{
+    AssignIfChanged(m_strAutoSw, strValue);
+}
+void CHOIDev::SetLampHours(const QString &strValue)
+{
+    AssignIfChanged(m_strLampHours, strValue);
+}
+void CHOIDev::SetUartPassThru(const QString &strValue)
+{
+    AssignIfChanged(m_strUartPassThru, strValue);
+}
+void CHOIDev::SetSinkSwMode(const QString &strValue)
+{
+    AssignIfChanged(m_strSinkSwMode, strValue);
+}
 
 void CHOIDev::ProgressLog(const QString &strLog)
 {
@@ -357,10 +416,22 @@ void CHOIDev::RequestRuntime()
 
 // ---- schedules ------------------------------------------------------------------------------
 
-int CHOIDev::AddSchedule(const T_tagSchedule &schedule) { return m_schedules.AddSchedule(schedule); }
-int CHOIDev::UpdateSchedule(const T_tagSchedule &schedule) { return m_schedules.UpdateSchedule(schedule); }
-bool CHOIDev::RemoveSchedule(const T_tagSchedule *pSchedule) { return m_schedules.RemoveSchedule(pSchedule); }
-void CHOIDev::ClearSchedules() { m_schedules.ClearSchedules(); }
+int CHOIDev::AddSchedule(const T_tagSchedule &schedule)
+{
+    return m_schedules.AddSchedule(schedule);
+}
+int CHOIDev::UpdateSchedule(const T_tagSchedule &schedule)
+{
+    return m_schedules.UpdateSchedule(schedule);
+}
+bool CHOIDev::RemoveSchedule(const T_tagSchedule *pSchedule)
+{
+    return m_schedules.RemoveSchedule(pSchedule);
+}
+void CHOIDev::ClearSchedules()
+{
+    m_schedules.ClearSchedules();
+}
 
 void CHOIDev::slotOnCheckSchedule()
 {
@@ -433,10 +504,17 @@ bool CHOIDev::ApplyToDev(CHOIDev::IPMode emNewIPMode, QString strNewIPAddr, QStr
 {
     QString strMode;
     switch (emNewIPMode) {
-    case E_IM_AUTOIP: strMode = QStringLiteral("autoip"); break;
-    case E_IM_DHCP: strMode = QStringLiteral("dhcp"); break;
-    case E_IM_STATIC: strMode = QStringLiteral("static"); break;
-    default: return false; // an unknown mode: nothing is sent, no connection is started
+    case E_IM_AUTOIP:
+        strMode = QStringLiteral("autoip");
+        break;
+    case E_IM_DHCP:
+        strMode = QStringLiteral("dhcp");
+        break;
+    case E_IM_STATIC:
+        strMode = QStringLiteral("static");
+        break;
+    default:
+        return false; // an unknown mode: nothing is sent, no connection is started
     }
     if (!EnsureConnected() || !m_pComm)
         return false;
@@ -486,8 +564,9 @@ void CHOIDev::slotUpdatePosTimer()
 
 void CHOIDev::slotOnReadParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult)
 {
-    ProgressLog(QStringLiteral("'%1' read param name='%2', value='%3'")
-                    .arg(DirectoryDisplayName(), QString::fromUtf8(strParamName), QString::fromUtf8(strParamValue)));
+    ProgressLog(
+        QStringLiteral("'%1' read param name='%2', value='%3'")
+            .arg(DirectoryDisplayName(), QString::fromUtf8(strParamName), QString::fromUtf8(strParamValue)));
     if (eResult != E_CR_SUCCEED)
         return;
     const QByteArray &name = strParamName;
@@ -527,8 +606,8 @@ void CHOIDev::slotOnReadParam(QByteArray strParamName, QByteArray strParamValue,
         bReadParam = !StorePosition(m_strFloor, strParamValue);
     } else if (name == "set dev pos room" || name == "get dev pos room") {
         bUiEvent = bReadParam = StoreRoom(strParamValue);
-    } else if (name.size() == 17 && (name.startsWith("get invdo ") || name.startsWith("set invdo "))
-               && name.endsWith(" alias") && name.at(10) >= '1' && name.at(10) <= '4') {
+    } else if (name.size() == 17 && (name.startsWith("get invdo ") || name.startsWith("set invdo ")) &&
+               name.endsWith(" alias") && name.at(10) >= '1' && name.at(10) <= '4') {
         SetInputAlias(name.at(10) - '0', strValue);
         bUiEvent = true;
     } else if (name == "set dev cuartdataexe") {
@@ -549,8 +628,9 @@ void CHOIDev::slotOnReadParam(QByteArray strParamName, QByteArray strParamValue,
 
 void CHOIDev::slotOnReadNotifyParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult)
 {
-    ProgressLog(QStringLiteral("'%1' read notify param name='%2', value='%3'")
-                    .arg(DirectoryDisplayName(), QString::fromUtf8(strParamName), QString::fromUtf8(strParamValue)));
+    ProgressLog(
+        QStringLiteral("'%1' read notify param name='%2', value='%3'")
+            .arg(DirectoryDisplayName(), QString::fromUtf8(strParamName), QString::fromUtf8(strParamValue)));
     if (eResult != E_CR_SUCCEED)
         return;
     const QByteArray &name = strParamName;
@@ -563,8 +643,8 @@ void CHOIDev::slotOnReadNotifyParam(QByteArray strParamName, QByteArray strParam
         SetSysPwr(strValue);
     } else if (name == "dev ch") {
         SetCh(strValue);
-    } else if (name.size() == 13 && name.startsWith("invdo ") && name.endsWith(" alias")
-               && name.at(6) >= '1' && name.at(6) <= '4') {
+    } else if (name.size() == 13 && name.startsWith("invdo ") && name.endsWith(" alias") &&
+               name.at(6) >= '1' && name.at(6) <= '4') {
         SetInputAlias(name.at(6) - '0', strValue);
     } else if (name == "dev pos all") {
         // Reads already waiting are not queued again, so a unit repeating this

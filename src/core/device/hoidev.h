@@ -60,7 +60,7 @@ public:
     QString GetDisplay() const { return m_strDisplay; }
     void SetDisplay(const QString &strDisplay);
     QString GetIpAddr() const { return m_strIpAddr; }
-    void SetIpAddr(const QString &strIpAddr);   // only a valid IPv4 address is taken
+    void SetIpAddr(const QString &strIpAddr); // only a valid IPv4 address is taken
     QString GetNetmask() const { return m_strNetmask; }
     void SetNetmask(const QString &strNetmask); // only a valid IPv4 address is taken
     IPMode GetIPMode() const { return m_eIPMode; }
@@ -139,9 +139,9 @@ public:
     // The device's schedule records (owned) and their checker, which runs every
     // Timing::scheduleCheckMs from construction on. Each command line of a firing record
     // goes through the device's send queue like any other command.
-    int AddSchedule(const T_tagSchedule &schedule);       // index before the append, -1: refused pattern
-    int UpdateSchedule(const T_tagSchedule &schedule);    // by command text; 0, or -1 when none
-    bool RemoveSchedule(const T_tagSchedule *pSchedule);  // false when it is not one of ours
+    int AddSchedule(const T_tagSchedule &schedule);      // index before the append, -1: refused pattern
+    int UpdateSchedule(const T_tagSchedule &schedule);   // by command text; 0, or -1 when none
+    bool RemoveSchedule(const T_tagSchedule *pSchedule); // false when it is not one of ours
     void ClearSchedules();
     QList<T_tagSchedule *> GetSchedules() const { return m_schedules.GetSchedules(); }
     bool IsScheduleTimerActive() const { return m_schedules.IsTimerActive(); }
@@ -185,7 +185,7 @@ public slots:
     void slotOnIrSendQueueReturn(E_CommResult eResult);
     void slotOnVertifyDevId(bool bSucceed, E_CommResult eResult);
     void slotOnReadParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
-    void slotOnCheckSchedule();   // one pass of the checker at Clock::now()
+    void slotOnCheckSchedule(); // one pass of the checker at Clock::now()
     void slotOnReadNotifyParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
     void slotUpdatePosTimer();
 
@@ -242,6 +242,6 @@ private:
     QString m_strLampHours;
     QString m_strUartPassThru;
     QString m_strSinkSwMode;
-    CScheduleList m_schedules;   // the records and the schedule timer
-    QTimer m_posTimer;           // position settle: several moves within it are told once
+    CScheduleList m_schedules; // the records and the schedule timer
+    QTimer m_posTimer;         // position settle: several moves within it are told once
 };

@@ -124,7 +124,8 @@ bool windowDay(const T_tagSchedule &s, CheckMoment &moment, QDate &day)
     // passed the execution time within the last minute.
     const QDateTime &before = moment.minuteAgo();
     const auto key = [](const QDate &d, const QTime &t) { return std::make_tuple(d.toJulianDay(), t); };
-    return key(before.date(), before.time()) < key(day, exec) && !(key(local.date(), local.time()) < key(day, exec));
+    return key(before.date(), before.time()) < key(day, exec) &&
+           !(key(local.date(), local.time()) < key(day, exec));
 }
 
 // Whether the record's window holds the moment and the gates of the window's day let it
@@ -168,7 +169,7 @@ int scanTriple(const QString &text, QChar separator, qint64 parts[3])
         const int digitsStart = pos;
         qint64 value = 0;
         while (pos < size && text.at(pos) >= QLatin1Char('0') && text.at(pos) <= QLatin1Char('9')) {
-            if (value < (qint64(1) << 40))   // long digit runs only need to stay out of range
+            if (value < (qint64(1) << 40)) // long digit runs only need to stay out of range
                 value = value * 10 + (text.at(pos).unicode() - '0');
             ++pos;
         }
@@ -179,8 +180,7 @@ int scanTriple(const QString &text, QChar separator, qint64 parts[3])
     return scanned;
 }
 
-template<typename T>
-T fieldValue(qint64 value)
+template <typename T> T fieldValue(qint64 value)
 {
     return value >= 0 && value <= qint64(std::numeric_limits<T>::max()) ? T(value) : T(0);
 }
@@ -215,8 +215,7 @@ void ScanScheduleDate(const QString &text, quint16 &u16Year, quint16 &u16Month, 
     u16Day = fieldValue<quint16>(parts[2]);
 }
 
-CScheduleList::CScheduleList(QObject *parent)
-    : QObject(parent)
+CScheduleList::CScheduleList(QObject *parent) : QObject(parent)
 {
     m_timerCheck.setSingleShot(false);
     connect(&m_timerCheck, &QTimer::timeout, this, &CScheduleList::slotOnCheckSchedule);
@@ -305,7 +304,7 @@ void CScheduleList::CheckSchedules(const QDateTime &now)
             continue;
         QDate day;
         if (!isDue(record, moment, &day)) {
-            record.m_bFired = false;   // may fire again in its next window
+            record.m_bFired = false; // may fire again in its next window
             continue;
         }
         // One day's window fires once: the clock going back (the end of summer time, a

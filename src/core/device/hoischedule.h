@@ -22,7 +22,7 @@ enum E_SchedulePattern : qint32 {
 // End rule of a schedule record ("end_type").
 enum E_ScheduleEnd : qint32 {
     E_SE_NEVER = 1,
-    E_SE_AFTER_COUNT = 2,   // m_nEndCount holds the executions still allowed
+    E_SE_AFTER_COUNT = 2, // m_nEndCount holds the executions still allowed
     E_SE_BY_DATE = 3,
 };
 
@@ -30,30 +30,30 @@ enum E_ScheduleEnd : qint32 {
 // The device-list key of each field is given beside it.
 struct T_tagSchedule
 {
-    qint32 m_nType = 0;                // "type": E_SchedulePattern; other values are never added
-    QList<qint32> m_listTypeTime;      // "listtype"/"type_time": years, months 1..12 or ISO weekdays 1..7
-    quint8 m_u8ExecHour = 0;           // "exec_time" hour
-    quint8 m_u8ExecMinute = 0;         // "exec_time" minute
-    quint8 m_u8ExecSecond = 0;         // "exec_time" second
-    quint16 m_u16StartYear = 0;        // "start_date"
+    qint32 m_nType = 0;           // "type": E_SchedulePattern; other values are never added
+    QList<qint32> m_listTypeTime; // "listtype"/"type_time": years, months 1..12 or ISO weekdays 1..7
+    quint8 m_u8ExecHour = 0;      // "exec_time" hour
+    quint8 m_u8ExecMinute = 0;    // "exec_time" minute
+    quint8 m_u8ExecSecond = 0;    // "exec_time" second
+    quint16 m_u16StartYear = 0;   // "start_date"
     quint16 m_u16StartMonth = 0;
     quint16 m_u16StartDay = 0;
-    qint32 m_nEndType = 0;             // "end_type": E_ScheduleEnd
-    qint32 m_nEndCount = 0;            // "end_count": remaining executions for E_SE_AFTER_COUNT
-    quint16 m_u16EndYear = 0;          // "end_date"
+    qint32 m_nEndType = 0;    // "end_type": E_ScheduleEnd
+    qint32 m_nEndCount = 0;   // "end_count": remaining executions for E_SE_AFTER_COUNT
+    quint16 m_u16EndYear = 0; // "end_date"
     quint16 m_u16EndMonth = 0;
     quint16 m_u16EndDay = 0;
-    bool m_bActivited = true;          // "activited": inactive records are skipped
-    bool m_bLimitDate = false;         // "limit_date": carried, not consulted
-    bool m_bFired = false;             // runtime only: fired inside the current window
-    QDate m_dateServed;                // runtime only: the day and execution time of the
-    QTime m_timeServed;                //   last window that fired, so it never fires twice
-    qint32 m_nWeekdays = 255;          // "weekdays": carried, not consulted
-    QString m_strCommand;              // "command": command lines joined by "||"
-    QString m_strCommandShow;          // "commandshow": names the schedule within its device
-    QString m_strStartShow;            // "startshow"
-    QString m_strPatternShow;          // "patternshow"
-    QString m_strEndShow;              // "endshow"
+    bool m_bActivited = true;  // "activited": inactive records are skipped
+    bool m_bLimitDate = false; // "limit_date": carried, not consulted
+    bool m_bFired = false;     // runtime only: fired inside the current window
+    QDate m_dateServed;        // runtime only: the day and execution time of the
+    QTime m_timeServed;        //   last window that fired, so it never fires twice
+    qint32 m_nWeekdays = 255;  // "weekdays": carried, not consulted
+    QString m_strCommand;      // "command": command lines joined by "||"
+    QString m_strCommandShow;  // "commandshow": names the schedule within its device
+    QString m_strStartShow;    // "startshow"
+    QString m_strPatternShow;  // "patternshow"
+    QString m_strEndShow;      // "endshow"
 };
 
 // Texts of the device-list file for a record's time and dates: decimal parts without

@@ -23,14 +23,14 @@ struct DiscoveryReply
     QByteArray strBuilding;
     QByteArray strFloor;
     QByteArray strHostName;
-    QByteArray strIpAddr;   // dotted quad of the sender
+    QByteArray strIpAddr; // dotted quad of the sender
 };
 
 namespace DiscoveryDatagram {
-constexpr quint16 kRequestPort = 3333;   // units listen here for the request
-constexpr quint16 kReplyPort = 3334;     // units answer here
-constexpr int kRequestSize = 8;          // the request: eight zero bytes
-constexpr int kMaxReplySize = 872;       // longest reply read; the rest is discarded
+constexpr quint16 kRequestPort = 3333; // units listen here for the request
+constexpr quint16 kReplyPort = 3334;   // units answer here
+constexpr int kRequestSize = 8;        // the request: eight zero bytes
+constexpr int kMaxReplySize = 872;     // longest reply read; the rest is discarded
 
 // The text of one slot: up to its first zero byte, never past the slot's end or the
 // received bytes. A slot that lies outside the received bytes is empty.

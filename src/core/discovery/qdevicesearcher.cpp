@@ -9,9 +9,9 @@
 
 namespace {
 const QHostAddress kMulticastGroup(QStringLiteral("227.1.0.0"));
-constexpr int kReceiveBufferBytes = 1048576;   // room for a large fleet answering at once
+constexpr int kReceiveBufferBytes = 1048576; // room for a large fleet answering at once
 constexpr int kNoInterfaceEndMs = 100;
-constexpr qint8 kSearchMulticast = 0;           // SearchType E_SEARCH_MULTICAST
+constexpr qint8 kSearchMulticast = 0; // SearchType E_SEARCH_MULTICAST
 // Replies read in one go. The socket reports again while more are waiting, so a flood of
 // replies is read piece by piece and the timers (the next burst, the end of the search)
 // still run in between.
@@ -19,10 +19,8 @@ constexpr int kMaxDatagramsPerRead = 256;
 } // namespace
 
 QDeviceSearcher::QDeviceSearcher(int nSendCount, QObject *parent)
-    : QObject(parent)
-    , m_nSendCount(nSendCount)
-    , m_pRecvSocket(new QUdpSocket(this))
-    , m_pSendSocket(new QUdpSocket(this))
+    : QObject(parent), m_nSendCount(nSendCount), m_pRecvSocket(new QUdpSocket(this)),
+      m_pSendSocket(new QUdpSocket(this))
 {
     m_repeatTimer.setInterval(Timing::instance().searchBurstMs);
     connect(m_pRecvSocket, &QUdpSocket::readyRead, this, &QDeviceSearcher::slotOnUdpReady);
@@ -40,9 +38,9 @@ bool QDeviceSearcher::Start()
     m_pRecvSocket->abort();
 
     if (!bindReplySocket()) {
-        qCWarning(lcDiscovery).noquote()
-            << QStringLiteral("!!!Multicast UDP Socket bind port:%1 error.").arg(DiscoveryDatagram::kReplyPort)
-            << m_pRecvSocket->errorString();
+        qCWarning(lcDiscovery).noquote() << QStringLiteral("!!!Multicast UDP Socket bind port:%1 error.")
+                                                .arg(DiscoveryDatagram::kReplyPort)
+                                         << m_pRecvSocket->errorString();
         const QString reason = QStringLiteral("Multicast search failed: cannot listen on UDP port %1 (%2).")
                                    .arg(DiscoveryDatagram::kReplyPort)
                                    .arg(m_pRecvSocket->errorString());
@@ -50,10 +48,13 @@ bool QDeviceSearcher::Start()
         m_bRunning = false;
         // Reported from the event loop, and only if no other search began meanwhile.
         const quint64 generation = m_u64Generation;
-        QMetaObject::invokeMethod(this, [this, generation, reason] {
-            if (generation == m_u64Generation && !m_bRunning)
-                emit OnSearchFailed(reason);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, reason] {
+                if (generation == m_u64Generation && !m_bRunning)
+                    emit OnSearchFailed(reason);
+            },
+            Qt::QueuedConnection);
         return false;
     }
     enlargeReceiveBuffer();
@@ -79,10 +80,12 @@ void QDeviceSearcher::enlargeReceiveBuffer()
 {
     // The system may cap the size; a refusal only means replies can be lost under load.
     const QVariant oldSize = m_pRecvSocket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption);
-    qCDebug(lcDiscovery) << "old udpSocke size:" << oldSize.toInt() << "  error:" << (oldSize.isValid() ? 0 : -1);
+    qCDebug(lcDiscovery) << "old udpSocke size:" << oldSize.toInt()
+                         << "  error:" << (oldSize.isValid() ? 0 : -1);
     m_pRecvSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
     const QVariant newSize = m_pRecvSocket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption);
-    qCDebug(lcDiscovery) << "set udpSocke size:" << kReceiveBufferBytes << "  error:" << (newSize.isValid() ? 0 : -1);
+    qCDebug(lcDiscovery) << "set udpSocke size:" << kReceiveBufferBytes
+                         << "  error:" << (newSize.isValid() ? 0 : -1);
     qCDebug(lcDiscovery) << "new udpSocke size:" << newSize.toInt();
 }
 
@@ -145,11 +148,11 @@ QStringList QDeviceSearcher::sendBurst()
             // system; name it so the request leaves through the interface of this address.
             m_pSendSocket->setMulticastInterface(iface);
             m_bRunning = true;
-            const qint64 written = m_pSendSocket->writeDatagram(request, kMulticastGroup,
-                                                                DiscoveryDatagram::kRequestPort);
+            const qint64 written =
+                m_pSendSocket->writeDatagram(request, kMulticastGroup, DiscoveryDatagram::kRequestPort);
             if (written != request.size()) {
-                qCWarning(lcDiscovery) << "@@@multicast request from" << ip.toString() << "failed:"
-                                       << m_pSendSocket->errorString();
+                qCWarning(lcDiscovery) << "@@@multicast request from" << ip.toString()
+                                       << "failed:" << m_pSendSocket->errorString();
                 continue;
             }
             addresses.append(ip.toString());
@@ -186,8 +189,8 @@ void QDeviceSearcher::slotOnUdpReady()
             qCDebug(lcDiscovery) << "@@@Recv Error IP or MAC";
             continue;
         }
-        qCDebug(lcDiscovery).noquote() << "@@@Message from IP: " + QString::fromLatin1(reply.strIpAddr)
-                                              + " MAC: " + QString::fromUtf8(reply.strMac);
+        qCDebug(lcDiscovery).noquote() << "@@@Message from IP: " + QString::fromLatin1(reply.strIpAddr) +
+                                              " MAC: " + QString::fromUtf8(reply.strMac);
         if (m_setReportedMacs.contains(reply.strMac))
             continue;
         m_setReportedMacs.insert(reply.strMac);

@@ -41,9 +41,8 @@ public:
 
 signals:
     void OnStartBroadcast(int iTotal, int iCurrent, QString addr);
-    void OnFoundDevice(QByteArray strMac, QByteArray strDisplay, QByteArray strBuilding,
-                       QByteArray strFloor, QByteArray strHostName, QByteArray strIpAddr,
-                       qint8 nType);
+    void OnFoundDevice(QByteArray strMac, QByteArray strDisplay, QByteArray strBuilding, QByteArray strFloor,
+                       QByteArray strHostName, QByteArray strIpAddr, qint8 nType);
     void OnStop();
     // The search could not run; strReason is a short text fit for the progress log.
     void OnSearchFailed(QString strReason);
@@ -65,7 +64,7 @@ private:
     int m_nSendsDone = 0;
     int m_nTTL = kDefaultTTL;
     bool m_bRunning = false;
-    quint64 m_u64Generation = 0;       // tells a late queued failure from the current search
+    quint64 m_u64Generation = 0; // tells a late queued failure from the current search
     QSet<QByteArray> m_setReportedMacs;
     QUdpSocket *m_pRecvSocket;
     QUdpSocket *m_pSendSocket;

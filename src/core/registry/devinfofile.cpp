@@ -48,7 +48,7 @@ qint32 unsignedAttr(const QXmlStreamAttributes &a, const char *name)
     if (!ok)
         return 0;
     return value > qulonglong(std::numeric_limits<qint32>::max()) ? std::numeric_limits<qint32>::max()
-                                                                 : qint32(value);
+                                                                  : qint32(value);
 }
 
 qint32 signedAttr(const QXmlStreamAttributes &a, const char *name)
@@ -58,16 +58,14 @@ qint32 signedAttr(const QXmlStreamAttributes &a, const char *name)
     return ok ? value : 0;
 }
 
-template<typename E>
-QString enumKey(E value)
+template <typename E> QString enumKey(E value)
 {
     const char *key = QMetaEnum::fromType<E>().valueToKey(int(value));
     return key ? QString::fromLatin1(key) : QString();
 }
 
 // Only the exact key names a value; anything else (a number, another case) names none.
-template<typename E>
-bool enumFromKey(const QString &key, E &value)
+template <typename E> bool enumFromKey(const QString &key, E &value)
 {
     const QMetaEnum meta = QMetaEnum::fromType<E>();
     for (int i = 0; i < meta.keyCount(); ++i) {
@@ -133,13 +131,13 @@ private:
     CHOIDev *m_pCurDev = nullptr;
     T_tagSchedule *m_pCurSchedule = nullptr;
     int m_nDevices = 0;
-    int m_nLeftOut = 0;   // items, schedules and list entries not taken
+    int m_nLeftOut = 0; // items, schedules and list entries not taken
 };
 
 CDevInfoFile::E_ReadResult Reader::Run(QIODevice &device)
 {
     QXmlStreamReader xml(&device);
-    QVector<QString> path;   // element names, up to kTrackedDepth
+    QVector<QString> path; // element names, up to kTrackedDepth
     int depth = 0;
     bool bTopSeen = false;
     while (!xml.atEnd()) {
@@ -177,14 +175,14 @@ CDevInfoFile::E_ReadResult Reader::Run(QIODevice &device)
             m_pCurSchedule = nullptr;
             if (!m_pCurDev)
                 ++m_nLeftOut;
-        } else if (depth == 4 && path.at(1) == QLatin1String("devices")
-                   && path.at(2) == QLatin1String("schedules") && path.at(3) == QLatin1String("item")) {
+        } else if (depth == 4 && path.at(1) == QLatin1String("devices") &&
+                   path.at(2) == QLatin1String("schedules") && path.at(3) == QLatin1String("item")) {
             m_pCurSchedule = m_pCurDev ? ReadSchedule(a) : nullptr;
             if (!m_pCurSchedule)
                 ++m_nLeftOut;
-        } else if (depth == 5 && path.at(1) == QLatin1String("devices")
-                   && path.at(2) == QLatin1String("schedules") && path.at(3) == QLatin1String("item")
-                   && path.at(4) == QLatin1String("listtype")) {
+        } else if (depth == 5 && path.at(1) == QLatin1String("devices") &&
+                   path.at(2) == QLatin1String("schedules") && path.at(3) == QLatin1String("item") &&
+                   path.at(4) == QLatin1String("listtype")) {
             ReadListEntry(a);
         }
     }
@@ -193,8 +191,8 @@ CDevInfoFile::E_ReadResult Reader::Run(QIODevice &device)
         return CDevInfoFile::E_RR_NOT_DEVICE_LIST;
     }
     if (xml.hasError()) {
-        qCWarning(lcRegistry) << "@@@ device list read stopped at line" << xml.lineNumber() << xml.errorString()
-                              << "- kept" << m_nDevices << "device(s)";
+        qCWarning(lcRegistry) << "@@@ device list read stopped at line" << xml.lineNumber()
+                              << xml.errorString() << "- kept" << m_nDevices << "device(s)";
         return CDevInfoFile::E_RR_DAMAGED;
     }
     return CDevInfoFile::E_RR_OK;
@@ -214,8 +212,8 @@ CHOIDev *Reader::ReadDevice(const QXmlStreamAttributes &a)
         return nullptr;
     }
     if (m_nDevices >= kMaxDevices) {
-        qCWarning(lcRegistry) << "@@@ device list holds more than" << kMaxDevices << "devices; left out:"
-                              << strHostName;
+        qCWarning(lcRegistry) << "@@@ device list holds more than" << kMaxDevices
+                              << "devices; left out:" << strHostName;
         return nullptr;
     }
     CHOIDev *pDev = m_mgr.CreateDevice(*pProduct);
@@ -225,18 +223,19 @@ CHOIDev *Reader::ReadDevice(const QXmlStreamAttributes &a)
     if (enumFromKey(attr(a, "ip_mode"), eIPMode))
         pDev->SetIPMode(eIPMode);
     pDev->SetHostName(strHostName);
-    pDev->SetIpAddr(attr(a, "ipaddr"));   // taken only when valid
+    pDev->SetIpAddr(attr(a, "ipaddr")); // taken only when valid
     pDev->SetBuilding(attr(a, "building"));
     pDev->SetFloor(attr(a, "floor"));
     pDev->SetMac(attr(a, "mac"));
     pDev->SetDisplay(attr(a, "display"));
     pDev->SetSysPwr(attr(a, "syspwr"));
     pDev->SetCh(attr(a, "ch"));
-    pDev->SetNetmask(attr(a, "netmask"));   // taken only when valid
+    pDev->SetNetmask(attr(a, "netmask")); // taken only when valid
     pDev->SetText1(attr(a, "serial"));
     pDev->SetScene(attr(a, "scene"));
-    pDev->SetSearchType(attr(a, "search_type") == QLatin1String("E_SEARCH_DIRECT") ? CHOIDev::E_SEARCH_DIRECT
-                                                                                   : CHOIDev::E_SEARCH_MULTICAST);
+    pDev->SetSearchType(attr(a, "search_type") == QLatin1String("E_SEARCH_DIRECT")
+                            ? CHOIDev::E_SEARCH_DIRECT
+                            : CHOIDev::E_SEARCH_MULTICAST);
     m_mgr.AddDevice(pDev);
     ++m_nDevices;
     return pDev;
@@ -277,10 +276,11 @@ T_tagSchedule *Reader::ReadSchedule(const QXmlStreamAttributes &a)
 void Reader::ReadListEntry(const QXmlStreamAttributes &a)
 {
     if (!m_pCurSchedule)
-        return;   // its schedule is counted as left out already
+        return; // its schedule is counted as left out already
     if (m_pCurSchedule->m_listTypeTime.size() >= CDevInfoFile::kMaxListEntries) {
         ++m_nLeftOut;
-        qCWarning(lcRegistry) << "@@@ schedule list entry left out: more than" << CDevInfoFile::kMaxListEntries;
+        qCWarning(lcRegistry) << "@@@ schedule list entry left out: more than"
+                              << CDevInfoFile::kMaxListEntries;
         return;
     }
     m_pCurSchedule->m_listTypeTime.append(unsignedAttr(a, "type_time"));
@@ -405,8 +405,8 @@ bool CDevInfoFile::Write(const CHOIDevMgr &mgr, QIODevice &device)
             WriteSchedule(xml, *pSchedule);
         xml.writeEndElement();
     }
-    xml.writeEndElement();   // devices
-    xml.writeEndElement();   // vov
+    xml.writeEndElement(); // devices
+    xml.writeEndElement(); // vov
     xml.writeEndDocument();
     return !xml.hasError();
 }

@@ -56,7 +56,7 @@ CHOIDevMgr::~CHOIDevMgr()
     // A count used up in the last moment still reaches the file.
     if (m_timerSaveDevInfo.isActive())
         slotOnSaveDevInfoTimer();
-    m_index.blockSignals(true);   // whoever listened goes before the registry
+    m_index.blockSignals(true); // whoever listened goes before the registry
     DeleteAllDevices();
     ClearProducts();
 }
@@ -84,7 +84,7 @@ bool CHOIDevMgr::StartSearch(bool bRestoreSceneAfterSearch)
     emit OnProgressNotify(E_PN_RUNNING, 0);
 
     m_searcher.SetMulticastTTL(m_nMulticastTTL);
-    m_searcher.Start();   // a bind failure arrives as OnSearchFailed
+    m_searcher.Start(); // a bind failure arrives as OnSearchFailed
     return true;
 }
 
@@ -99,7 +99,7 @@ void CHOIDevMgr::slotOnCheckOnLine()
     // set and count, the background round only tracks which units answer it.
     m_bBackground = true;
     m_setAnswered.clear();
-    const QList<CHOIDev *> devices = m_listDevices;   // handlers may remove devices
+    const QList<CHOIDev *> devices = m_listDevices; // handlers may remove devices
     for (CHOIDev *pDev : devices) {
         if (pDev->IsOnline())
             pDev->RequestRuntime();
@@ -131,14 +131,15 @@ void CHOIDevMgr::slotOnFoundDevice(QByteArray strMac, QByteArray strDisplay, QBy
     const ProductInfo *pProduct = FindProduct(hostName);
     if (!pProduct) {
         if (!m_bBackground)
-            qCDebug(lcRegistry) << QStringLiteral("Unkown Device type, device host name is '%1'.").arg(hostName);
+            qCDebug(lcRegistry)
+                << QStringLiteral("Unkown Device type, device host name is '%1'.").arg(hostName);
         return;
     }
 
     const auto searchType = static_cast<CHOIDev::SearchType>(nType);
     const auto applyFields = [&](CHOIDev *pDev) {
-        pDev->SetIpAddr(ip);   // taken only when valid
-        if (!mac.isEmpty())   // a reply without MAC must not wipe the one the device has
+        pDev->SetIpAddr(ip); // taken only when valid
+        if (!mac.isEmpty())  // a reply without MAC must not wipe the one the device has
             pDev->SetMac(mac);
         pDev->SetDisplay(QString::fromUtf8(strDisplay));
         pDev->SetName(hostName);
@@ -182,7 +183,7 @@ void CHOIDevMgr::slotOnFoundDevice(QByteArray strMac, QByteArray strDisplay, QBy
 
 void CHOIDevMgr::slotOnSearchStop()
 {
-    const QList<CHOIDev *> devices = m_listDevices;   // handlers may remove devices
+    const QList<CHOIDev *> devices = m_listDevices; // handlers may remove devices
     for (CHOIDev *pDev : devices) {
         if (!IsListed(pDev))
             continue;
@@ -307,7 +308,10 @@ void CHOIDevMgr::slotOnDevReadParam(CHOIDev *pDev, QByteArray strParamName, QByt
                                     E_CommResult eResult)
 {
     // Video-wall parameters read during an update are used by nothing else.
-    Q_UNUSED(pDev) Q_UNUSED(strParamName) Q_UNUSED(strParamValue) Q_UNUSED(eResult)
+    Q_UNUSED(pDev)
+    Q_UNUSED(strParamName)
+    Q_UNUSED(strParamValue)
+    Q_UNUSED(eResult)
 }
 
 // ---------------------------------------------------------------- device traffic
@@ -353,8 +357,8 @@ void CHOIDevMgr::slotOnDevRecvRuntime(QByteArray strData)
 
 void CHOIDevMgr::EmitProgressLog(QString strLog)
 {
-    const QString line = QStringLiteral("%1 - %2")
-                             .arg(QDateTime::currentDateTime().toString(QLatin1String(kProgressTimeFormat)), strLog);
+    const QString line = QStringLiteral("%1 - %2").arg(
+        QDateTime::currentDateTime().toString(QLatin1String(kProgressTimeFormat)), strLog);
     qCDebug(lcRegistry).noquote() << line;
     emit OnProgressLog(line);
 }
@@ -389,7 +393,7 @@ void CHOIDevMgr::WireDevice(CHOIDev *pDev)
 void CHOIDevMgr::slotOnDevLocationChanged(CHOIDev *pDev)
 {
     if (pDev != m_pFiling)
-        m_index.Refresh(pDev);   // ignores a device that is not in the list
+        m_index.Refresh(pDev); // ignores a device that is not in the list
 }
 
 void CHOIDevMgr::AppendDevice(CHOIDev *pDev)
@@ -410,7 +414,7 @@ void CHOIDevMgr::AddDevice(CHOIDev *pDev)
         pDev->setParent(this);
     m_listDevices.append(pDev);
     WireDevice(pDev);
-    m_index.Insert(pDev);   // a second append of the same device files nothing new
+    m_index.Insert(pDev); // a second append of the same device files nothing new
 }
 
 void CHOIDevMgr::slt_onDetectNewDevice(CHOIDev *pDev, E_DeviceNotify type)
@@ -438,7 +442,7 @@ int CHOIDevMgr::RemoveOfflineDevices()
     QList<CHOIDev *> devices;
     for (CHOIDev *pDev : qAsConst(m_listDevices)) {
         if (!pDev->IsOnline())
-            devices.prepend(pDev);   // last first: a shadow goes before its unit
+            devices.prepend(pDev); // last first: a shadow goes before its unit
     }
     return RemoveDevices(devices);
 }
@@ -464,7 +468,7 @@ int CHOIDevMgr::RemoveDevices(const QList<CHOIDev *> &devices)
             Retire(pDev);
     }
     if (bWasFound)
-        FinishUpdatesIfDone();   // one of them may have been the last update the search waited for
+        FinishUpdatesIfDone(); // one of them may have been the last update the search waited for
     return nGoing;
 }
 
@@ -493,7 +497,7 @@ CHOIDev *CHOIDevMgr::FindDeviceByIp(const QString &strIpAddr) const
 
 void CHOIDevMgr::DeleteAllDevices(bool bDeferred)
 {
-    m_index.Clear();   // the devices are still alive while the index tells of them
+    m_index.Clear(); // the devices are still alive while the index tells of them
     const QList<CHOIDev *> devices = m_listDevices;
     m_listDevices.clear();
     m_setFound.clear();
@@ -505,7 +509,7 @@ void CHOIDevMgr::DeleteAllDevices(bool bDeferred)
     }
     for (CHOIDev *pDev : devices) {
         pDev->Disconnect();
-        pDev->deleteLater();   // queued signals from it are still delivered safely
+        pDev->deleteLater(); // queued signals from it are still delivered safely
     }
 }
 
@@ -523,8 +527,8 @@ const ProductInfo *CHOIDevMgr::FindProduct(const QString &strHostName) const
 {
     const QString prefix = HostNamePrefix(strHostName);
     for (const auto &product : m_listProducts) {
-        if (!product->m_strId.isEmpty() && product->m_strId == prefix
-            && (product->m_strType == QLatin1String("tx") || product->m_strType == QLatin1String("rx")))
+        if (!product->m_strId.isEmpty() && product->m_strId == prefix &&
+            (product->m_strType == QLatin1String("tx") || product->m_strType == QLatin1String("rx")))
             return product.get();
     }
     return nullptr;
@@ -579,8 +583,8 @@ bool CHOIDevMgr::LoadDevInfoFile()
             // The list is saved again at exit with only what could be read (devices of a
             // product the configuration no longer shows are left out): the file as it was
             // is kept beside it first, so nothing of it is lost.
-            const QString backup = strPath + QStringLiteral(".damaged-")
-                                   + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+            const QString backup = strPath + QStringLiteral(".damaged-") +
+                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
             if (CopyFileTo(strPath, backup, false))
                 qCWarning(lcRegistry) << "@@@ device list could not be read whole; kept as" << backup;
             else
@@ -653,12 +657,13 @@ void CHOIDevMgr::slotOnSaveDevInfoTimer()
 }
 
 CSpreadsheetWriter::E_SaveResult CHOIDevMgr::ExportLocationsToExcel(const QString &chosenPath,
-                                                                     QString *pSavedPath) const
+                                                                    QString *pSavedPath) const
 {
     QList<CLocationSheet::T_tagRow> rows;
     rows.reserve(m_listDevices.size());
     for (const CHOIDev *pDev : m_listDevices)
-        rows.append({pDev->GetIpAddr(), pDev->GetMac(), pDev->GetBuilding(), pDev->GetFloor(), pDev->GetHostName()});
+        rows.append(
+            {pDev->GetIpAddr(), pDev->GetMac(), pDev->GetBuilding(), pDev->GetFloor(), pDev->GetHostName()});
     return CLocationSheet::Save(rows, chosenPath, pSavedPath);
 }
 

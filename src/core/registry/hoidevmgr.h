@@ -19,17 +19,17 @@
 
 // What the registry tells the location tree about a device.
 enum E_DeviceNotify : qint32 {
-    E_DN_ADDED = 1,          // the device entered the device list
-    E_DN_DELETED = 2,        // it left the device list (told while it is still alive)
-    E_DN_STATE_CHANGED = 3,  // its online flag changed
+    E_DN_ADDED = 1,         // the device entered the device list
+    E_DN_DELETED = 2,       // it left the device list (told while it is still alive)
+    E_DN_STATE_CHANGED = 3, // its online flag changed
     E_DN_POS_CHANGED = 4,
 };
 Q_DECLARE_METATYPE(E_DeviceNotify)
 
 // Progress of a search cycle.
 enum E_ProgressNotify : qint32 {
-    E_PN_FINISHED = 0,       // with 100
-    E_PN_RUNNING = 1,        // with 0..100
+    E_PN_FINISHED = 0, // with 100
+    E_PN_RUNNING = 1,  // with 0..100
 };
 Q_DECLARE_METATYPE(E_ProgressNotify)
 
@@ -49,9 +49,9 @@ public:
     // for the rest of the run: nothing makes such a list trustworthy again.
     enum E_DevInfoSave {
         E_DS_ALLOWED = 0,
-        E_DS_LIST_UNREADABLE = 1,     // the list is there but could not be opened
-        E_DS_NO_PRODUCT_CONFIG = 2,   // no product configuration, so no device was read
-        E_DS_PROFILE_IMPORTED = 3,    // the imported list takes effect at the next start
+        E_DS_LIST_UNREADABLE = 1,   // the list is there but could not be opened
+        E_DS_NO_PRODUCT_CONFIG = 2, // no product configuration, so no device was read
+        E_DS_PROFILE_IMPORTED = 3,  // the imported list takes effect at the next start
     };
     Q_ENUM(E_DevInfoSave)
 
@@ -97,7 +97,8 @@ public:
     // and each unit once (the first of its MAC in device-list order).
     int GetBuildings(QStringList &listBuildings) const;
     int GetFloors(const QString &strBuilding, QStringList &listFloors) const;
-    int GetRoomDevices(const QString &strBuilding, const QString &strFloor, QList<CHOIDev *> &listDevices) const;
+    int GetRoomDevices(const QString &strBuilding, const QString &strFloor,
+                       QList<CHOIDev *> &listDevices) const;
     int GetUnlocatedDevices(QList<CHOIDev *> &listDevices) const;
     // What the totals show: the units (one per MAC, as the tree lists them) and how many of
     // them are online. The online check publishes the same figures.
@@ -121,7 +122,7 @@ public:
     bool ImportDevInfoFile(const QString &strPath);
     bool SaveDevInfoFile();
     bool SaveDevInfoFile(const QString &strPath);
-    QString GetDevInfoFile() const { return m_strDevInfoPath; }   // the file last imported
+    QString GetDevInfoFile() const { return m_strDevInfoPath; } // the file last imported
     void ForbidDevInfoSave(E_DevInfoSave eReason);
     bool IsDevInfoSaveAllowed() const { return m_eDevInfoSave == E_DS_ALLOWED; }
     E_DevInfoSave GetDevInfoSaveState() const { return m_eDevInfoSave; }
@@ -137,7 +138,7 @@ public:
     // order) as a workbook at the chosen path; *pSavedPath receives the name written (a
     // chosen ".xls" is written as ".xlsx"). The page asks for the path and shows the result.
     CSpreadsheetWriter::E_SaveResult ExportLocationsToExcel(const QString &chosenPath,
-                                                             QString *pSavedPath = nullptr) const;
+                                                            QString *pSavedPath = nullptr) const;
 
     int GetMulticastTTL() const { return m_nMulticastTTL; }
     void SetMulticastTTL(int nTTL);
@@ -171,7 +172,8 @@ private slots:
     void slotOnDevCmdCompleted(CHOIDev *pDev, E_ControlObject emCtrlObj, E_CommResult eResult);
     void slotOnStartBroadcast(int nTotal, int iCurrent, QString addr);
     void slotOnVertifyDevId(CHOIDev *pDev, bool bSucceed, E_CommResult eResult);
-    void slotOnDevReadParam(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
+    void slotOnDevReadParam(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue,
+                            E_CommResult eResult);
     void slotOnSearchStop();
     void slotOnSearchFailed(QString strReason);
     void slotOnCheckOnLine();
@@ -196,9 +198,9 @@ private:
     void DeleteAllDevices(bool bDeferred = false);
     CHOIDev *DeviceOf(QObject *pSender) const;
 
-    std::set<CHOIDev *> m_setFound;                      // pointer order; the user search's devices
-    std::set<CHOIDev *> m_setAnswered;                   // units that answered this multicast round
-    bool m_bUpdating = false;                            // a user search waits for device updates
+    std::set<CHOIDev *> m_setFound;    // pointer order; the user search's devices
+    std::set<CHOIDev *> m_setAnswered; // units that answered this multicast round
+    bool m_bUpdating = false;          // a user search waits for device updates
     std::vector<std::unique_ptr<ProductInfo>> m_listProducts;
     bool m_bLogEnable = true;
     int m_nState = E_ST_IDLE;
@@ -210,11 +212,11 @@ private:
     QDeviceSearcher m_searcher;
     bool m_bRestoreScene = true;
     QList<CHOIDev *> m_listDevices;
-    CLocationIndex m_index;        // every device of the list, filed by unit and place
-    CHOIDev *m_pFiling = nullptr;  // a reply is setting its fields: re-filed once, at the end
+    CLocationIndex m_index;       // every device of the list, filed by unit and place
+    CHOIDev *m_pFiling = nullptr; // a reply is setting its fields: re-filed once, at the end
     QTimer m_timerOnline;
     int m_nMulticastTTL = kDefaultMulticastTTL;
     CSqliteOperate m_sqlite;
-    QTimer m_timerSaveDevInfo;     // single shot: folds the count changes of one moment
+    QTimer m_timerSaveDevInfo; // single shot: folds the count changes of one moment
     E_DevInfoSave m_eDevInfoSave = E_DS_ALLOWED;
 };

@@ -12,12 +12,13 @@ class CHOIDev;
 
 // Where a unit is shown: under a building and floor, or, when its location is incomplete,
 // under "Ungrouped". A value, so that holders never point into the index.
-struct T_tagLocation {
+struct T_tagLocation
+{
     enum E_Kind { E_LK_NONE = 0, E_LK_BUILDING = 1, E_LK_FLOOR = 2, E_LK_UNIT = 3, E_LK_UNGROUPED = 255 };
     E_Kind eKind = E_LK_NONE;
-    QString strBuilding;   // E_LK_BUILDING, E_LK_FLOOR, E_LK_UNIT under a floor
-    QString strFloor;      // E_LK_FLOOR, E_LK_UNIT under a floor
-    CHOIDev *pDev = nullptr;   // E_LK_UNIT
+    QString strBuilding;     // E_LK_BUILDING, E_LK_FLOOR, E_LK_UNIT under a floor
+    QString strFloor;        // E_LK_FLOOR, E_LK_UNIT under a floor
+    CHOIDev *pDev = nullptr; // E_LK_UNIT
     bool operator==(const T_tagLocation &other) const;
     bool operator!=(const T_tagLocation &other) const { return !(*this == other); }
 };
@@ -50,8 +51,8 @@ public:
     static bool IsSameUnit(const CHOIDev *pA, const CHOIDev *pB);
 
     // ---- kept in step by the registry ----
-    void Insert(CHOIDev *pDev);    // appended: it entered the device list
-    void Remove(CHOIDev *pDev);    // it left the device list
+    void Insert(CHOIDev *pDev); // appended: it entered the device list
+    void Remove(CHOIDev *pDev); // it left the device list
     // The device's MAC, building, floor or host name may have changed: re-files it.
     void Refresh(CHOIDev *pDev);
     // Every device leaves (in reverse device-list order, so no shadow takes over on the way).
@@ -75,8 +76,8 @@ public:
     // (E_LK_NONE), or the one unit; shadows included when bWithShadows is set (the devices
     // that go when the place is deleted).
     QList<CHOIDev *> DevicesUnder(const T_tagLocation &place, bool bWithShadows = false) const;
-    int OnlineCount() const;   // units shown whose online flag is set
-    int UnitCount() const;     // units shown
+    int OnlineCount() const; // units shown whose online flag is set
+    int UnitCount() const;   // units shown
 
 signals:
     // A unit appeared at a place (a new device, or a shadow that took over its unit).

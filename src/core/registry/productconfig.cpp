@@ -140,7 +140,8 @@ ProductConfig ProductConfig::Parse(QIODevice &device)
     if (xml.hasError()) {
         config.m_strError = xml.errorString();
         qCWarning(lcRegistry) << "@@@ product configuration read stopped at line" << xml.lineNumber()
-                              << xml.errorString() << "- kept" << config.m_listProducts.size() << "product(s)";
+                              << xml.errorString() << "- kept" << config.m_listProducts.size()
+                              << "product(s)";
     }
     if (!topSeen) {
         config.m_eResult = E_PC_BAD_TOP_ELEMENT;

@@ -16,14 +16,14 @@ struct ProductConfig
 {
     enum E_Result {
         E_PC_OK = 0,
-        E_PC_OPEN_FAILED,      // file missing or unreadable: the registry stays untouched
-        E_PC_BAD_TOP_ELEMENT,  // no "hoiprod" top element (also an empty or unreadable document)
+        E_PC_OPEN_FAILED,     // file missing or unreadable: the registry stays untouched
+        E_PC_BAD_TOP_ELEMENT, // no "hoiprod" top element (also an empty or unreadable document)
     };
 
     E_Result m_eResult = E_PC_OPEN_FAILED;
-    bool m_bLogEnable = true;                              // "log_enable" of the top element
-    std::vector<std::unique_ptr<ProductInfo>> m_listProducts;   // file order, "show" false left out
-    QString m_strError;                                    // why reading stopped early, if it did
+    bool m_bLogEnable = true;                                 // "log_enable" of the top element
+    std::vector<std::unique_ptr<ProductInfo>> m_listProducts; // file order, "show" false left out
+    QString m_strError;                                       // why reading stopped early, if it did
 
     bool IsOk() const { return m_eResult == E_PC_OK; }
     // The products in file order; the configuration keeps ownership.

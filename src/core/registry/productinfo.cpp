@@ -5,7 +5,8 @@
 namespace {
 bool flagAt(const std::array<bool, 4> &flags, int nChannel)
 {
-    return nChannel > 0 && nChannel < static_cast<int>(flags.size()) && flags[static_cast<std::size_t>(nChannel)];
+    return nChannel > 0 && nChannel < static_cast<int>(flags.size()) &&
+           flags[static_cast<std::size_t>(nChannel)];
 }
 } // namespace
 

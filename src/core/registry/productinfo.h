@@ -15,21 +15,21 @@ enum E_AudioChannel {
 // One unit model from the product configuration ("/hoiprod/product").
 struct ProductInfo
 {
-    std::array<bool, 4> m_arrGainChannels{};          // "vol_gain", indexed by E_AudioChannel
-    std::array<bool, 4> m_arrPhantomPowerChannels{};  // "vol_phantom_power", indexed likewise
-    bool m_bOldApi = false;                           // "old_api"
-    int m_nLineInCount = 0;                           // "vol_line_in_count"
-    int m_nLineOutCount = 0;                          // "vol_line_out_count"
-    int m_nMicCount = 0;                              // "vol_mic_count"
-    QString m_strId;                                  // "id": host-name prefix before the first "-"
-    QString m_strName;                                // "name": display name
-    QString m_strType;                                // "type": "tx" or "rx"
-    QString m_strTx;                                  // "tx": compatible product ids joined by "|"
-    QString m_strParamPrefix;                         // "param_prefix"
-    QString m_strTxVideoInput;                        // "tx_video_input"
-    QString m_strForceResolution;                     // "force_resolution"
-    QString m_strEdidPath;                            // "edidpath"
-    QSet<const ProductInfo *> m_setLinkedProducts;    // the products that "tx" names
+    std::array<bool, 4> m_arrGainChannels{};         // "vol_gain", indexed by E_AudioChannel
+    std::array<bool, 4> m_arrPhantomPowerChannels{}; // "vol_phantom_power", indexed likewise
+    bool m_bOldApi = false;                          // "old_api"
+    int m_nLineInCount = 0;                          // "vol_line_in_count"
+    int m_nLineOutCount = 0;                         // "vol_line_out_count"
+    int m_nMicCount = 0;                             // "vol_mic_count"
+    QString m_strId;                                 // "id": host-name prefix before the first "-"
+    QString m_strName;                               // "name": display name
+    QString m_strType;                               // "type": "tx" or "rx"
+    QString m_strTx;                                 // "tx": compatible product ids joined by "|"
+    QString m_strParamPrefix;                        // "param_prefix"
+    QString m_strTxVideoInput;                       // "tx_video_input"
+    QString m_strForceResolution;                    // "force_resolution"
+    QString m_strEdidPath;                           // "edidpath"
+    QSet<const ProductInfo *> m_setLinkedProducts;   // the products that "tx" names
 
     bool HasGain(int nChannel) const;
     bool HasPhantomPower(int nChannel) const;

@@ -67,7 +67,8 @@ bool CSqliteOperate::OpenDatabase(const QString &strPath)
         db.setUserName(QString());
         db.setPassword(QString());
         if (!db.open()) {
-            qCWarning(lcReporting) << "Error: Failed to connect database." << m_strPath << db.lastError().text();
+            qCWarning(lcReporting) << "Error: Failed to connect database." << m_strPath
+                                   << db.lastError().text();
             CloseDatabase();
             return false;
         }
@@ -145,10 +146,10 @@ bool CSqliteOperate::prepareStatements()
     auto select = std::make_unique<QSqlQuery>(db);
     auto insert = std::make_unique<QSqlQuery>(db);
     auto update = std::make_unique<QSqlQuery>(db);
-    if (!select->prepare(QStringLiteral("select usetime,starttime from report where mac = ? and date = ?"))
-        || !insert->prepare(QStringLiteral("insert into report values (?, ?, ?,?,?)"))
-        || !update->prepare(QStringLiteral("update report set usetime = :usetime,starttime = :starttime "
-                                           "where mac = :mac and date = :date"))) {
+    if (!select->prepare(QStringLiteral("select usetime,starttime from report where mac = ? and date = ?")) ||
+        !insert->prepare(QStringLiteral("insert into report values (?, ?, ?,?,?)")) ||
+        !update->prepare(QStringLiteral("update report set usetime = :usetime,starttime = :starttime "
+                                        "where mac = :mac and date = :date"))) {
         qCWarning(lcReporting) << "Error: Fail to prepare statements." << db.lastError().text();
         return false;
     }
@@ -198,8 +199,8 @@ bool CSqliteOperate::UpdateData(const QString &mac, const QString &date, const Q
     return true;
 }
 
-CSqliteOperate::Lookup CSqliteOperate::lookup(const QString &mac, const QString &date,
-                                              QString *usetime, QString *starttime)
+CSqliteOperate::Lookup CSqliteOperate::lookup(const QString &mac, const QString &date, QString *usetime,
+                                              QString *starttime)
 {
     if (!IsOpen())
         return Lookup::Failed;
@@ -218,14 +219,14 @@ CSqliteOperate::Lookup CSqliteOperate::lookup(const QString &mac, const QString 
     return found ? Lookup::Found : Lookup::Missing;
 }
 
-bool CSqliteOperate::SelectDataFromMacandDate(const QString &mac, const QString &date,
-                                              QString &usetime, QString &starttime)
+bool CSqliteOperate::SelectDataFromMacandDate(const QString &mac, const QString &date, QString &usetime,
+                                              QString &starttime)
 {
     return lookup(mac, date, &usetime, &starttime) == Lookup::Found;
 }
 
-int CSqliteOperate::SelectSomeData(int type, const QString &mac, const QString &strFrom,
-                                   const QString &strTo, QList<T_tagReporting> &list)
+int CSqliteOperate::SelectSomeData(int type, const QString &mac, const QString &strFrom, const QString &strTo,
+                                   QList<T_tagReporting> &list)
 {
     if (!IsOpen())
         return list.size();
@@ -255,7 +256,8 @@ int CSqliteOperate::SelectSomeData(int type, const QString &mac, const QString &
     return list.size();
 }
 
-CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac, const QByteArray &strRuntime)
+CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac,
+                                                              const QByteArray &strRuntime)
 {
     // A reply without a number in it says nothing about the unit's power. Taken as 0 it
     // would stand for a period starting now, and the next real reply would then be added
@@ -263,8 +265,9 @@ CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac
     bool ok = false;
     const qint64 seconds = strRuntime.trimmed().toLongLong(&ok);
     if (!ok) {
-        qCWarning(lcReporting).noquote() << "@@@run time" << QString::fromLatin1(strRuntime.left(64).toPercentEncoding())
-                                         << "of" << mac << "is not a number; ignored";
+        qCWarning(lcReporting).noquote()
+            << "@@@run time" << QString::fromLatin1(strRuntime.left(64).toPercentEncoding()) << "of" << mac
+            << "is not a number; ignored";
         return IsOpen() ? E_RR_REJECTED : E_RR_NO_DATABASE;
     }
     return RecordRuntime(mac, seconds);
@@ -337,10 +340,9 @@ bool CSqliteOperate::recordPeriod(const QString &mac, qint64 runtime, const QDat
     const QString startText = start.toString(kStartFormat);
     const bool startedToday = startDay == today;
 
-    const qint64 shareSeconds = startedToday
-        ? runtime
-        : start.secsTo(QDateTime(startDay.addDays(1), QTime(0, 0), start.timeSpec()));
-    const qint64 shareMinutes = shareSeconds / 60;   // seconds are dropped
+    const qint64 shareSeconds =
+        startedToday ? runtime : start.secsTo(QDateTime(startDay.addDays(1), QTime(0, 0), start.timeSpec()));
+    const qint64 shareMinutes = shareSeconds / 60; // seconds are dropped
 
     QString storedUse, storedStart;
     const Lookup found = lookup(mac, startDate, &storedUse, &storedStart);
@@ -348,10 +350,10 @@ bool CSqliteOperate::recordPeriod(const QString &mac, qint64 runtime, const QDat
         return false;
 
     const auto memo = m_hashPeriods.constFind(mac);
-    const bool continuing = found == Lookup::Found && memo != m_hashPeriods.cend()
-        && memo->startDate == startDate && memo->writtenStart == storedStart
-        && runtime >= memo->runtime
-        && qAbs(secondsBetween(memo->writtenStart, start)) <= kSamePeriodSeconds;
+    const bool continuing = found == Lookup::Found && memo != m_hashPeriods.cend() &&
+                            memo->startDate == startDate && memo->writtenStart == storedStart &&
+                            runtime >= memo->runtime &&
+                            qAbs(secondsBetween(memo->writtenStart, start)) <= kSamePeriodSeconds;
 
     qint64 baseMinutes = 0;
     if (found == Lookup::Missing) {
@@ -361,13 +363,13 @@ bool CSqliteOperate::recordPeriod(const QString &mac, qint64 runtime, const QDat
         const qint64 storedMinutes = UseTime::ToMinutes(storedUse);
         const qint64 sinceStored = qAbs(secondsBetween(storedStart, start));
         if (continuing)
-            baseMinutes = memo->baseMinutes;          // the same period again: replace its share
+            baseMinutes = memo->baseMinutes; // the same period again: replace its share
         else if (startedToday && shareMinutes < storedMinutes)
-            baseMinutes = storedMinutes;              // the counter went back: the unit restarted
+            baseMinutes = storedMinutes; // the counter went back: the unit restarted
         else if (sinceStored <= (startedToday ? kSamePeriodSeconds : kSameStartDaySeconds))
-            baseMinutes = 0;                          // the period the row was computed from
+            baseMinutes = 0; // the period the row was computed from
         else
-            baseMinutes = storedMinutes;              // a later period of the same day
+            baseMinutes = storedMinutes; // a later period of the same day
         if (!UpdateData(mac, startDate, UseTime::FromMinutes(baseMinutes + shareMinutes), startText))
             return false;
     }

@@ -13,10 +13,10 @@ class QSqlQuery;
 // One usage row as the report pages read it.
 struct T_tagReporting
 {
-    int type = 0;        // 0 system usage, 1 display usage
+    int type = 0; // 0 system usage, 1 display usage
     QString mac;
-    QString date;        // "yyyy-MM-dd"
-    QString usetime;     // use-time text, "HH:MM"
+    QString date;    // "yyyy-MM-dd"
+    QString usetime; // use-time text, "HH:MM"
 };
 
 // The usage database "reporting.db": per device and per calendar day, how long the unit
@@ -30,15 +30,15 @@ class CSqliteOperate
 {
 public:
     enum E_RuntimeResult {
-        E_RR_RECORDED = 0,     // the rows are written
-        E_RR_NO_DATABASE = 1,  // the database is not open; nothing recorded
-        E_RR_REJECTED = 2,     // an empty MAC, a reply that is not a number, or a run time
-                               // that puts the start after "now" or is absurd; logged,
-                               // nothing written
-        E_RR_FAILED = 3,       // a statement failed; nothing of this reply is kept, the next one retries
+        E_RR_RECORDED = 0,    // the rows are written
+        E_RR_NO_DATABASE = 1, // the database is not open; nothing recorded
+        E_RR_REJECTED = 2,    // an empty MAC, a reply that is not a number, or a run time
+                              // that puts the start after "now" or is absurd; logged,
+                              // nothing written
+        E_RR_FAILED = 3,      // a statement failed; nothing of this reply is kept, the next one retries
     };
 
-    static constexpr qint64 kMaxRuntimeSeconds = 10LL * 366 * 24 * 3600;   // ten years
+    static constexpr qint64 kMaxRuntimeSeconds = 10LL * 366 * 24 * 3600; // ten years
 
     CSqliteOperate();
     ~CSqliteOperate();
@@ -58,8 +58,8 @@ public:
 
     bool CreateTable();
     bool IsTableExist(const QString &strTable);
-    bool InsertData(const int &type, const QString &mac, const QString &date,
-                    const QString &usetime, const QString &starttime);
+    bool InsertData(const int &type, const QString &mac, const QString &date, const QString &usetime,
+                    const QString &starttime);
     bool UpdateData(const QString &mac, const QString &date, const QString &usetime,
                     const QString &starttime);
     // True when a row exists; usetime and starttime then hold the last row's values.
@@ -80,11 +80,11 @@ private:
     // one period replace their own share of the day instead of adding it again.
     struct PeriodMemo
     {
-        QString startDate;       // the start day's date text
-        QString writtenStart;    // the starttime text last written to the start day's row
-        qint64 runtime = 0;      // the run time of that reply
-        qint64 baseMinutes = 0;  // the start day's use from earlier periods
-        QString lastToday;       // "today" of that reply; days before it are written
+        QString startDate;      // the start day's date text
+        QString writtenStart;   // the starttime text last written to the start day's row
+        qint64 runtime = 0;     // the run time of that reply
+        qint64 baseMinutes = 0; // the start day's use from earlier periods
+        QString lastToday;      // "today" of that reply; days before it are written
     };
     enum class Lookup { Found, Missing, Failed };
 
@@ -92,8 +92,8 @@ private:
     bool prepareStatements();
     bool exec(QSqlQuery &query);
     Lookup lookup(const QString &mac, const QString &date, QString *usetime, QString *starttime);
-    bool writeDay(const QString &mac, const QString &date, const QString &usetime,
-                  const QString &starttime, bool keepFullDay);
+    bool writeDay(const QString &mac, const QString &date, const QString &usetime, const QString &starttime,
+                  bool keepFullDay);
     bool recordPeriod(const QString &mac, qint64 runtime, const QDateTime &now);
 
     QString m_strConnection;

@@ -3,7 +3,7 @@
 namespace {
 constexpr int kColumns = 5;
 constexpr double kColumnWidth = 20;
-}
+} // namespace
 
 void CLocationSheet::Fill(CSpreadsheetWriter &writer, const QList<T_tagRow> &rows)
 {

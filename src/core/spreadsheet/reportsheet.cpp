@@ -10,7 +10,7 @@ void CReportSheet::Fill(CSpreadsheetWriter &writer, const T_tagReport &report)
     writer.SetRowHeight(1, 50);
     const CellRange title{1, 1, 1, columns};
     writer.SetWrapText(title);
-    writer.MergeCells(title);   // refused for a single column, which needs no merge
+    writer.MergeCells(title); // refused for a single column, which needs no merge
     writer.SetHorizontalAlignment(title, CSpreadsheetWriter::E_HA_CENTER);
     writer.SetVerticalAlignment(title, CSpreadsheetWriter::E_VA_CENTER);
 

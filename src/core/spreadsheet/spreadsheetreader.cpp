@@ -115,7 +115,8 @@ struct Relationship
 };
 
 // Id -> relationship of a ".rels" part; empty when the part is missing or unreadable.
-QHash<QString, Relationship> readRelationships(const CZipReader &zip, const QString &relsPath, const QString &baseDir)
+QHash<QString, Relationship> readRelationships(const CZipReader &zip, const QString &relsPath,
+                                               const QString &baseDir)
 {
     QHash<QString, Relationship> rels;
     QXmlStreamReader xml(readPart(zip, relsPath));
@@ -147,7 +148,8 @@ QString firstSheetRelId(const CZipReader &zip, const QString &workbookPath)
         if (nextToken(xml) != QXmlStreamReader::StartElement || xml.name() != QLatin1String("sheet"))
             continue;
         for (const QXmlStreamAttribute &attribute : xml.attributes()) {
-            if (attribute.name() == QLatin1String("id") && attribute.namespaceUri().endsWith(QLatin1String("/relationships")))
+            if (attribute.name() == QLatin1String("id") &&
+                attribute.namespaceUri().endsWith(QLatin1String("/relationships")))
                 return attribute.value().toString();
         }
         return QString();
@@ -217,7 +219,7 @@ QString readStringItem(QXmlStreamReader &xml, qint64 &budget)
 bool readSharedStrings(const CZipReader &zip, const QString &path, QStringList &strings)
 {
     if (path.isEmpty() || !zip.Contains(path))
-        return true;   // no shared strings: a sheet that needs them shows empty cells
+        return true; // no shared strings: a sheet that needs them shows empty cells
     QByteArray bytes;
     if (!zip.Read(path, CSpreadsheetReader::kMaxPartBytes, bytes))
         return false;
@@ -252,7 +254,8 @@ void parseCellRef(const QStringRef &ref, int &row, int &col)
         row = 0;
 }
 
-QString cellText(const QStringRef &type, const QString &value, const QString &inlineText, const QStringList &shared)
+QString cellText(const QStringRef &type, const QString &value, const QString &inlineText,
+                 const QStringList &shared)
 {
     if (type == QLatin1String("s")) {
         bool ok = false;
@@ -268,10 +271,11 @@ QString cellText(const QStringRef &type, const QString &value, const QString &in
         const double number = value.trimmed().toDouble(&ok);
         return ok ? CSpreadsheetReader::NumberText(number) : value;
     }
-    return value;   // "str" (formula text), "e" (error), "d" (date text)
+    return value; // "str" (formula text), "e" (error), "d" (date text)
 }
 
-bool readSheet(const CZipReader &zip, const QString &path, const QStringList &shared, FirstColumnCollector &collector)
+bool readSheet(const CZipReader &zip, const QString &path, const QStringList &shared,
+               FirstColumnCollector &collector)
 {
     QByteArray bytes;
     if (!zip.Read(path, CSpreadsheetReader::kMaxPartBytes, bytes)) {
@@ -387,12 +391,14 @@ CSpreadsheetReader::E_ReadResult CSpreadsheetReader::ReadXlsx(const QString &pat
         qCWarning(lcSpreadsheet) << "@@@ not a readable zip archive:" << path;
         return E_RR_BAD_FORMAT;
     }
-    const QHash<QString, Relationship> packageRels = readRelationships(zip, QStringLiteral("_rels/.rels"), QString());
+    const QHash<QString, Relationship> packageRels =
+        readRelationships(zip, QStringLiteral("_rels/.rels"), QString());
     QString workbookPath = findByType(packageRels, QStringLiteral("/officeDocument"));
     if (workbookPath.isEmpty())
         workbookPath = QStringLiteral("xl/workbook.xml");
     const QString baseDir = partDir(workbookPath);
-    const QHash<QString, Relationship> workbookRels = readRelationships(zip, relsPathOf(workbookPath), baseDir);
+    const QHash<QString, Relationship> workbookRels =
+        readRelationships(zip, relsPathOf(workbookPath), baseDir);
 
     QString sheetPath = workbookRels.value(firstSheetRelId(zip, workbookPath)).target;
     if (sheetPath.isEmpty())
@@ -425,8 +431,8 @@ CSpreadsheetReader::E_ReadResult CSpreadsheetReader::ReadXls(const QString &path
     }
     unsigned int rows = 0;
     unsigned short cols = 0;
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK
-        || freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
+    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
+        freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
         qCWarning(lcSpreadsheet) << "@@@ .xls workbook has no readable first sheet:" << path;
         return E_RR_BAD_FORMAT;
     }
@@ -453,13 +459,13 @@ CSpreadsheetReader::E_ReadResult CSpreadsheetReader::ReadXls(const QString &path
                 text = QString::fromUtf8(cell.value.text_value);
                 break;
             default:
-                continue;   // empty cell
+                continue; // empty cell
             }
             if (!collector.add(int(r) + 1, int(c) + 1, text)) {
                 qCWarning(lcSpreadsheet) << "@@@ .xls first column too large:" << path;
                 return E_RR_BAD_FORMAT;
             }
-            break;   // only the leftmost value of a row matters
+            break; // only the leftmost value of a row matters
         }
     }
     out = collector.result();

@@ -11,8 +11,8 @@ class CSpreadsheetReader
 public:
     enum E_ReadResult {
         E_RR_OK = 0,
-        E_RR_OPEN_FAILED,     // missing or unreadable file
-        E_RR_BAD_FORMAT,      // neither workbook format, or a damaged workbook
+        E_RR_OPEN_FAILED, // missing or unreadable file
+        E_RR_BAD_FORMAT,  // neither workbook format, or a damaged workbook
     };
 
     // Every row from the first to the last used one gives one entry: the cell of the first
@@ -26,7 +26,7 @@ public:
     // Limits against damaged or hostile files.
     static constexpr int kMaxRows = 1048576;
     static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
-    static constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024;   // one unpacked part of a workbook
+    static constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024; // one unpacked part of a workbook
     static constexpr qint64 kMaxSharedStringChars = 64LL * 1024 * 1024;
     // All the texts read from the first column together (far beyond any address list).
     static constexpr qint64 kMaxColumnChars = 16LL * 1024 * 1024;

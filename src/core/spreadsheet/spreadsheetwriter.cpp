@@ -37,20 +37,28 @@ int rowFromDigits(const QString &digits)
 uint8_t lxwHAlign(CSpreadsheetWriter::E_HAlign align)
 {
     switch (align) {
-    case CSpreadsheetWriter::E_HA_LEFT: return LXW_ALIGN_LEFT;
-    case CSpreadsheetWriter::E_HA_CENTER: return LXW_ALIGN_CENTER;
-    case CSpreadsheetWriter::E_HA_RIGHT: return LXW_ALIGN_RIGHT;
-    default: return LXW_ALIGN_NONE;
+    case CSpreadsheetWriter::E_HA_LEFT:
+        return LXW_ALIGN_LEFT;
+    case CSpreadsheetWriter::E_HA_CENTER:
+        return LXW_ALIGN_CENTER;
+    case CSpreadsheetWriter::E_HA_RIGHT:
+        return LXW_ALIGN_RIGHT;
+    default:
+        return LXW_ALIGN_NONE;
     }
 }
 
 uint8_t lxwVAlign(CSpreadsheetWriter::E_VAlign align)
 {
     switch (align) {
-    case CSpreadsheetWriter::E_VA_TOP: return LXW_ALIGN_VERTICAL_TOP;
-    case CSpreadsheetWriter::E_VA_CENTER: return LXW_ALIGN_VERTICAL_CENTER;
-    case CSpreadsheetWriter::E_VA_BOTTOM: return LXW_ALIGN_VERTICAL_BOTTOM;
-    default: return LXW_ALIGN_NONE;
+    case CSpreadsheetWriter::E_VA_TOP:
+        return LXW_ALIGN_VERTICAL_TOP;
+    case CSpreadsheetWriter::E_VA_CENTER:
+        return LXW_ALIGN_VERTICAL_CENTER;
+    case CSpreadsheetWriter::E_VA_BOTTOM:
+        return LXW_ALIGN_VERTICAL_BOTTOM;
+    default:
+        return LXW_ALIGN_NONE;
     }
 }
 
@@ -100,8 +108,8 @@ private:
 
 bool overlaps(const CellRange &a, const CellRange &b)
 {
-    return a.m_nFirstRow <= b.m_nLastRow && b.m_nFirstRow <= a.m_nLastRow
-        && a.m_nFirstCol <= b.m_nLastCol && b.m_nFirstCol <= a.m_nLastCol;
+    return a.m_nFirstRow <= b.m_nLastRow && b.m_nFirstRow <= a.m_nLastRow && a.m_nFirstCol <= b.m_nLastCol &&
+           b.m_nFirstCol <= a.m_nLastCol;
 }
 
 } // namespace
@@ -119,8 +127,8 @@ QString ColumnLetter(int nCol)
 
 CellRange CellRange::FromA1(const QString &text)
 {
-    static const QRegularExpression cellPattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("([A-Za-z]{1,3})([0-9]{1,7})(?::([A-Za-z]{1,3})([0-9]{1,7}))?")));
+    static const QRegularExpression cellPattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("([A-Za-z]{1,3})([0-9]{1,7})(?::([A-Za-z]{1,3})([0-9]{1,7}))?")));
     static const QRegularExpression columnsPattern(
         QRegularExpression::anchoredPattern(QStringLiteral("([A-Za-z]{1,3}):([A-Za-z]{1,3})")));
     static const QRegularExpression rowsPattern(
@@ -135,7 +143,8 @@ CellRange CellRange::FromA1(const QString &text)
         range.m_nLastCol = pair ? columnFromLetters(m.captured(3)) : range.m_nFirstCol;
         range.m_nLastRow = pair ? rowFromDigits(m.captured(4)) : range.m_nFirstRow;
     } else if ((m = columnsPattern.match(trimmed)).hasMatch()) {
-        range = {1, columnFromLetters(m.captured(1)), CSpreadsheetWriter::kMaxRows, columnFromLetters(m.captured(2))};
+        range = {1, columnFromLetters(m.captured(1)), CSpreadsheetWriter::kMaxRows,
+                 columnFromLetters(m.captured(2))};
     } else if ((m = rowsPattern.match(trimmed)).hasMatch()) {
         range = {rowFromDigits(m.captured(1)), 1, rowFromDigits(m.captured(2)), CSpreadsheetWriter::kMaxCols};
     }
@@ -146,8 +155,8 @@ CellRange CellRange::FromA1(const QString &text)
 
 bool CellRange::IsValid() const
 {
-    return m_nFirstRow >= 1 && m_nFirstCol >= 1 && m_nLastRow >= m_nFirstRow && m_nLastCol >= m_nFirstCol
-        && m_nLastRow <= CSpreadsheetWriter::kMaxRows && m_nLastCol <= CSpreadsheetWriter::kMaxCols;
+    return m_nFirstRow >= 1 && m_nFirstCol >= 1 && m_nLastRow >= m_nFirstRow && m_nLastCol >= m_nFirstCol &&
+           m_nLastRow <= CSpreadsheetWriter::kMaxRows && m_nLastCol <= CSpreadsheetWriter::kMaxCols;
 }
 
 qint64 CellRange::CellCount() const
@@ -162,8 +171,9 @@ bool CSpreadsheetWriter::T_tagCellStyle::IsPlain() const
 
 bool CSpreadsheetWriter::T_tagCellStyle::operator==(const T_tagCellStyle &o) const
 {
-    return m_bBold == o.m_bBold && m_dFontSize == o.m_dFontSize && m_nFillRgb == o.m_nFillRgb
-        && m_eHAlign == o.m_eHAlign && m_eVAlign == o.m_eVAlign && m_bWrap == o.m_bWrap && m_bBorder == o.m_bBorder;
+    return m_bBold == o.m_bBold && m_dFontSize == o.m_dFontSize && m_nFillRgb == o.m_nFillRgb &&
+           m_eHAlign == o.m_eHAlign && m_eVAlign == o.m_eVAlign && m_bWrap == o.m_bWrap &&
+           m_bBorder == o.m_bBorder;
 }
 
 CSpreadsheetWriter::CSpreadsheetWriter() = default;
@@ -212,8 +222,7 @@ bool CSpreadsheetWriter::SetRowHeight(const CellRange &rows, double height)
     return true;
 }
 
-template<typename Change>
-bool CSpreadsheetWriter::Apply(const CellRange &range, Change change)
+template <typename Change> bool CSpreadsheetWriter::Apply(const CellRange &range, Change change)
 {
     if (!range.IsValid() || m_mapCells.size() + range.CellCount() > kMaxFormattedCells) {
         qCWarning(lcSpreadsheet) << "@@@ format range refused" << range.m_nFirstRow << range.m_nFirstCol
@@ -286,7 +295,8 @@ QString CSpreadsheetWriter::XlsxPathFor(const QString &chosenPath)
     return chosenPath + QStringLiteral(".xlsx");
 }
 
-CSpreadsheetWriter::E_SaveResult CSpreadsheetWriter::Save(const QString &chosenPath, QString *pSavedPath) const
+CSpreadsheetWriter::E_SaveResult CSpreadsheetWriter::Save(const QString &chosenPath,
+                                                          QString *pSavedPath) const
 {
     if (chosenPath.trimmed().isEmpty())
         return E_SR_BAD_PATH;
@@ -323,7 +333,8 @@ CSpreadsheetWriter::E_SaveResult CSpreadsheetWriter::Save(const QString &chosenP
         ok = ok && worksheet_set_column(sheet, col, col, it.value(), nullptr) == LXW_NO_ERROR;
     }
     for (auto it = m_mapRowHeights.cbegin(); it != m_mapRowHeights.cend(); ++it)
-        ok = ok && worksheet_set_row(sheet, static_cast<lxw_row_t>(it.key() - 1), it.value(), nullptr) == LXW_NO_ERROR;
+        ok = ok && worksheet_set_row(sheet, static_cast<lxw_row_t>(it.key() - 1), it.value(), nullptr) ==
+                       LXW_NO_ERROR;
 
     // Merges first, with their first cell's format on every covered cell; the cells'
     // own values and formats are written over them below.

@@ -34,8 +34,8 @@ public:
     enum E_VAlign { E_VA_NONE, E_VA_TOP, E_VA_CENTER, E_VA_BOTTOM };
     enum E_SaveResult {
         E_SR_OK = 0,
-        E_SR_BAD_PATH,        // empty path
-        E_SR_WRITE_FAILED,    // the workbook could not be built or the file not written
+        E_SR_BAD_PATH,     // empty path
+        E_SR_WRITE_FAILED, // the workbook could not be built or the file not written
     };
 
     CSpreadsheetWriter();
@@ -82,8 +82,8 @@ public:
     struct T_tagCellStyle
     {
         bool m_bBold = false;
-        double m_dFontSize = 0;     // 0: the default size
-        int m_nFillRgb = -1;        // -1: no fill, else 0xRRGGBB
+        double m_dFontSize = 0; // 0: the default size
+        int m_nFillRgb = -1;    // -1: no fill, else 0xRRGGBB
         E_HAlign m_eHAlign = E_HA_NONE;
         E_VAlign m_eVAlign = E_VA_NONE;
         bool m_bWrap = false;
@@ -95,16 +95,15 @@ public:
 
     struct T_tagCell
     {
-        QVariant m_value;   // QString, double or nothing
+        QVariant m_value; // QString, double or nothing
         T_tagCellStyle m_style;
     };
 
 private:
-    template<typename Change>
-    bool Apply(const CellRange &range, Change change);
+    template <typename Change> bool Apply(const CellRange &range, Change change);
     static bool InSheet(int nRow, int nCol);
 
-    QMap<QPair<int, int>, T_tagCell> m_mapCells;   // (row, col) from 1
+    QMap<QPair<int, int>, T_tagCell> m_mapCells; // (row, col) from 1
     QMap<int, double> m_mapColumnWidths;
     QMap<int, double> m_mapRowHeights;
     QList<CellRange> m_listMerges;

@@ -106,7 +106,8 @@ bool CZipReader::Open(const QByteArray &archive)
         entry.m_u32LocalOffset = u32(archive, at + 42);
         if (!inside(archive, at + kDirectoryEntrySize, nameLength))
             return false;
-        const QString name = QString::fromUtf8(archive.constData() + at + kDirectoryEntrySize, nameLength).toLower();
+        const QString name =
+            QString::fromUtf8(archive.constData() + at + kDirectoryEntrySize, nameLength).toLower();
         if (!m_entries.contains(name))
             m_entries.insert(name, entry);
         at += kDirectoryEntrySize + nameLength + extraLength + commentLength;
@@ -148,7 +149,8 @@ bool CZipReader::Read(const QString &name, qint64 maxBytes, QByteArray &out) con
     } else {
         qCWarning(lcSpreadsheet) << "@@@ archive entry in compression method" << entry.m_u16Method << name;
     }
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(out.constData()), uInt(out.size()));
+    const uLong crc =
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(out.constData()), uInt(out.size()));
     if (!unpacked || crc != entry.m_u32Crc) {
         qCWarning(lcSpreadsheet) << "@@@ archive entry damaged:" << name;
         out.clear();

@@ -33,5 +33,5 @@ private:
     };
 
     QByteArray m_archive;
-    QHash<QString, T_tagEntry> m_entries;   // lower-case name -> entry
+    QHash<QString, T_tagEntry> m_entries; // lower-case name -> entry
 };

@@ -41,9 +41,8 @@ QString StandardButtonText(QMessageBox::StandardButton button)
     return QString();
 }
 
-QMessageBox::StandardButton ShowMessageBox(QMessageBox::Icon icon, QWidget *parent,
-                                           const QString &title, const QString &text,
-                                           QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton ShowMessageBox(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                           const QString &text, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);

@@ -7,8 +7,7 @@
 #include "ui/pages/locationnode.h"
 
 DlgDeviceRoomSet::DlgDeviceRoomSet(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgBase(pDevMgr, parent)
-    , m_ui(new Ui::DlgDeviceRoomSet)
+    : DlgBase(pDevMgr, parent), m_ui(new Ui::DlgDeviceRoomSet)
 {
     m_ui->setupUi(this);
 }

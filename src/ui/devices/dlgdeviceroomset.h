@@ -27,6 +27,6 @@ public slots:
 
 private:
     Ui::DlgDeviceRoomSet *m_ui;
-    QPointer<CHOIDev> m_pDev;            // the device shown
+    QPointer<CHOIDev> m_pDev;             // the device shown
     QSet<const CHOIDev *> m_setConnected; // devices whose signals reach this page
 };

@@ -1,13 +1,11 @@
 #include "ui/pages/dlgbase.h"
 
-#include "ui/common/messagebox.h"
 #include "core/device/hoidev.h"
 #include "core/registry/hoidevmgr.h"
+#include "ui/common/messagebox.h"
 #include "ui/pages/locationnode.h"
 
-DlgBase::DlgBase(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : QDialog(parent)
-    , m_pDevMgr(pDevMgr)
+DlgBase::DlgBase(CHOIDevMgr *pDevMgr, QWidget *parent) : QDialog(parent), m_pDevMgr(pDevMgr)
 {
     connect(this, &DlgBase::sig_onLoadData, this, &DlgBase::slt_onLoadData);
     connect(this, &DlgBase::sig_onSearchData, this, &DlgBase::slt_onSearchData);

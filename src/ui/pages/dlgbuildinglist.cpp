@@ -7,8 +7,7 @@
 #include <algorithm>
 
 DlgBuildingList::DlgBuildingList(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgListBase(pDevMgr, parent)
-    , m_ui(new Ui::DlgBuildingList)
+    : DlgListBase(pDevMgr, parent), m_ui(new Ui::DlgBuildingList)
 {
     m_ui->setupUi(this);
     connect(m_ui->listBuilding, &QListWidget::itemClicked, this, &DlgBuildingList::slt_itemClicked);
@@ -31,9 +30,8 @@ void DlgBuildingList::FillList(const QString &strFilter)
     if (GetDevMgr())
         GetDevMgr()->GetBuildings(listBuildings);
     // Case-insensitive order; names equal but for case keep a fixed order among themselves.
-    std::stable_sort(listBuildings.begin(), listBuildings.end(), [](const QString &a, const QString &b) {
-        return a.toLower() < b.toLower();
-    });
+    std::stable_sort(listBuildings.begin(), listBuildings.end(),
+                     [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
     for (const QString &strBuilding : qAsConst(listBuildings)) {
         if (strBuilding.contains(strFilter, Qt::CaseInsensitive))
             AddEntry(strBuilding);

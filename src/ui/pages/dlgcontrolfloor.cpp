@@ -1,7 +1,6 @@
 #include "ui/pages/dlgcontrolfloor.h"
 
-DlgControlFloor::DlgControlFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgFloorList(pDevMgr, parent)
+DlgControlFloor::DlgControlFloor(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgFloorList(pDevMgr, parent)
 {
 }
 

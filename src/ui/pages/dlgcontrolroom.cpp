@@ -1,6 +1,5 @@
 #include "ui/pages/dlgcontrolroom.h"
 
-DlgControlRoom::DlgControlRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgRoomList(pDevMgr, parent)
+DlgControlRoom::DlgControlRoom(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgRoomList(pDevMgr, parent)
 {
 }

@@ -2,8 +2,7 @@
 
 #include "core/common/logging.h"
 
-DlgDeviceBuilding::DlgDeviceBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgBuildingList(pDevMgr, parent)
+DlgDeviceBuilding::DlgDeviceBuilding(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgBuildingList(pDevMgr, parent)
 {
 }
 

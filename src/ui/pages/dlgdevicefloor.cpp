@@ -1,6 +1,5 @@
 #include "ui/pages/dlgdevicefloor.h"
 
-DlgDeviceFloor::DlgDeviceFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgFloorList(pDevMgr, parent)
+DlgDeviceFloor::DlgDeviceFloor(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgFloorList(pDevMgr, parent)
 {
 }

@@ -1,6 +1,5 @@
 #include "ui/pages/dlgdeviceroom.h"
 
-DlgDeviceRoom::DlgDeviceRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgRoomList(pDevMgr, parent)
+DlgDeviceRoom::DlgDeviceRoom(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgRoomList(pDevMgr, parent)
 {
 }

@@ -1,6 +1,5 @@
 #include "ui/pages/dlgfirmwarefloor.h"
 
-DlgFirmwareFloor::DlgFirmwareFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgFloorList(pDevMgr, parent)
+DlgFirmwareFloor::DlgFirmwareFloor(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgFloorList(pDevMgr, parent)
 {
 }

@@ -1,6 +1,5 @@
 #include "ui/pages/dlgfirmwareroom.h"
 
-DlgFirmwareRoom::DlgFirmwareRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgRoomList(pDevMgr, parent)
+DlgFirmwareRoom::DlgFirmwareRoom(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgRoomList(pDevMgr, parent)
 {
 }

@@ -4,8 +4,7 @@
 #include "ui/pages/locationnode.h"
 
 DlgFloorList::DlgFloorList(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgListBase(pDevMgr, parent)
-    , m_ui(new Ui::DlgFloorList)
+    : DlgListBase(pDevMgr, parent), m_ui(new Ui::DlgFloorList)
 {
     m_ui->setupUi(this);
     connect(m_ui->listFloor, &QListWidget::itemClicked, this, &DlgFloorList::slt_itemClicked);
@@ -25,7 +24,7 @@ void DlgFloorList::FillList(const QString &strFilter)
 {
     QTreeWidgetItem *pNode = GetCurrentItem();
     if (!pNode)
-        return;  // keeps what it showed
+        return; // keeps what it showed
     ClearList();
     if (LocationNode::Level(pNode) != E_NL_BUILDING)
         return;

@@ -5,10 +5,9 @@
 namespace {
 const char kListStyle[] = "QListWidget::Item{margin:0px 0px 0px 0px;border:1px solid gray; color:black;}";
 constexpr int kEntryHeight = 40;
-}
+} // namespace
 
-DlgListBase::DlgListBase(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgBase(pDevMgr, parent)
+DlgListBase::DlgListBase(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgBase(pDevMgr, parent)
 {
 }
 

@@ -1,7 +1,6 @@
 #include "ui/pages/dlgreportingfloor.h"
 
-DlgReportingFloor::DlgReportingFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgFloorList(pDevMgr, parent)
+DlgReportingFloor::DlgReportingFloor(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgFloorList(pDevMgr, parent)
 {
 }
 

@@ -4,8 +4,7 @@
 
 #include <QListWidgetItem>
 
-DlgReportingRoom::DlgReportingRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgRoomList(pDevMgr, parent)
+DlgReportingRoom::DlgReportingRoom(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgRoomList(pDevMgr, parent)
 {
 }
 

@@ -7,8 +7,7 @@
 #include "ui/pages/locationnode.h"
 
 DlgRoomList::DlgRoomList(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgListBase(pDevMgr, parent)
-    , m_ui(new Ui::DlgRoomList)
+    : DlgListBase(pDevMgr, parent), m_ui(new Ui::DlgRoomList)
 {
     m_ui->setupUi(this);
     connect(m_ui->listRoom, &QListWidget::itemClicked, this, &DlgRoomList::slt_itemClicked);
@@ -40,7 +39,7 @@ void DlgRoomList::FillList(const QString &strFilter)
 {
     QTreeWidgetItem *pNode = GetCurrentItem();
     if (!pNode)
-        return;  // keeps what it showed
+        return; // keeps what it showed
     ClearList();
     if (LocationNode::Level(pNode) != E_NL_FLOOR)
         return;
@@ -70,7 +69,8 @@ void DlgRoomList::slt_itemClicked(QListWidgetItem *item)
     }
 }
 
-bool DlgRoomList::IsEntryNode(const QTreeWidgetItem *pNode, const QListWidgetItem *, const CHOIDev *pDev) const
+bool DlgRoomList::IsEntryNode(const QTreeWidgetItem *pNode, const QListWidgetItem *,
+                              const CHOIDev *pDev) const
 {
     return CLocationIndex::IsSameUnit(LocationNode::Device(pNode), pDev);
 }

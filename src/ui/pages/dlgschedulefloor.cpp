@@ -1,6 +1,5 @@
 #include "ui/pages/dlgschedulefloor.h"
 
-DlgScheduleFloor::DlgScheduleFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgFloorList(pDevMgr, parent)
+DlgScheduleFloor::DlgScheduleFloor(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgFloorList(pDevMgr, parent)
 {
 }

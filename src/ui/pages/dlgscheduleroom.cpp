@@ -1,6 +1,5 @@
 #include "ui/pages/dlgscheduleroom.h"
 
-DlgScheduleRoom::DlgScheduleRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgRoomList(pDevMgr, parent)
+DlgScheduleRoom::DlgScheduleRoom(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgRoomList(pDevMgr, parent)
 {
 }

@@ -1,6 +1,5 @@
 #include "ui/pages/dlgsettingfloor.h"
 
-DlgSettingFloor::DlgSettingFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgFloorList(pDevMgr, parent)
+DlgSettingFloor::DlgSettingFloor(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgFloorList(pDevMgr, parent)
 {
 }

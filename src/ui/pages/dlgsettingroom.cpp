@@ -1,6 +1,5 @@
 #include "ui/pages/dlgsettingroom.h"
 
-DlgSettingRoom::DlgSettingRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgRoomList(pDevMgr, parent)
+DlgSettingRoom::DlgSettingRoom(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgRoomList(pDevMgr, parent)
 {
 }

@@ -8,11 +8,11 @@ class CHOIDev;
 // What a location-tree node stands for. Column 1 of a node holds its level under the
 // user role; a device node holds its CHOIDev under the user role of column 0.
 enum E_NodeLevel : int {
-    E_NL_TOP = 0,          // "All Devices" (reads as 0: it carries no level)
+    E_NL_TOP = 0, // "All Devices" (reads as 0: it carries no level)
     E_NL_BUILDING = 1,
     E_NL_FLOOR = 2,
-    E_NL_ROOM = 3,         // a device; its host name stands for the room
-    E_NL_UNGROUPED = 255,  // the node of devices without a complete location
+    E_NL_ROOM = 3,        // a device; its host name stands for the room
+    E_NL_UNGROUPED = 255, // the node of devices without a complete location
 };
 
 namespace LocationNode {

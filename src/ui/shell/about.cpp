@@ -25,9 +25,7 @@ QPixmap ExecutableIcon()
 
 const QString About::kVersion = QStringLiteral(ORVIX_VERSION_STRING);
 
-About::About(QWidget *parent)
-    : QDialog(parent)
-    , m_ui(new Ui::About)
+About::About(QWidget *parent) : QDialog(parent), m_ui(new Ui::About)
 {
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -2,9 +2,9 @@
 #include "ui_dlgdevallocationlocation.h"
 
 #include "core/common/logging.h"
-#include "ui/common/messagebox.h"
 #include "core/device/hoidev.h"
 #include "core/registry/hoidevmgr.h"
+#include "ui/common/messagebox.h"
 
 namespace {
 QString OneLine(QString strText)
@@ -18,10 +18,7 @@ QString OneLine(QString strText)
 } // namespace
 
 DlgDevAllocationLocation::DlgDevAllocationLocation(CHOIDev *pDev, CHOIDevMgr *pDevMgr, QWidget *parent)
-    : QDialog(parent)
-    , m_ui(new Ui::DlgDevAllocationLocation)
-    , m_pDev(pDev)
-    , m_pDevMgr(pDevMgr)
+    : QDialog(parent), m_ui(new Ui::DlgDevAllocationLocation), m_pDev(pDev), m_pDevMgr(pDevMgr)
 {
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -36,14 +33,16 @@ DlgDevAllocationLocation::DlgDevAllocationLocation(CHOIDev *pDev, CHOIDevMgr *pD
     connect(m_ui->cmbRoom, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &DlgDevAllocationLocation::slt_onRoomCurrentIndexChanged);
     connect(m_ui->btnOk, &QPushButton::clicked, this, &DlgDevAllocationLocation::slt_onBtnOkClickedEvent);
-    connect(m_ui->btnCancel, &QPushButton::clicked, this, &DlgDevAllocationLocation::slt_onBtnCancelClickedEvent);
+    connect(m_ui->btnCancel, &QPushButton::clicked, this,
+            &DlgDevAllocationLocation::slt_onBtnCancelClickedEvent);
 
     QStringList listBuildings;
     if (m_pDevMgr)
         m_pDevMgr->GetBuildings(listBuildings);
     Refill(m_ui->cmbBuilding, listBuildings);
-    const int nIndex = m_pDev ? m_ui->cmbBuilding->findText(m_pDev->GetBuilding(), Qt::MatchExactly | Qt::MatchCaseSensitive)
-                              : -1;
+    const int nIndex =
+        m_pDev ? m_ui->cmbBuilding->findText(m_pDev->GetBuilding(), Qt::MatchExactly | Qt::MatchCaseSensitive)
+               : -1;
     m_ui->cmbBuilding->setCurrentIndex(nIndex);
     adjustSize();
     setFixedSize(size());
@@ -65,7 +64,9 @@ void DlgDevAllocationLocation::slt_onBuildingCurrentIndexChanged(int index)
     if (index >= 0 && !m_bFloorPreset) {
         // The device's own floor is offered once, on the first building shown.
         m_bFloorPreset = true;
-        const int nOwn = m_pDev ? m_ui->cmbFloor->findText(m_pDev->GetFloor(), Qt::MatchExactly | Qt::MatchCaseSensitive) : -1;
+        const int nOwn =
+            m_pDev ? m_ui->cmbFloor->findText(m_pDev->GetFloor(), Qt::MatchExactly | Qt::MatchCaseSensitive)
+                   : -1;
         if (nOwn >= 0)
             nFloor = nOwn;
     }
@@ -79,7 +80,8 @@ void DlgDevAllocationLocation::slt_onFloorCurrentIndexChanged(int index)
     QStringList listRooms;
     if (m_pDevMgr && index >= 0) {
         QList<CHOIDev *> listDevices;
-        m_pDevMgr->GetRoomDevices(m_ui->cmbBuilding->currentText(), m_ui->cmbFloor->itemText(index), listDevices);
+        m_pDevMgr->GetRoomDevices(m_ui->cmbBuilding->currentText(), m_ui->cmbFloor->itemText(index),
+                                  listDevices);
         for (const CHOIDev *pDev : qAsConst(listDevices))
             listRooms << pDev->GetHostName();
     }
@@ -87,7 +89,9 @@ void DlgDevAllocationLocation::slt_onFloorCurrentIndexChanged(int index)
     int nRoom = listRooms.isEmpty() ? -1 : 0;
     if (index >= 0 && !m_bRoomPreset) {
         m_bRoomPreset = true;
-        const int nOwn = m_pDev ? m_ui->cmbRoom->findText(m_pDev->GetHostName(), Qt::MatchExactly | Qt::MatchCaseSensitive) : -1;
+        const int nOwn =
+            m_pDev ? m_ui->cmbRoom->findText(m_pDev->GetHostName(), Qt::MatchExactly | Qt::MatchCaseSensitive)
+                   : -1;
         if (nOwn >= 0)
             nRoom = nOwn;
     }

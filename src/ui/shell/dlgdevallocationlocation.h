@@ -33,6 +33,6 @@ private:
     Ui::DlgDevAllocationLocation *m_ui;
     QPointer<CHOIDev> m_pDev;
     CHOIDevMgr *m_pDevMgr;
-    bool m_bFloorPreset = false;  // the device's floor was offered once
-    bool m_bRoomPreset = false;   // the device's host name was offered once
+    bool m_bFloorPreset = false; // the device's floor was offered once
+    bool m_bRoomPreset = false;  // the device's host name was offered once
 };

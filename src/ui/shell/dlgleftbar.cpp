@@ -16,9 +16,7 @@
 using namespace LocationNode;
 
 DlgLeftBar::DlgLeftBar(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : QWidget(parent)
-    , m_ui(new Ui::DlgLeftBar)
-    , m_pDevMgr(pDevMgr)
+    : QWidget(parent), m_ui(new Ui::DlgLeftBar), m_pDevMgr(pDevMgr)
 {
     m_ui->setupUi(this);
     QTreeWidget *pTree = m_ui->twDevManagerList;
@@ -29,7 +27,8 @@ DlgLeftBar::DlgLeftBar(CHOIDevMgr *pDevMgr, QWidget *parent)
     pTree->header()->setStretchLastSection(false);
 
     connect(pTree, &QTreeWidget::itemClicked, this, &DlgLeftBar::slt_onTreeItemClicked);
-    connect(m_ui->twDevManagerList, &LeftBarTree::sig_onTreeItemRClicked, this, &DlgLeftBar::slt_onTreeItemRClicked);
+    connect(m_ui->twDevManagerList, &LeftBarTree::sig_onTreeItemRClicked, this,
+            &DlgLeftBar::slt_onTreeItemRClicked);
     if (m_pDevMgr) {
         connect(m_pDevMgr, &CHOIDevMgr::OnDeviceNotify, this, &DlgLeftBar::slt_onDeviceNotify);
         connect(m_pDevMgr, &CHOIDevMgr::OnDetectNewDevice, this, &DlgLeftBar::slt_onDetectNewDevice,
@@ -90,7 +89,8 @@ void DlgLeftBar::BuildContextMenu(QTreeWidgetItem *item, QMenu &menu)
 {
     const QIcon iconDelete(QStringLiteral(":/image/delete.png"));
     if (!item) {
-        menu.addAction(QIcon(QStringLiteral(":/image/clean.png")), tr("clean"), this, &DlgLeftBar::slt_cleanTreeItem);
+        menu.addAction(QIcon(QStringLiteral(":/image/clean.png")), tr("clean"), this,
+                       &DlgLeftBar::slt_cleanTreeItem);
         return;
     }
     switch (Level(item)) {
@@ -179,13 +179,13 @@ void DlgLeftBar::slt_onDeviceNotify(CHOIDev *pDev, E_DeviceNotify eNotify)
         qCDebug(lcUi).nospace() << "@@@Device delete mac :" << pDev->GetMac();
         break;
     case E_DN_STATE_CHANGED:
-        qCDebug(lcUi).nospace() << "@@@Device status change mac :" << pDev->GetMac() << "; ip :"
-                                << pDev->GetIpAddr() << ";status :" << pDev->IsOnline();
+        qCDebug(lcUi).nospace() << "@@@Device status change mac :" << pDev->GetMac()
+                                << "; ip :" << pDev->GetIpAddr() << ";status :" << pDev->IsOnline();
         slt_onNotifyDevState(pDev);
         break;
     case E_DN_POS_CHANGED:
-        qCDebug(lcUi).nospace() << "@@@Device status change mac :" << pDev->GetMac() << "; ip :"
-                                << pDev->GetIpAddr() << ";status :" << pDev->IsOnline();
+        qCDebug(lcUi).nospace() << "@@@Device status change mac :" << pDev->GetMac()
+                                << "; ip :" << pDev->GetIpAddr() << ";status :" << pDev->IsOnline();
         slt_onNotifyDevPos(pDev);
         break;
     }

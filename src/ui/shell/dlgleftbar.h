@@ -62,7 +62,7 @@ private:
 
     Ui::DlgLeftBar *m_ui;
     CHOIDevMgr *m_pDevMgr;
-    LocationTreeFiller *m_pFiller = nullptr;   // a child of the tree widget
+    LocationTreeFiller *m_pFiller = nullptr; // a child of the tree widget
     QBrush m_brushDefault;
-    QString m_strLastFind;   // the text of the last find
+    QString m_strLastFind; // the text of the last find
 };

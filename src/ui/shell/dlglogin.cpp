@@ -5,9 +5,7 @@
 #include "ui/common/messagebox.h"
 #include "ui/shell/userpassword.h"
 
-DlgLogin::DlgLogin(QWidget *parent)
-    : QDialog(parent)
-    , m_ui(new Ui::DlgLogin)
+DlgLogin::DlgLogin(QWidget *parent) : QDialog(parent), m_ui(new Ui::DlgLogin)
 {
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -41,7 +39,8 @@ void DlgLogin::on_btnLogin_clicked()
             return;
         }
         // First login: from now on the ini file holds the digest.
-        if (!UserPassword::StoreUserName(UserPassword::kDefaultUserName) || !UserPassword::StoreDigest(digest))
+        if (!UserPassword::StoreUserName(UserPassword::kDefaultUserName) ||
+            !UserPassword::StoreDigest(digest))
             qCWarning(lcUi) << "@@@ the login could not be written to the ini file";
     }
     qCInfo(lcUi) << "+++ login accepted";

@@ -12,9 +12,7 @@
 #include <QLayout>
 #include <QStandardPaths>
 
-DlgLogoModify::DlgLogoModify(QWidget *parent)
-    : QDialog(parent)
-    , m_ui(new Ui::DlgLogoModify)
+DlgLogoModify::DlgLogoModify(QWidget *parent) : QDialog(parent), m_ui(new Ui::DlgLogoModify)
 {
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -30,7 +28,8 @@ void DlgLogoModify::on_btnUpload_clicked()
 {
     if (m_strLastDir.isEmpty())
         m_strLastDir = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString file = QFileDialog::getOpenFileName(this, tr("Open"), m_strLastDir, tr("Image Files (*.png)"));
+    const QString file =
+        QFileDialog::getOpenFileName(this, tr("Open"), m_strLastDir, tr("Image Files (*.png)"));
     if (file.isEmpty())
         return;
     m_strLastDir = QFileInfo(file).absolutePath();
@@ -63,9 +62,9 @@ bool DlgLogoModify::UploadLogo(const QString &strFile)
         return false;
     }
 
-    if (QFileInfo::exists(target)
-        && ShowQuestionBox(this, tr("Confirm"), tr("The file already exists, is it replaced?"),
-                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+    if (QFileInfo::exists(target) &&
+        ShowQuestionBox(this, tr("Confirm"), tr("The file already exists, is it replaced?"),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
         qCInfo(lcUi) << "copy file failed!";
         return false;
     }

@@ -7,9 +7,7 @@
 
 #include <QLayout>
 
-DlgPasswordModify::DlgPasswordModify(QWidget *parent)
-    : QDialog(parent)
-    , m_ui(new Ui::DlgPasswordModify)
+DlgPasswordModify::DlgPasswordModify(QWidget *parent) : QDialog(parent), m_ui(new Ui::DlgPasswordModify)
 {
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -35,7 +33,8 @@ void DlgPasswordModify::on_btnOk_clicked()
         return;
     }
     if (confirmation.isEmpty()) {
-        ShowCriticalBox(this, tr("Error"), tr("The new password entered for the second time cannot be empty."));
+        ShowCriticalBox(this, tr("Error"),
+                        tr("The new password entered for the second time cannot be empty."));
         return;
     }
     // Without a stored digest the default password is the current one, as at the login.

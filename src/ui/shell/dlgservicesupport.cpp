@@ -9,9 +9,7 @@
 
 const QString DlgServiceSupport::kSupportUrl = QStringLiteral("https://www.orvix.example/support/contact");
 
-DlgServiceSupport::DlgServiceSupport(QWidget *parent)
-    : QDialog(parent)
-    , m_ui(new Ui::DlgServiceSupport)
+DlgServiceSupport::DlgServiceSupport(QWidget *parent) : QDialog(parent), m_ui(new Ui::DlgServiceSupport)
 {
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -2,8 +2,7 @@
 
 #include <QMouseEvent>
 
-LeftBarTree::LeftBarTree(QWidget *parent)
-    : QTreeWidget(parent)
+LeftBarTree::LeftBarTree(QWidget *parent) : QTreeWidget(parent)
 {
 }
 

@@ -1,18 +1,18 @@
 #include "ui/shell/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "ui/shell/about.h"
 #include "core/common/bchelper.h"
 #include "core/common/gfunction.h"
 #include "core/common/logging.h"
 #include "ui/common/messagebox.h"
+#include "ui/pages/dlglistbase.h"
+#include "ui/pages/locationnode.h"
+#include "ui/shell/about.h"
 #include "ui/shell/dlgleftbar.h"
 #include "ui/shell/dlglogomodify.h"
 #include "ui/shell/dlgpasswordmodify.h"
 #include "ui/shell/dlgservicesupport.h"
-#include "ui/pages/locationnode.h"
 #include "ui/shell/logohelper.h"
-#include "ui/pages/dlglistbase.h"
 #include "ui/shell/pageswitcher.h"
 
 #include <QButtonGroup>
@@ -44,7 +44,8 @@ QPixmap BreadcrumbIcon(const QString &path)
     const QPixmap image(path);
     if (image.isNull())
         return image;
-    const int factor = qMax(1, qMax(image.width() / kBreadcrumbIconSide, image.height() / kBreadcrumbIconSide));
+    const int factor =
+        qMax(1, qMax(image.width() / kBreadcrumbIconSide, image.height() / kBreadcrumbIconSide));
     return image.scaled(image.width() / factor, image.height() / factor, Qt::KeepAspectRatio,
                         Qt::SmoothTransformation);
 }
@@ -56,9 +57,7 @@ QString IniValue(const QString &section, const QString &key)
 } // namespace
 
 MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : QMainWindow(parent)
-    , m_ui(new Ui::MainWindow)
-    , m_pDevMgr(pDevMgr)
+    : QMainWindow(parent), m_ui(new Ui::MainWindow), m_pDevMgr(pDevMgr)
 {
     m_ui->setupUi(this);
     resize(1120, 620);
@@ -194,9 +193,11 @@ void MainWindow::ConnectPages()
             continue;
         connect(list, &DlgListBase::sig_onListCtrlClickEvent, this, &MainWindow::slt_onListCtrlClickEvent);
         // A building list names the building by text; the tree finds and announces it.
-        connect(list, &DlgListBase::sig_onListCtrlClickGetText, m_pLeftBar, &DlgLeftBar::slotListClickGetText);
+        connect(list, &DlgListBase::sig_onListCtrlClickGetText, m_pLeftBar,
+                &DlgLeftBar::slotListClickGetText);
         if (index % PageSwitcher::kLevelCount != PageSwitcher::E_PL_BUILDING_LIST)
-            connect(list, &DlgListBase::sig_onListCtrlClickEvent, m_pLeftBar, &DlgLeftBar::slotListSetCurrentItem);
+            connect(list, &DlgListBase::sig_onListCtrlClickEvent, m_pLeftBar,
+                    &DlgLeftBar::slotListSetCurrentItem);
     }
 }
 
@@ -307,7 +308,8 @@ void MainWindow::UpdateBreadcrumb(QTreeWidgetItem *item)
     case E_NL_FLOOR:
         setLabel(m_ui->labelBuilding, parent);
         setLabel(m_ui->labelFloor, item);
-        ShowBreadcrumbParts(m_ui->labelBuilding->text().isEmpty() || m_ui->labelFloor->text().isEmpty() ? 0 : 2);
+        ShowBreadcrumbParts(m_ui->labelBuilding->text().isEmpty() || m_ui->labelFloor->text().isEmpty() ? 0
+                                                                                                        : 2);
         break;
     case E_NL_ROOM:
         if (!parent || LocationNode::Level(parent) == E_NL_UNGROUPED) {
@@ -317,8 +319,8 @@ void MainWindow::UpdateBreadcrumb(QTreeWidgetItem *item)
         setLabel(m_ui->labelBuilding, parent->parent());
         setLabel(m_ui->labelFloor, parent);
         setLabel(m_ui->labelRoom, item);
-        ShowBreadcrumbParts(m_ui->labelBuilding->text().isEmpty() || m_ui->labelFloor->text().isEmpty()
-                                    || m_ui->labelRoom->text().isEmpty()
+        ShowBreadcrumbParts(m_ui->labelBuilding->text().isEmpty() || m_ui->labelFloor->text().isEmpty() ||
+                                    m_ui->labelRoom->text().isEmpty()
                                 ? 0
                                 : 3);
         break;
@@ -460,8 +462,8 @@ void MainWindow::on_btnBatch_clicked()
 
 void MainWindow::on_btnSaveDevice_clicked()
 {
-    const QString chosen = QFileDialog::getSaveFileName(this, tr("Save excel"), QString(),
-                                                        tr("Excel file(*.xls *.xlsx)"));
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, tr("Save excel"), QString(), tr("Excel file(*.xls *.xlsx)"));
     if (chosen.isEmpty())
         return;
     ExportLocations(chosen);
@@ -472,10 +474,9 @@ bool MainWindow::ExportLocations(const QString &strChosen)
     // The workbook is always OOXML: "x.xls" is saved as "x.xlsx". The dialog only asked
     // about the name chosen, so replacing another existing file is asked here.
     const QString target = CSpreadsheetWriter::XlsxPathFor(strChosen);
-    if (target != strChosen && QFileInfo::exists(target)
-        && ShowQuestionBox(this, tr("Confirm"), tr("%1 already exists.\nDo you want to replace it?").arg(target),
-                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               != QMessageBox::Yes)
+    if (target != strChosen && QFileInfo::exists(target) &&
+        ShowQuestionBox(this, tr("Confirm"), tr("%1 already exists.\nDo you want to replace it?").arg(target),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return false;
     QString saved;
     if (m_pDevMgr->ExportLocationsToExcel(strChosen, &saved) == CSpreadsheetWriter::E_SR_OK) {
@@ -497,7 +498,8 @@ void MainWindow::slt_onChangeAction()
     } else if (text == tr("Export profile")) {
         ExportProfileAsk();
     } else if (text == tr("Search settings")) {
-        ShowInformationBox(this, tr("Prompt"), tr("The search settings are not available in this version yet."));
+        ShowInformationBox(this, tr("Prompt"),
+                           tr("The search settings are not available in this version yet."));
     } else if (text == tr("Change password")) {
         DlgPasswordModify dialog(this);
         dialog.exec();
@@ -516,8 +518,8 @@ void MainWindow::slt_onChangeAction()
 
 void MainWindow::ImportProfileAsk()
 {
-    const QString startDir = m_strLastImportDir.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                          : m_strLastImportDir;
+    const QString startDir =
+        m_strLastImportDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_strLastImportDir;
     const QString file = QFileDialog::getOpenFileName(this, tr("Open File"), startDir, tr("(*.vov)"));
     if (!file.isEmpty())
         ImportProfile(file);
@@ -539,8 +541,8 @@ bool MainWindow::ImportProfile(const QString &strFile)
 
 void MainWindow::ExportProfileAsk()
 {
-    const QString file = QFileDialog::getSaveFileName(this, tr("Save Config"), QString(),
-                                                      tr("Config Files (*.vov)"));
+    const QString file =
+        QFileDialog::getSaveFileName(this, tr("Save Config"), QString(), tr("Config Files (*.vov)"));
     if (!file.isEmpty())
         ExportProfile(file);
 }
@@ -573,8 +575,9 @@ void MainWindow::slt_onClose()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    const QMessageBox::StandardButton answer = ShowQuestionBox(
-        this, tr("Confirm"), tr("Confirm exit procedure?"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const QMessageBox::StandardButton answer =
+        ShowQuestionBox(this, tr("Confirm"), tr("Confirm exit procedure?"),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::No)
         event->ignore();
     else

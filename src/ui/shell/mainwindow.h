@@ -102,13 +102,13 @@ private:
     void ExportProfileAsk();
 
     Ui::MainWindow *m_ui;
-    QThread m_workerThread;                  // runs the address-list worker
+    QThread m_workerThread; // runs the address-list worker
     QMenu *m_pSystemMenu = nullptr;
     QButtonGroup *m_pFuncButtons = nullptr;
     DlgLeftBar *m_pLeftBar = nullptr;
     PageSwitcher *m_pPages = nullptr;
     int m_nCurrentFunc = -1;
-    LocationNodeRef m_lastTreeItem;   // null again once the tree drops the node
+    LocationNodeRef m_lastTreeItem; // null again once the tree drops the node
     QString m_strLastImportDir;
 
     CHOIDevMgr *m_pDevMgr;

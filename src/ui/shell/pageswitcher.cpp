@@ -1,15 +1,14 @@
 #include "ui/shell/pageswitcher.h"
 
 #include "core/common/logging.h"
+#include "ui/devices/dlgdeviceroomset.h"
 #include "ui/pages/dlgbase.h"
-#include "ui/pages/locationnode.h"
 #include "ui/pages/dlgcontrolbuilding.h"
 #include "ui/pages/dlgcontrolfloor.h"
 #include "ui/pages/dlgcontrolroom.h"
 #include "ui/pages/dlgdevicebuilding.h"
 #include "ui/pages/dlgdevicefloor.h"
 #include "ui/pages/dlgdeviceroom.h"
-#include "ui/devices/dlgdeviceroomset.h"
 #include "ui/pages/dlgfirmwarebuilding.h"
 #include "ui/pages/dlgfirmwarefloor.h"
 #include "ui/pages/dlgfirmwareroom.h"
@@ -22,6 +21,7 @@
 #include "ui/pages/dlgsettingbuilding.h"
 #include "ui/pages/dlgsettingfloor.h"
 #include "ui/pages/dlgsettingroom.h"
+#include "ui/pages/locationnode.h"
 
 #include <QGridLayout>
 #include <QTreeWidgetItem>
@@ -30,15 +30,13 @@ namespace {
 template <class Building, class Floor, class Room, class RoomPage>
 void AppendFunctionPages(QVector<DlgBase *> &pages, CHOIDevMgr *pDevMgr, QWidget *pParent)
 {
-    pages << new Building(pDevMgr, pParent) << new Floor(pDevMgr, pParent)
-          << new Room(pDevMgr, pParent) << new RoomPage(pDevMgr, pParent);
+    pages << new Building(pDevMgr, pParent) << new Floor(pDevMgr, pParent) << new Room(pDevMgr, pParent)
+          << new RoomPage(pDevMgr, pParent);
 }
 } // namespace
 
 PageSwitcher::PageSwitcher(QGridLayout *pPageArea, QWidget *pPageParent, QObject *parent)
-    : QObject(parent)
-    , m_pPageArea(pPageArea)
-    , m_pPageParent(pPageParent)
+    : QObject(parent), m_pPageArea(pPageArea), m_pPageParent(pPageParent)
 {
 }
 

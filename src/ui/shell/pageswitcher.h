@@ -69,9 +69,9 @@ private:
 
     QGridLayout *m_pPageArea;
     QWidget *m_pPageParent;
-    QVector<DlgBase *> m_listPages;          // index: function * kLevelCount + level
+    QVector<DlgBase *> m_listPages; // index: function * kLevelCount + level
     DlgBase *m_pCurrentPage = nullptr;
     int m_nLastShownFunc = -1;
-    LocationNodeRef m_lastShownItem;   // null again once the tree drops the node
+    LocationNodeRef m_lastShownItem; // null again once the tree drops the node
     QPointer<QWidget> m_pReportPage;
 };

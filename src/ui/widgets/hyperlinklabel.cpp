@@ -8,8 +8,7 @@ const QString kNormalSheet = QStringLiteral("color: black; text-decoration: none
 const QString kHoverSheet = QStringLiteral("color: rgb(37, 121, 180); text-decoration: underline;");
 } // namespace
 
-HyperlinkLabel::HyperlinkLabel(QWidget *parent)
-    : QLabel(parent)
+HyperlinkLabel::HyperlinkLabel(QWidget *parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setTextFormat(Qt::PlainText);

@@ -2,13 +2,11 @@
 
 #include <QMouseEvent>
 
-LabelAsButton::LabelAsButton(QWidget *parent)
-    : LabelAsButton(QString(), parent)
+LabelAsButton::LabelAsButton(QWidget *parent) : LabelAsButton(QString(), parent)
 {
 }
 
-LabelAsButton::LabelAsButton(const QString &text, QWidget *parent)
-    : QLabel(text, parent)
+LabelAsButton::LabelAsButton(const QString &text, QWidget *parent) : QLabel(text, parent)
 {
     setAlignment(Qt::AlignCenter);
     setCursor(Qt::PointingHandCursor);

@@ -13,8 +13,7 @@ const int kFieldCount = 4;
 const int kMaxDigits = 3;
 } // namespace
 
-QIPAddrWidget::QIPAddrWidget(QWidget *parent)
-    : QFrame(parent)
+QIPAddrWidget::QIPAddrWidget(QWidget *parent) : QFrame(parent)
 {
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);

@@ -16,9 +16,12 @@
 namespace {
 constexpr int kDiscoverySize = 872;
 
-QString onOff(bool b) { return b ? QStringLiteral("on") : QStringLiteral("off"); }
+QString onOff(bool b)
+{
+    return b ? QStringLiteral("on") : QStringLiteral("off");
+}
 
-QString macFromAddress(const QHostAddress& a)
+QString macFromAddress(const QHostAddress &a)
 {
     const quint32 v = a.toIPv4Address();
     return QStringLiteral("02:00:%1:%2:%3:%4")
@@ -28,7 +31,7 @@ QString macFromAddress(const QHostAddress& a)
         .arg(v & 0xFF, 2, 16, QLatin1Char('0'));
 }
 
-void putSlot(QByteArray& d, int offset, int width, const QByteArray& text, bool terminate = true)
+void putSlot(QByteArray &d, int offset, int width, const QByteArray &text, bool terminate = true)
 {
     QByteArray t = text.left(terminate ? width - 1 : width);
     if (!terminate)
@@ -37,15 +40,16 @@ void putSlot(QByteArray& d, int offset, int width, const QByteArray& text, bool 
     for (int i = 0; i < t.size(); ++i)
         d[offset + i] = t[i];
 }
-}
+} // namespace
 
-UnitSim::UnitSim(const UnitSetup& spec, UnitSimClock* clock, QObject* parent)
+UnitSim::UnitSim(const UnitSetup &spec, UnitSimClock *clock, QObject *parent)
     : QObject(parent), m_spec(spec), m_clock(clock), m_address(spec.address), m_type(spec.type),
       m_rebootDelayMs(spec.rebootDelayMs), m_faults(spec.faults)
 {
     m_mac = spec.mac.isEmpty() ? macFromAddress(m_address) : spec.mac;
     if (m_spec.hostName.isEmpty())
-        m_spec.hostName = QStringLiteral("%1-U%2").arg(isTx() ? UnitSimDefaults::txModel() : UnitSimDefaults::rxModel())
+        m_spec.hostName = QStringLiteral("%1-U%2")
+                              .arg(isTx() ? UnitSimDefaults::txModel() : UnitSimDefaults::rxModel())
                               .arg(m_address.toIPv4Address() & 0xFFFF);
     if (m_spec.negotiation < 1 || m_spec.negotiation > 6)
         m_spec.negotiation = 1;
@@ -56,7 +60,7 @@ UnitSim::UnitSim(const UnitSetup& spec, UnitSimClock* clock, QObject* parent)
 
 UnitSim::~UnitSim()
 {
-    for (UnitSimTelnetSession* s : qAsConst(m_sessions))
+    for (UnitSimTelnetSession *s : qAsConst(m_sessions))
         s->disconnect(this);
 }
 
@@ -88,17 +92,26 @@ void UnitSim::resetToDefaults()
 void UnitSim::initSettings()
 {
     m_settings = QJsonObject{
-        {"admin.account", "admin"}, {"admin.password", "admin"},
-        {"user.account", "user"}, {"user.password", "user"},
+        {"admin.account", "admin"},
+        {"admin.password", "admin"},
+        {"user.account", "user"},
+        {"user.password", "user"},
         {"audiochannel", "1"},
-        {"uartend", "0d"}, {"uartbaud", "9600"},
-        {"ircntinudelay", "300"}, {"ircntinuen", "off"},
-        {"uartdata.on.type", "hex"}, {"uartdata.on.data", "2A706F773D6F6E230D"},
+        {"uartend", "0d"},
+        {"uartbaud", "9600"},
+        {"ircntinudelay", "300"},
+        {"ircntinuen", "off"},
+        {"uartdata.on.type", "hex"},
+        {"uartdata.on.data", "2A706F773D6F6E230D"},
         {"cuartdelay.displayin", "3000"},
-        {"cuartdata.displayin.type", "hex"}, {"cuartdata.displayin.data", "2A736F757263653D68646D69230D"},
-        {"uartdata.off.type", "hex"}, {"uartdata.off.data", "2A706F773D6F6666230D"},
-        {"cuartdata.powerstatus.type", "hex"}, {"cuartdata.powerstatus.data", "2A706F773D3F230D"},
-        {"cuartdata.lamphours.type", "hex"}, {"cuartdata.lamphours.data", "2A6C74696D3D3F230D"},
+        {"cuartdata.displayin.type", "hex"},
+        {"cuartdata.displayin.data", "2A736F757263653D68646D69230D"},
+        {"uartdata.off.type", "hex"},
+        {"uartdata.off.data", "2A706F773D6F6666230D"},
+        {"cuartdata.powerstatus.type", "hex"},
+        {"cuartdata.powerstatus.data", "2A706F773D3F230D"},
+        {"cuartdata.lamphours.type", "hex"},
+        {"cuartdata.lamphours.data", "2A6C74696D3D3F230D"},
     };
     for (int n = 1; n <= 4; ++n)
         m_settings.insert(QStringLiteral("invdo.%1.edid").arg(n), QStringLiteral("0"));
@@ -120,7 +133,9 @@ void UnitSim::listen()
         m_telnet = new QTcpServer(this);
         connect(m_telnet, &QTcpServer::newConnection, this, &UnitSim::onNewConnection);
         if (!m_telnet->listen(m_address, UnitSimDefaults::kTelnetPort))
-            recordError(QStringLiteral("cannot listen on %1:%2: %3").arg(ip()).arg(UnitSimDefaults::kTelnetPort)
+            recordError(QStringLiteral("cannot listen on %1:%2: %3")
+                            .arg(ip())
+                            .arg(UnitSimDefaults::kTelnetPort)
                             .arg(m_telnet->errorString()));
     }
     if (!m_http) {
@@ -140,15 +155,15 @@ void UnitSim::stopListening()
 
 void UnitSim::onNewConnection()
 {
-    while (QTcpSocket* socket = m_telnet->nextPendingConnection()) {
+    while (QTcpSocket *socket = m_telnet->nextPendingConnection()) {
         ++m_connections;
-        auto* session = new UnitSimTelnetSession(socket, this);
+        auto *session = new UnitSimTelnetSession(socket, this);
         m_sessions << session;
         connect(session, &UnitSimTelnetSession::closed, this, &UnitSim::onSessionClosed);
     }
 }
 
-void UnitSim::onSessionClosed(UnitSimTelnetSession* session)
+void UnitSim::onSessionClosed(UnitSimTelnetSession *session)
 {
     m_sessions.removeAll(session);
     session->deleteLater();
@@ -158,7 +173,7 @@ void UnitSim::onSessionClosed(UnitSimTelnetSession* session)
 int UnitSim::loggedInCount() const
 {
     int n = 0;
-    for (UnitSimTelnetSession* s : m_sessions)
+    for (UnitSimTelnetSession *s : m_sessions)
         n += s->isReady() ? 1 : 0;
     return n;
 }
@@ -166,7 +181,7 @@ int UnitSim::loggedInCount() const
 void UnitSim::dropConnections()
 {
     const auto sessions = m_sessions;
-    for (UnitSimTelnetSession* s : sessions)
+    for (UnitSimTelnetSession *s : sessions)
         s->abort();
 }
 
@@ -196,7 +211,7 @@ void UnitSim::reboot()
     ++m_reboots;
     // The unit goes down: its connections end once what was queued has gone out.
     const auto sessions = m_sessions;
-    for (UnitSimTelnetSession* s : sessions)
+    for (UnitSimTelnetSession *s : sessions)
         s->closeAfterPending();
     stopListening();
     m_online = false;
@@ -213,7 +228,7 @@ void UnitSim::powerCycle()
 {
     if (!m_online)
         return;
-    setOnline(false);  // sockets aborted: the peer sees a reset, not an orderly close
+    setOnline(false); // sockets aborted: the peer sees a reset, not an orderly close
     m_rebooting = true;
     QTimer::singleShot(m_rebootDelayMs, this, [this] {
         if (m_rebooting)
@@ -233,7 +248,7 @@ void UnitSim::setRunTime(qint64 seconds)
 
 // ---- faults and record ----------------------------------------------------------------------
 
-void UnitSim::setFaults(const UnitFaults& faults)
+void UnitSim::setFaults(const UnitFaults &faults)
 {
     const bool refuse = faults.refuseTelnet;
     const bool current = m_faults.refuseTelnet;
@@ -257,9 +272,12 @@ void UnitSim::setRefuseTelnet(bool on)
     }
 }
 
-void UnitSim::recordNegotiationReply(const QByteArray& bytes) { keep(m_negotiationReplies, bytes); }
+void UnitSim::recordNegotiationReply(const QByteArray &bytes)
+{
+    keep(m_negotiationReplies, bytes);
+}
 
-void UnitSim::recordError(const QString& error)
+void UnitSim::recordError(const QString &error)
 {
     keep(m_errors, error);
     qWarning("unit %s: %s", qPrintable(ip()), qPrintable(error));
@@ -267,10 +285,10 @@ void UnitSim::recordError(const QString& error)
 
 // ---- state changes --------------------------------------------------------------------------
 
-void UnitSim::notify(const QString& key, const QString& value)
+void UnitSim::notify(const QString &key, const QString &value)
 {
     QByteArray text = value.toUtf8();
-    text.replace('\r', ' ').replace('\n', ' ');  // a value never breaks the line
+    text.replace('\r', ' ').replace('\n', ' '); // a value never breaks the line
     const QByteArray line = "notify " + key.toUtf8() + ' ' + text;
     emit stateChanged(key, value);
     if (m_collectNotifies)
@@ -279,20 +297,23 @@ void UnitSim::notify(const QString& key, const QString& value)
         deliverToClients(line, 0);
 }
 
-void UnitSim::deliverToClients(const QByteArray& line, int delayMs)
+void UnitSim::deliverToClients(const QByteArray &line, int delayMs)
 {
     if (m_faults.silentAfterLogin)
         return;
-    for (UnitSimTelnetSession* s : qAsConst(m_sessions))
+    for (UnitSimTelnetSession *s : qAsConst(m_sessions))
         if (s->isReady())
             s->sendLine(line, delayMs);
 }
 
-void UnitSim::sendLineToClients(const QByteArray& line) { deliverToClients(line, 0); }
-
-void UnitSim::sendRaw(const QByteArray& bytes)
+void UnitSim::sendLineToClients(const QByteArray &line)
 {
-    for (UnitSimTelnetSession* s : qAsConst(m_sessions))
+    deliverToClients(line, 0);
+}
+
+void UnitSim::sendRaw(const QByteArray &bytes)
+{
+    for (UnitSimTelnetSession *s : qAsConst(m_sessions))
         if (s->isReady())
             s->send(bytes);
 }
@@ -318,7 +339,7 @@ QString UnitSim::inputAlias(int input) const
     return (input >= 1 && input <= 4) ? m_inputAliases.at(input - 1) : QString();
 }
 
-void UnitSim::setInputAlias(int input, const QString& alias)
+void UnitSim::setInputAlias(int input, const QString &alias)
 {
     if (input < 1 || input > 4 || m_inputAliases[input - 1] == alias)
         return;
@@ -326,7 +347,7 @@ void UnitSim::setInputAlias(int input, const QString& alias)
     notify(QStringLiteral("invdo %1 alias").arg(input), alias);
 }
 
-void UnitSim::setUartAlias(const QString& alias)
+void UnitSim::setUartAlias(const QString &alias)
 {
     if (alias == m_uartAlias)
         return;
@@ -334,7 +355,7 @@ void UnitSim::setUartAlias(const QString& alias)
     notify(QStringLiteral("dev uartalias"), alias);
 }
 
-void UnitSim::setSinkMode(const QString& mode)
+void UnitSim::setSinkMode(const QString &mode)
 {
     if (mode == m_sinkMode)
         return;
@@ -342,7 +363,7 @@ void UnitSim::setSinkMode(const QString& mode)
     notify(QStringLiteral("dev sinkswmode"), mode);
 }
 
-void UnitSim::setPowerSync(const QString& value)
+void UnitSim::setPowerSync(const QString &value)
 {
     if (value == m_powerSync)
         return;
@@ -366,13 +387,13 @@ void UnitSim::setLampHours(int hours)
     notify(QStringLiteral("dev cuartdata lamphours"), QString::fromUtf8(lampHoursValue()));
 }
 
-void UnitSim::setUartPassThrough(const QString& text)
+void UnitSim::setUartPassThrough(const QString &text)
 {
-    m_uartPassThrough = text;  // the display answered: always reported, even when unchanged
+    m_uartPassThrough = text; // the display answered: always reported, even when unchanged
     notify(QStringLiteral("dev uartpasthu"), text);
 }
 
-void UnitSim::setBuilding(const QString& building)
+void UnitSim::setBuilding(const QString &building)
 {
     if (building == m_building)
         return;
@@ -380,7 +401,7 @@ void UnitSim::setBuilding(const QString& building)
     notify(QStringLiteral("dev pos building"), building);
 }
 
-void UnitSim::setFloor(const QString& floor)
+void UnitSim::setFloor(const QString &floor)
 {
     if (floor == m_floor)
         return;
@@ -388,17 +409,17 @@ void UnitSim::setFloor(const QString& floor)
     notify(QStringLiteral("dev pos floor"), floor);
 }
 
-void UnitSim::setHostName(const QString& hostName)
+void UnitSim::setHostName(const QString &hostName)
 {
     if (hostName.isEmpty() || hostName == m_hostName)
         return;
     if (m_display == m_hostName)
-        m_display = hostName;  // the room text follows the room unless it was set apart
+        m_display = hostName; // the room text follows the room unless it was set apart
     m_hostName = hostName;
     notify(QStringLiteral("dev pos room"), hostName);
 }
 
-void UnitSim::setPosition(const QString& building, const QString& floor, const QString& room)
+void UnitSim::setPosition(const QString &building, const QString &floor, const QString &room)
 {
     if (building == m_building && floor == m_floor && (room.isEmpty() || room == m_hostName))
         return;
@@ -412,22 +433,29 @@ void UnitSim::setPosition(const QString& building, const QString& floor, const Q
     notify(QStringLiteral("dev pos all"), QStringLiteral("changed"));
 }
 
-void UnitSim::setVersions(const QString& core, const QString& inVideo, const QString& extra)
+void UnitSim::setVersions(const QString &core, const QString &inVideo, const QString &extra)
 {
     m_coreVersion = core;
     m_inVideoVersion = inVideo;
     m_extraVersion = extra;
 }
 
-void UnitSim::setProfileExtra(const QJsonObject& extra) { m_profileExtra = extra; }
+void UnitSim::setProfileExtra(const QJsonObject &extra)
+{
+    m_profileExtra = extra;
+}
 
-void UnitSim::notifyUpdate(const QString& value) { notify(QStringLiteral("dev update"), value); }
+void UnitSim::notifyUpdate(const QString &value)
+{
+    notify(QStringLiteral("dev update"), value);
+}
 
 QByteArray UnitSim::lampHoursValue() const
 {
     // The unit reports the hours it last read from the display with the data type of its
     // lamp-hours query ("1200 hex").
-    return QByteArray::number(m_lampHours) + ' ' + setting(QStringLiteral("cuartdata.lamphours.type")).toUtf8();
+    return QByteArray::number(m_lampHours) + ' ' +
+           setting(QStringLiteral("cuartdata.lamphours.type")).toUtf8();
 }
 
 // ---- answers that are documents ---------------------------------------------------------
@@ -441,7 +469,7 @@ QByteArray UnitSim::versionJson() const
 {
     const QString side = isTx() ? QStringLiteral("TX") : QStringLiteral("RX");
     const QString third = isTx() ? QStringLiteral("TX-WallBoard") : QStringLiteral("RX-Scaler");
-    auto entry = [](const QString& type, const QString& name, const QString& number) {
+    auto entry = [](const QString &type, const QString &name, const QString &number) {
         return QJsonObject{{"Type", type}, {"Name", name}, {"Number", number}};
     };
     const QJsonArray list{entry("ARM", side + "-Core", m_coreVersion),
@@ -452,22 +480,25 @@ QByteArray UnitSim::versionJson() const
 
 QJsonObject UnitSim::profile() const
 {
-    auto s = [this](const char* key) { return setting(QLatin1String(key)); };
-    auto num = [this](const QString& key) { return setting(key).toInt(); };
-    auto entry = [](const QString& type, const QString& data, int delay) {
+    auto s = [this](const char *key) { return setting(QLatin1String(key)); };
+    auto num = [this](const QString &key) { return setting(key).toInt(); };
+    auto entry = [](const QString &type, const QString &data, int delay) {
         return QJsonObject{{"Data", data}, {"Type", type}, {"delay", delay}};
     };
     QJsonArray uartData{
-        QJsonObject{{"Alias", "On"},
-                    {"DataList", QJsonArray{entry(s("uartdata.on.type"), s("uartdata.on.data"),
-                                                  num(QStringLiteral("cuartdelay.displayin"))),
-                                            entry(s("cuartdata.displayin.type"), s("cuartdata.displayin.data"), 0)}}},
+        QJsonObject{
+            {"Alias", "On"},
+            {"DataList", QJsonArray{entry(s("uartdata.on.type"), s("uartdata.on.data"),
+                                          num(QStringLiteral("cuartdelay.displayin"))),
+                                    entry(s("cuartdata.displayin.type"), s("cuartdata.displayin.data"), 0)}}},
         QJsonObject{{"Alias", "OFF"},
                     {"DataList", QJsonArray{entry(s("uartdata.off.type"), s("uartdata.off.data"), 0)}}},
         QJsonObject{{"Alias", "PowerStatus"},
-                    {"DataList", QJsonArray{entry(s("cuartdata.powerstatus.type"), s("cuartdata.powerstatus.data"), 0)}}},
-        QJsonObject{{"Alias", "LampHours"},
-                    {"DataList", QJsonArray{entry(s("cuartdata.lamphours.type"), s("cuartdata.lamphours.data"), 0)}}},
+                    {"DataList",
+                     QJsonArray{entry(s("cuartdata.powerstatus.type"), s("cuartdata.powerstatus.data"), 0)}}},
+        QJsonObject{
+            {"Alias", "LampHours"},
+            {"DataList", QJsonArray{entry(s("cuartdata.lamphours.type"), s("cuartdata.lamphours.data"), 0)}}},
     };
     const QJsonObject center{
         {"AdminInfo", QJsonObject{{"Account", s("admin.account")}, {"Password", s("admin.password")}}},
@@ -475,35 +506,47 @@ QJsonObject UnitSim::profile() const
         {"AudioChannel", num(QStringLiteral("audiochannel"))},
         {"AutoSwitchEnable", m_autoSwitch ? 1 : 0},
         {"Channel", m_channel},
-        {"NetworkConfig", QJsonObject{{"IPv4", QJsonObject{{"Gateway", "127.0.0.1"}, {"IP", ip()}, {"Mask", "255.0.0.0"}}},
-                                      {"Mode", "static"}}},
-        {"Position", QJsonObject{{"Building", m_building}, {"Device", isTx() ? "TX" : "RX"}, {"Floor", m_floor},
-                                 {"Location", QString(m_building + "/" + m_floor)}, {"Room", m_hostName}}},
+        {"NetworkConfig",
+         QJsonObject{{"IPv4", QJsonObject{{"Gateway", "127.0.0.1"}, {"IP", ip()}, {"Mask", "255.0.0.0"}}},
+                     {"Mode", "static"}}},
+        {"Position", QJsonObject{{"Building", m_building},
+                                 {"Device", isTx() ? "TX" : "RX"},
+                                 {"Floor", m_floor},
+                                 {"Location", QString(m_building + "/" + m_floor)},
+                                 {"Room", m_hostName}}},
         {"SinkSwitchMode", m_sinkMode},
         {"SystemPower", m_systemPower ? 1 : 0},
         {"SystemPowerSync", m_powerSync},
-        {"UART", QJsonObject{{"Alias", m_uartAlias}, {"End", s("uartend")},
-                             {"IR", QJsonObject{{"ContineDelay", num(QStringLiteral("ircntinudelay"))},
-                                                {"ContineEnable", s("ircntinuen") == QLatin1String("on") ? 1 : 0}}},
-                             {"UARTAttribute", QJsonObject{{"BaudRate", s("uartbaud")}}},
-                             {"UARTData", uartData}}},
+        {"UART",
+         QJsonObject{{"Alias", m_uartAlias},
+                     {"End", s("uartend")},
+                     {"IR", QJsonObject{{"ContineDelay", num(QStringLiteral("ircntinudelay"))},
+                                        {"ContineEnable", s("ircntinuen") == QLatin1String("on") ? 1 : 0}}},
+                     {"UARTAttribute", QJsonObject{{"BaudRate", s("uartbaud")}}},
+                     {"UARTData", uartData}}},
         {"UserInfo", QJsonObject{{"Account", s("user.account")}, {"Password", s("user.password")}}},
     };
     QJsonArray video, audio;
     for (int n = 1; n <= 4; ++n)
-        video << QJsonObject{{"Alias", m_inputAliases[n - 1]}, {"EDIDFunction", "default"},
-                             {"EDIDIndex", num(QStringLiteral("invdo.%1.edid").arg(n))}, {"HDCPFunction", 1},
-                             {"InputEnable", 1}, {"Name", QStringLiteral("HDMI%1").arg(n)}};
+        video << QJsonObject{{"Alias", m_inputAliases[n - 1]},
+                             {"EDIDFunction", "default"},
+                             {"EDIDIndex", num(QStringLiteral("invdo.%1.edid").arg(n))},
+                             {"HDCPFunction", 1},
+                             {"InputEnable", 1},
+                             {"Name", QStringLiteral("HDMI%1").arg(n)}};
     for (int n = 1; n <= 2; ++n)
-        audio << QJsonObject{{"Alias", setting(QStringLiteral("inado.%1.alias").arg(n))},
-                             {"InputEnable", setting(QStringLiteral("inado.%1.mute").arg(n)) == QLatin1String("on") ? 1 : 0},
-                             {"Volume", num(QStringLiteral("inado.%1.volume").arg(n))}};
+        audio << QJsonObject{
+            {"Alias", setting(QStringLiteral("inado.%1.alias").arg(n))},
+            {"InputEnable", setting(QStringLiteral("inado.%1.mute").arg(n)) == QLatin1String("on") ? 1 : 0},
+            {"Volume", num(QStringLiteral("inado.%1.volume").arg(n))}};
     const QString res = setting(QStringLiteral("outvdo.1.resolution"));
-    const QJsonObject scaler{{"AutoEnable", res == QLatin1String("auto") ? 1 : 0},
-                             {"Resolution", res == QLatin1String("auto") ? QStringLiteral("1920x1080p60") : res}};
-    QJsonObject root{{"Center", center},
-                     {"Input", QJsonArray{QJsonObject{{"Video", video}, {"Audio", audio}}}},
-                     {"Output", QJsonArray{QJsonObject{{"Video", QJsonArray{QJsonObject{{"Sclaer", scaler}}}}}}}};
+    const QJsonObject scaler{
+        {"AutoEnable", res == QLatin1String("auto") ? 1 : 0},
+        {"Resolution", res == QLatin1String("auto") ? QStringLiteral("1920x1080p60") : res}};
+    QJsonObject root{
+        {"Center", center},
+        {"Input", QJsonArray{QJsonObject{{"Video", video}, {"Audio", audio}}}},
+        {"Output", QJsonArray{QJsonObject{{"Video", QJsonArray{QJsonObject{{"Sclaer", scaler}}}}}}}};
     for (auto it = m_profileExtra.begin(); it != m_profileExtra.end(); ++it)
         root.insert(it.key(), it.value());
     return root;
@@ -515,14 +558,18 @@ QByteArray UnitSim::discoveryReply() const
         return {};
     QByteArray d(kDiscoverySize, '\0');
     // Header: magic, format 1, unit type (1 TX, 2 RX); then the model and firmware text.
-    d[0] = 'O'; d[1] = 'V'; d[2] = 'X'; d[3] = '\0';
+    d[0] = 'O';
+    d[1] = 'V';
+    d[2] = 'X';
+    d[3] = '\0';
     d[4] = 1;
     d[5] = isTx() ? 1 : 2;
     const bool terminate = m_faults.discovery != UnitFaults::Discovery::NoTerminator;
     const QString model = m_hostName.section(QLatin1Char('-'), 0, 0);
     putSlot(d, 8, 32, (model + ' ' + m_coreVersion).toUtf8(), terminate);
-    const QByteArray mac = m_faults.discovery == UnitFaults::Discovery::BadMac ? QByteArray("02:00:zz:00:00:0g")
-                                                                               : m_mac.toUtf8();
+    const QByteArray mac = m_faults.discovery == UnitFaults::Discovery::BadMac
+                               ? QByteArray("02:00:zz:00:00:0g")
+                               : m_mac.toUtf8();
     putSlot(d, 40, 32, mac, terminate);
     putSlot(d, 72, 32, m_display.toUtf8(), terminate);
     putSlot(d, 104, 256, m_building.toUtf8(), terminate);
@@ -533,20 +580,22 @@ QByteArray UnitSim::discoveryReply() const
     return d;
 }
 
-void UnitSim::answerDiscovery(const QHostAddress& to, const QByteArray& reply)
+void UnitSim::answerDiscovery(const QHostAddress &to, const QByteArray &reply)
 {
     if (!m_udp) {
         m_udp = new QUdpSocket(this);
         const auto mode = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
-        if (!m_udp->bind(m_address, UnitSimDefaults::kDiscoveryPort, mode) && !m_udp->bind(m_address, 0, mode))
-            recordError(QStringLiteral("cannot bind the discovery reply socket: %1").arg(m_udp->errorString()));
+        if (!m_udp->bind(m_address, UnitSimDefaults::kDiscoveryPort, mode) &&
+            !m_udp->bind(m_address, 0, mode))
+            recordError(
+                QStringLiteral("cannot bind the discovery reply socket: %1").arg(m_udp->errorString()));
     }
     m_udp->writeDatagram(reply, to, UnitSimDefaults::kDiscoveryReplyPort);
 }
 
 // ---- firmware ---------------------------------------------------------------------------
 
-bool UnitSim::acceptFirmware(const QString& field, const QString& fileName, qint64 size)
+bool UnitSim::acceptFirmware(const QString &field, const QString &fileName, qint64 size)
 {
     keep(m_uploads, QStringLiteral("%1:%2:%3").arg(field, fileName).arg(size));
     if (field != QLatin1String("ARM") && field != QLatin1String("MCU_CORE"))
@@ -556,9 +605,10 @@ bool UnitSim::acceptFirmware(const QString& field, const QString& fileName, qint
     return true;
 }
 
-QString UnitSim::versionFromFileName(const QString& fileName, const QString& current) const
+QString UnitSim::versionFromFileName(const QString &fileName, const QString &current) const
 {
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+\\.\\d+(?:\\.\\d+)*)")).match(fileName);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("(\\d+\\.\\d+(?:\\.\\d+)*)")).match(fileName);
     if (m.hasMatch())
         return m.captured(1);
     QStringList parts = current.split(QLatin1Char('.'));
@@ -566,10 +616,11 @@ QString UnitSim::versionFromFileName(const QString& fileName, const QString& cur
     return parts.join(QLatin1Char('.'));
 }
 
-bool UnitSim::startInstall(const QString& parameter)
+bool UnitSim::startInstall(const QString &parameter)
 {
-    const QString wanted = parameter == QLatin1String("arm") ? QStringLiteral("ARM")
-                           : parameter == QLatin1String("mcu_core") ? QStringLiteral("MCU_CORE") : QString();
+    const QString wanted = parameter == QLatin1String("arm")        ? QStringLiteral("ARM")
+                           : parameter == QLatin1String("mcu_core") ? QStringLiteral("MCU_CORE")
+                                                                    : QString();
     if (wanted.isEmpty() || wanted != m_pendingPart || m_installStep >= 0)
         return false;
     m_installPart = m_pendingPart;
@@ -605,11 +656,13 @@ void UnitSim::runInstallStep()
 
 QString UnitSim::webPage() const
 {
-    auto row = [](const QString& k, const QString& v) {
+    auto row = [](const QString &k, const QString &v) {
         return QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(k.toHtmlEscaped(), v.toHtmlEscaped());
     };
-    QString html = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head>\n"
-                                  "<body><h1>%1</h1>\n<table>\n").arg(m_hostName.toHtmlEscaped());
+    QString html =
+        QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head>\n"
+                       "<body><h1>%1</h1>\n<table>\n")
+            .arg(m_hostName.toHtmlEscaped());
     html += row(QStringLiteral("Type"), isTx() ? QStringLiteral("TX") : QStringLiteral("RX"));
     html += row(QStringLiteral("IP address"), ip());
     html += row(QStringLiteral("MAC address"), m_mac);
@@ -624,7 +677,8 @@ QString UnitSim::webPage() const
     html += row(QStringLiteral("Display power"), m_displayPower);
     html += row(QStringLiteral("Lamp hours"), QString::number(m_lampHours));
     html += row(QStringLiteral("Run time (s)"), QString::number(runTime()));
-    html += row(QStringLiteral("Firmware"), m_coreVersion + " / " + m_inVideoVersion + " / " + m_extraVersion);
+    html +=
+        row(QStringLiteral("Firmware"), m_coreVersion + " / " + m_inVideoVersion + " / " + m_extraVersion);
     html += QStringLiteral("</table></body></html>\n");
     return html;
 }

@@ -7,7 +7,7 @@ QDateTime UnitSimClock::now() const
     return QDateTime::currentDateTime().addSecs(m_offsetSecs);
 }
 
-void UnitSimClock::setNow(const QDateTime& frozenAt)
+void UnitSimClock::setNow(const QDateTime &frozenAt)
 {
     m_frozen = true;
     m_frozenAt = frozenAt;

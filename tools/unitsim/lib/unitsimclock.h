@@ -4,12 +4,13 @@
 
 #include <QDateTime>
 
-class UnitSimClock {
+class UnitSimClock
+{
 public:
     QDateTime now() const;
-    void setNow(const QDateTime& frozenAt);   // freeze at this instant
-    void advance(qint64 seconds);             // move forward (frozen or shifted)
-    void useRealClock();                      // back to the system clock, no shift
+    void setNow(const QDateTime &frozenAt); // freeze at this instant
+    void advance(qint64 seconds);           // move forward (frozen or shifted)
+    void useRealClock();                    // back to the system clock, no shift
 
 private:
     bool m_frozen = false;

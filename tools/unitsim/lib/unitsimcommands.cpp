@@ -16,17 +16,20 @@ constexpr int kOverlongGapMs = 50;
 const QString kEdidReset = QStringLiteral(
     "cat /sys/devices/platform/display/default_edid_hdmi > /sys/devices/platform/videoip/eeprom_content");
 
-bool parseOnOff(const QString& v, bool* ok)
+bool parseOnOff(const QString &v, bool *ok)
 {
     const QString l = v.trimmed().toLower();
     *ok = (l == QLatin1String("on") || l == QLatin1String("off"));
     return l == QLatin1String("on");
 }
 
-QByteArray rsp(const QString& text) { return "rsp " + text.toUtf8(); }
+QByteArray rsp(const QString &text)
+{
+    return "rsp " + text.toUtf8();
+}
 
 // Text after the first `words` blank-separated words of `line` (the value of a set command).
-QString after(const QString& line, int words)
+QString after(const QString &line, int words)
 {
     int pos = 0;
     for (int w = 0; w < words; ++w) {
@@ -39,9 +42,9 @@ QString after(const QString& line, int words)
         ++pos;
     return line.mid(pos);
 }
-}
+} // namespace
 
-void UnitSim::handleCommandLine(UnitSimTelnetSession* session, const QString& line)
+void UnitSim::handleCommandLine(UnitSimTelnetSession *session, const QString &line)
 {
     keep(m_received, line);
     emit lineReceived(line);
@@ -65,11 +68,11 @@ void UnitSim::handleCommandLine(UnitSimTelnetSession* session, const QString& li
         return;
     }
     session->sendLine(reply.answer, delay);
-    for (const QByteArray& n : qAsConst(reply.notifies))
+    for (const QByteArray &n : qAsConst(reply.notifies))
         deliverToClients(n, delay);
 }
 
-UnitSim::Reply UnitSim::execute(const QString& rawLine)
+UnitSim::Reply UnitSim::execute(const QString &rawLine)
 {
     const QString line = rawLine.trimmed();
     const QStringList t = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -90,7 +93,7 @@ UnitSim::Reply UnitSim::execute(const QString& rawLine)
     } else if (line == QLatin1String("reset_to_default.sh")) {
         ++m_factoryResets;
         resetToDefaults();
-        m_collected.clear();  // a factory reset announces nothing; the reboot follows
+        m_collected.clear(); // a factory reset announces nothing; the reboot follows
         r.answer = "reset_to_default: done";
     } else if (line == kEdidReset) {
         ++m_edidResets;
@@ -100,7 +103,8 @@ UnitSim::Reply UnitSim::execute(const QString& rawLine)
     } else if ((verb == QLatin1String("get") || verb == QLatin1String("set")) && t.size() >= 3) {
         const QString object = t[1];
         if (object == QLatin1String("dev"))
-            r = verb == QLatin1String("get") ? executeGetDev(line, after(line, 2)) : executeSetDev(line, after(line, 2));
+            r = verb == QLatin1String("get") ? executeGetDev(line, after(line, 2))
+                                             : executeSetDev(line, after(line, 2));
         else if (object == QLatin1String("invdo"))
             r = executeInvdo(line, verb == QLatin1String("set"), t);
         else if (object == QLatin1String("inado"))
@@ -109,7 +113,8 @@ UnitSim::Reply UnitSim::execute(const QString& rawLine)
             r = executeOutvdo(line, t);
         else
             r.answer = rsp(line + QStringLiteral(" error"));
-    } else if (verb == QLatin1String("get") || verb == QLatin1String("set") || verb == QLatin1String("sync")) {
+    } else if (verb == QLatin1String("get") || verb == QLatin1String("set") ||
+               verb == QLatin1String("sync")) {
         r.answer = rsp(line + QStringLiteral(" error"));
     } else {
         r.answer = "sh: " + verb.toUtf8() + ": not found";
@@ -117,7 +122,7 @@ UnitSim::Reply UnitSim::execute(const QString& rawLine)
     return r;
 }
 
-UnitSim::Reply UnitSim::executeGetDev(const QString& line, const QString& key)
+UnitSim::Reply UnitSim::executeGetDev(const QString &line, const QString &key)
 {
     Reply r;
     QString value;
@@ -156,23 +161,26 @@ UnitSim::Reply UnitSim::executeGetDev(const QString& line, const QString& key)
         value = ip();
     else
         known = false;
-    r.answer = known ? rsp(QStringLiteral("get dev ") + key + QLatin1Char(' ') + value) : rsp(line + QStringLiteral(" error"));
+    r.answer = known ? rsp(QStringLiteral("get dev ") + key + QLatin1Char(' ') + value)
+                     : rsp(line + QStringLiteral(" error"));
     return r;
 }
 
-UnitSim::Reply UnitSim::executeSetDev(const QString& line, const QString& rest)
+UnitSim::Reply UnitSim::executeSetDev(const QString &line, const QString &rest)
 {
     // "set dev <key> <value>": answered with the key and the value in effect afterwards.
     const QStringList t = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QString key = t.value(0);
     QString now;
-    const bool known = setDevState(rest, t, &key, &now) || setDevOutput(rest, t, &now) || setDevSetting(rest, t, &key, &now);
+    const bool known =
+        setDevState(rest, t, &key, &now) || setDevOutput(rest, t, &now) || setDevSetting(rest, t, &key, &now);
     Reply r;
-    r.answer = known ? rsp(QStringLiteral("set dev ") + key + QLatin1Char(' ') + now) : rsp(line + QStringLiteral(" error"));
+    r.answer = known ? rsp(QStringLiteral("set dev ") + key + QLatin1Char(' ') + now)
+                     : rsp(line + QStringLiteral(" error"));
     return r;
 }
 
-bool UnitSim::setDevState(const QString& rest, const QStringList& t, QString* key, QString* now)
+bool UnitSim::setDevState(const QString &rest, const QStringList &t, QString *key, QString *now)
 {
     const QString value = after(rest, 1);
     bool ok = false;
@@ -221,7 +229,7 @@ bool UnitSim::setDevState(const QString& rest, const QStringList& t, QString* ke
     return true;
 }
 
-bool UnitSim::setDevOutput(const QString& rest, const QStringList& t, QString* now)
+bool UnitSim::setDevOutput(const QString &rest, const QStringList &t, QString *now)
 {
     // Commands sent on to the display; the answer repeats what was asked.
     const QString key = t.value(0);
@@ -230,7 +238,8 @@ bool UnitSim::setDevOutput(const QString& rest, const QStringList& t, QString* n
         if (value == QLatin1String("lamphours"))
             setUartPassThrough(QString::number(m_lampHours));
         else if (value == QLatin1String("powerstatus"))
-            setUartPassThrough(m_displayPower == QLatin1String("on") ? QStringLiteral("POWER ON") : QStringLiteral("POWER OFF"));
+            setUartPassThrough(m_displayPower == QLatin1String("on") ? QStringLiteral("POWER ON")
+                                                                     : QStringLiteral("POWER OFF"));
         else if (value == QLatin1String("displayin"))
             setUartPassThrough(QStringLiteral("OK"));
     } else if (key == QLatin1String("uartpwren")) {
@@ -244,7 +253,7 @@ bool UnitSim::setDevOutput(const QString& rest, const QStringList& t, QString* n
     return true;
 }
 
-bool UnitSim::setDevSetting(const QString& rest, const QStringList& t, QString* key, QString* now)
+bool UnitSim::setDevSetting(const QString &rest, const QStringList &t, QString *key, QString *now)
 {
     // Settings that only the profile shows.
     const QString value = after(rest, 1);
@@ -264,7 +273,8 @@ bool UnitSim::setDevSetting(const QString& rest, const QStringList& t, QString* 
         *key += QLatin1Char(' ') + sub;
         *now = QString::number(t[2].toInt());
     } else if (*key == QLatin1String("admininfo") || *key == QLatin1String("userinfo")) {
-        const QString prefix = *key == QLatin1String("admininfo") ? QStringLiteral("admin") : QStringLiteral("user");
+        const QString prefix =
+            *key == QLatin1String("admininfo") ? QStringLiteral("admin") : QStringLiteral("user");
         m_settings.insert(prefix + QStringLiteral(".account"), t.value(1));
         m_settings.insert(prefix + QStringLiteral(".password"), t.value(2));
         *now = value;
@@ -286,7 +296,7 @@ bool UnitSim::setDevSetting(const QString& rest, const QStringList& t, QString* 
     return true;
 }
 
-UnitSim::Reply UnitSim::executeInvdo(const QString& line, bool set, const QStringList& t)
+UnitSim::Reply UnitSim::executeInvdo(const QString &line, bool set, const QStringList &t)
 {
     Reply r;
     const int n = t.value(2).toInt();
@@ -308,13 +318,15 @@ UnitSim::Reply UnitSim::executeInvdo(const QString& line, bool set, const QStrin
     return r;
 }
 
-UnitSim::Reply UnitSim::executeInado(const QString& line, const QStringList& t)
+UnitSim::Reply UnitSim::executeInado(const QString &line, const QStringList &t)
 {
     Reply r;
     const int n = t.value(2).toInt();
     const QString what = t.value(3);
     const bool set = t[0] == QLatin1String("set");
-    if (n < 1 || n > 2 || (what != QLatin1String("alias") && what != QLatin1String("mute") && what != QLatin1String("volume"))) {
+    if (n < 1 || n > 2 ||
+        (what != QLatin1String("alias") && what != QLatin1String("mute") &&
+         what != QLatin1String("volume"))) {
         r.answer = rsp(line + QStringLiteral(" error"));
         return r;
     }
@@ -338,7 +350,7 @@ UnitSim::Reply UnitSim::executeInado(const QString& line, const QStringList& t)
     return r;
 }
 
-UnitSim::Reply UnitSim::executeOutvdo(const QString& line, const QStringList& t)
+UnitSim::Reply UnitSim::executeOutvdo(const QString &line, const QStringList &t)
 {
     Reply r;
     const int n = t.value(2).toInt();
@@ -359,25 +371,27 @@ UnitSim::Reply UnitSim::executeOutvdo(const QString& line, const QStringList& t)
     return r;
 }
 
-void UnitSim::switchDisplay(const QString& path, const QString& value)
+void UnitSim::switchDisplay(const QString &path, const QString &value)
 {
     if (value != QLatin1String("on") && value != QLatin1String("off"))
-        return;  // another IR code: sent, the display state is unknown to the unit
+        return; // another IR code: sent, the display state is unknown to the unit
     if (path != m_sinkMode) {
-        recordError(QStringLiteral("display switched over %1 while the unit controls it over %2").arg(path, m_sinkMode));
-        return;  // the display is not listening on that path
+        recordError(QStringLiteral("display switched over %1 while the unit controls it over %2")
+                        .arg(path, m_sinkMode));
+        return; // the display is not listening on that path
     }
     m_displayPower = value;
 }
 
-UnitSim::Reply UnitSim::executeOlderForm(const QString& line, bool* handled)
+UnitSim::Reply UnitSim::executeOlderForm(const QString &line, bool *handled)
 {
     // The older parameter tool: "<prefix>param s <index> <name> <value>", "<prefix>param save <index>",
     // "<prefix>get vi". The prefix comes from the product definition; any prefix is accepted
     // (glued to "param" or followed by a blank), the index may be missing.
     static const QRegularExpression paramSet(
         QStringLiteral("^(?!set |get |sync )(.*?)param s(?: +(\\d+))? +(\\S+)(?: (.*))?$"));
-    static const QRegularExpression paramSave(QStringLiteral("^(?!set |get |sync )(.*?)param save(?: +(\\d*))?$"));
+    static const QRegularExpression paramSave(
+        QStringLiteral("^(?!set |get |sync )(.*?)param save(?: +(\\d*))?$"));
     static const QRegularExpression getVi(QStringLiteral("^(.*?)get vi$"));
     Reply r;
     *handled = true;
@@ -390,7 +404,7 @@ UnitSim::Reply UnitSim::executeOlderForm(const QString& line, bool* handled)
         return r;
     }
     if (paramSave.match(line).hasMatch()) {
-        for (const QString& p : qAsConst(m_oldParams)) {
+        for (const QString &p : qAsConst(m_oldParams)) {
             const QString name = p.section(QLatin1Char('='), 0, 0);
             const QString value = p.section(QLatin1Char('='), 1);
             if (name == QLatin1String("name") && !value.isEmpty() && !value.contains(QLatin1Char(' ')))

@@ -12,7 +12,7 @@
 namespace {
 constexpr int kMaxControlLine = 4096;
 
-const char* kHelp[] = {
+const char *kHelp[] = {
     "list                                  units: address, host name, type, online, building/floor",
     "set <unit> <name> <value...>          change a value (the unit notifies) or a fault (fault.<name>)",
     "reboot <unit>                         reboot: connections drop, back after the reboot delay",
@@ -26,9 +26,11 @@ const char* kHelp[] = {
     "quit                                  stop the simulator",
     "<unit> is an address, a host name, a MAC or \"all\"",
 };
-}
+} // namespace
 
-UnitSimControl::UnitSimControl(UnitSimFleet* fleet, QObject* parent) : QObject(parent), m_fleet(fleet) {}
+UnitSimControl::UnitSimControl(UnitSimFleet *fleet, QObject *parent) : QObject(parent), m_fleet(fleet)
+{
+}
 
 bool UnitSimControl::listen(quint16 port)
 {
@@ -48,7 +50,7 @@ void UnitSimControl::onStdin()
     char buf[4096];
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n <= 0) {
-        m_stdin->setEnabled(false);  // end of input: keep serving the fleet
+        m_stdin->setEnabled(false); // end of input: keep serving the fleet
         return;
     }
     m_stdinBuffer.append(buf, int(n));
@@ -56,7 +58,7 @@ void UnitSimControl::onStdin()
     while ((nl = m_stdinBuffer.indexOf('\n')) >= 0) {
         const QString line = QString::fromUtf8(m_stdinBuffer.left(nl)).trimmed();
         m_stdinBuffer.remove(0, nl + 1);
-        for (const QString& out : execute(line))
+        for (const QString &out : execute(line))
             fprintf(stdout, "%s\n", qPrintable(out));
         fflush(stdout);
     }
@@ -66,12 +68,12 @@ void UnitSimControl::onStdin()
 
 void UnitSimControl::onNewConnection()
 {
-    while (QTcpSocket* s = m_server->nextPendingConnection()) {
+    while (QTcpSocket *s = m_server->nextPendingConnection()) {
         connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         connect(s, &QTcpSocket::readyRead, this, [this, s] {
             while (s->canReadLine()) {
                 const QString line = QString::fromUtf8(s->readLine()).trimmed();
-                for (const QString& out : execute(line))
+                for (const QString &out : execute(line))
                     s->write(out.toUtf8() + '\n');
             }
             if (s->bytesAvailable() > kMaxControlLine)
@@ -80,19 +82,19 @@ void UnitSimControl::onNewConnection()
     }
 }
 
-QList<UnitSim*> UnitSimControl::resolve(const QString& ref) const
+QList<UnitSim *> UnitSimControl::resolve(const QString &ref) const
 {
     if (ref == QLatin1String("all"))
         return m_fleet->units();
-    UnitSim* u = m_fleet->unitByAddress(ref);
+    UnitSim *u = m_fleet->unitByAddress(ref);
     if (!u)
         u = m_fleet->unitByHostName(ref);
     if (!u)
         u = m_fleet->unitByMac(ref);
-    return u ? QList<UnitSim*>{u} : QList<UnitSim*>{};
+    return u ? QList<UnitSim *>{u} : QList<UnitSim *>{};
 }
 
-QStringList UnitSimControl::execute(const QString& line)
+QStringList UnitSimControl::execute(const QString &line)
 {
     const QStringList t = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (t.isEmpty())
@@ -100,7 +102,7 @@ QStringList UnitSimControl::execute(const QString& line)
     const QString cmd = t[0];
     QStringList out;
     if (cmd == QLatin1String("help")) {
-        for (const char* h : kHelp)
+        for (const char *h : kHelp)
             out << QString::fromLatin1(h);
         out << QStringLiteral("ok");
         return out;
@@ -118,15 +120,16 @@ QStringList UnitSimControl::execute(const QString& line)
         return {QStringLiteral("ok")};
     }
     if (cmd == QLatin1String("list")) {
-        for (UnitSim* u : m_fleet->units())
-            out << QStringLiteral("%1 %2 %3 %4 %5/%6").arg(u->ip(), u->hostName(), u->isTx() ? "TX" : "RX",
-                                                           u->isOnline() ? "online" : "offline", u->building(), u->floor());
+        for (UnitSim *u : m_fleet->units())
+            out << QStringLiteral("%1 %2 %3 %4 %5/%6")
+                       .arg(u->ip(), u->hostName(), u->isTx() ? "TX" : "RX",
+                            u->isOnline() ? "online" : "offline", u->building(), u->floor());
         out << QStringLiteral("ok");
         return out;
     }
     if (t.size() < 2)
         return {QStringLiteral("error: missing unit")};
-    const QList<UnitSim*> units = resolve(t[1]);
+    const QList<UnitSim *> units = resolve(t[1]);
     if (units.isEmpty())
         return {QStringLiteral("error: no unit \"%1\"").arg(t[1])};
     // The rest of the line after the first `n` words, blanks inside kept.
@@ -136,7 +139,7 @@ QStringList UnitSimControl::execute(const QString& line)
             s = s.section(QLatin1Char(' '), 1).trimmed();
         return s;
     };
-    for (UnitSim* u : units) {
+    for (UnitSim *u : units) {
         QString error;
         if (cmd == QLatin1String("set") && t.size() >= 3) {
             if (!UnitSimFleetFile::apply(u, t[2], rest(3), &error))

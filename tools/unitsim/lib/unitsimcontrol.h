@@ -11,14 +11,15 @@ class QSocketNotifier;
 class UnitSim;
 class UnitSimFleet;
 
-class UnitSimControl : public QObject {
+class UnitSimControl : public QObject
+{
     Q_OBJECT
 public:
-    explicit UnitSimControl(UnitSimFleet* fleet, QObject* parent = nullptr);
+    explicit UnitSimControl(UnitSimFleet *fleet, QObject *parent = nullptr);
 
-    bool listen(quint16 port);        // on 127.0.0.1
-    void readStandardInput();         // also take commands from stdin
-    QStringList execute(const QString& line);  // the answer lines, the last one "ok" or "error: ..."
+    bool listen(quint16 port);                // on 127.0.0.1
+    void readStandardInput();                 // also take commands from stdin
+    QStringList execute(const QString &line); // the answer lines, the last one "ok" or "error: ..."
 
 signals:
     void quitRequested();
@@ -26,10 +27,10 @@ signals:
 private:
     void onNewConnection();
     void onStdin();
-    QList<UnitSim*> resolve(const QString& ref) const;
+    QList<UnitSim *> resolve(const QString &ref) const;
 
-    UnitSimFleet* m_fleet;
-    QTcpServer* m_server = nullptr;
-    QSocketNotifier* m_stdin = nullptr;
+    UnitSimFleet *m_fleet;
+    QTcpServer *m_server = nullptr;
+    QSocketNotifier *m_stdin = nullptr;
     QByteArray m_stdinBuffer;
 };

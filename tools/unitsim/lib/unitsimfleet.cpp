@@ -11,14 +11,14 @@ constexpr int kMaxDatagram = 2048;
 
 // Addresses taken by the units of every fleet of this process: two fleets alive at once
 // (one per test object, say) never hand out the same address.
-QSet<quint32>& addressesInUse()
+QSet<quint32> &addressesInUse()
 {
     static QSet<quint32> inUse;
     return inUse;
 }
-}
+} // namespace
 
-UnitSimFleet::UnitSimFleet(QObject* parent) : QObject(parent)
+UnitSimFleet::UnitSimFleet(QObject *parent) : QObject(parent)
 {
     m_replyTimer.setSingleShot(true);
     connect(&m_replyTimer, &QTimer::timeout, this, &UnitSimFleet::sendQueuedReplies);
@@ -27,7 +27,7 @@ UnitSimFleet::UnitSimFleet(QObject* parent) : QObject(parent)
 
 UnitSimFleet::~UnitSimFleet()
 {
-    for (UnitSim* u : qAsConst(m_units))
+    for (UnitSim *u : qAsConst(m_units))
         addressesInUse().remove(u->address().toIPv4Address());
     qDeleteAll(m_units);
     m_units.clear();
@@ -42,7 +42,7 @@ QHostAddress UnitSimFleet::addressForIndex(int index)
     return QHostAddress(QStringLiteral("127.0.%1.%2").arg(third).arg(fourth));
 }
 
-UnitSim* UnitSimFleet::addUnit(UnitSetup spec)
+UnitSim *UnitSimFleet::addUnit(UnitSetup spec)
 {
     if (spec.address.isNull()) {
         do {
@@ -54,14 +54,14 @@ UnitSim* UnitSimFleet::addUnit(UnitSetup spec)
         }
     }
     addressesInUse().insert(spec.address.toIPv4Address());
-    auto* unit = new UnitSim(spec, &m_clock, this);
+    auto *unit = new UnitSim(spec, &m_clock, this);
     m_units << unit;
     emit unitAdded(unit);
     return unit;
 }
 
-UnitSim* UnitSimFleet::addUnit(UnitSetup::Type type, const QString& hostName, const QString& building,
-                               const QString& floor)
+UnitSim *UnitSimFleet::addUnit(UnitSetup::Type type, const QString &hostName, const QString &building,
+                               const QString &floor)
 {
     UnitSetup spec;
     spec.type = type;
@@ -71,7 +71,7 @@ UnitSim* UnitSimFleet::addUnit(UnitSetup::Type type, const QString& hostName, co
     return addUnit(spec);
 }
 
-void UnitSimFleet::removeUnit(UnitSim* unit)
+void UnitSimFleet::removeUnit(UnitSim *unit)
 {
     if (m_units.removeAll(unit) > 0) {
         addressesInUse().remove(unit->address().toIPv4Address());
@@ -79,25 +79,25 @@ void UnitSimFleet::removeUnit(UnitSim* unit)
     }
 }
 
-UnitSim* UnitSimFleet::unitByAddress(const QString& ip) const
+UnitSim *UnitSimFleet::unitByAddress(const QString &ip) const
 {
-    for (UnitSim* u : m_units)
+    for (UnitSim *u : m_units)
         if (u->ip() == ip)
             return u;
     return nullptr;
 }
 
-UnitSim* UnitSimFleet::unitByMac(const QString& mac) const
+UnitSim *UnitSimFleet::unitByMac(const QString &mac) const
 {
-    for (UnitSim* u : m_units)
+    for (UnitSim *u : m_units)
         if (u->mac().compare(mac, Qt::CaseInsensitive) == 0)
             return u;
     return nullptr;
 }
 
-UnitSim* UnitSimFleet::unitByHostName(const QString& hostName) const
+UnitSim *UnitSimFleet::unitByHostName(const QString &hostName) const
 {
-    for (UnitSim* u : m_units)
+    for (UnitSim *u : m_units)
         if (u->hostName() == hostName)
             return u;
     return nullptr;
@@ -121,9 +121,11 @@ void UnitSimFleet::startDiscovery()
     }
     const QHostAddress group(UnitSimDefaults::discoveryGroup());
     const QNetworkInterface lo = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
-    const bool joined = lo.isValid() ? m_discovery->joinMulticastGroup(group, lo) : m_discovery->joinMulticastGroup(group);
+    const bool joined =
+        lo.isValid() ? m_discovery->joinMulticastGroup(group, lo) : m_discovery->joinMulticastGroup(group);
     if (!joined) {
-        qWarning("unit simulator: cannot join %s: %s", qPrintable(group.toString()), qPrintable(m_discovery->errorString()));
+        qWarning("unit simulator: cannot join %s: %s", qPrintable(group.toString()),
+                 qPrintable(m_discovery->errorString()));
         m_discoveryOk = false;
     }
     connect(m_discovery, &QUdpSocket::readyRead, this, &UnitSimFleet::onDiscoveryDatagrams);
@@ -145,7 +147,7 @@ void UnitSimFleet::onDiscoveryDatagrams()
         if (ok)
             from = QHostAddress(v4);
         emit discoveryRequest(from);
-        for (UnitSim* u : qAsConst(m_units)) {
+        for (UnitSim *u : qAsConst(m_units)) {
             const QByteArray reply = u->discoveryReply();
             if (!reply.isEmpty())
                 m_replies.enqueue({u, from, reply});

@@ -27,9 +27,9 @@
 // UnitSimClock (unitsimclock.h), UnitSimFleetFile (fleet description files and the
 // generator; unitsimfleetfile.h).
 
+#include "unitsetup.h"
 #include "unitsim.h"
 #include "unitsimclock.h"
-#include "unitsetup.h"
 
 #include <QList>
 #include <QObject>
@@ -39,59 +39,61 @@
 
 class QUdpSocket;
 
-class UnitSimFleet : public QObject {
+class UnitSimFleet : public QObject
+{
     Q_OBJECT
 public:
-    explicit UnitSimFleet(QObject* parent = nullptr);
+    explicit UnitSimFleet(QObject *parent = nullptr);
     ~UnitSimFleet() override;
 
     // Adds a unit and starts it (listening at once unless its faults say otherwise). An empty
     // spec.address takes the next address not used by any fleet of this process:
     // 127.0.1.1, 127.0.1.2, ... 127.0.1.254, 127.0.2.1, ... 127.0.254.254 (nullptr beyond).
-    UnitSim* addUnit(UnitSetup spec = UnitSetup());
-    UnitSim* addUnit(UnitSetup::Type type, const QString& hostName, const QString& building = QString(),
-                     const QString& floor = QString());
-    void removeUnit(UnitSim* unit);
+    UnitSim *addUnit(UnitSetup spec = UnitSetup());
+    UnitSim *addUnit(UnitSetup::Type type, const QString &hostName, const QString &building = QString(),
+                     const QString &floor = QString());
+    void removeUnit(UnitSim *unit);
 
-    QList<UnitSim*> units() const { return m_units; }
+    QList<UnitSim *> units() const { return m_units; }
     int size() const { return m_units.size(); }
-    UnitSim* unit(int index) const { return m_units.value(index); }
-    UnitSim* unitByAddress(const QString& ip) const;
-    UnitSim* unitByMac(const QString& mac) const;       // case-insensitive
-    UnitSim* unitByHostName(const QString& hostName) const;
+    UnitSim *unit(int index) const { return m_units.value(index); }
+    UnitSim *unitByAddress(const QString &ip) const;
+    UnitSim *unitByMac(const QString &mac) const; // case-insensitive
+    UnitSim *unitByHostName(const QString &hostName) const;
 
-    UnitSimClock& clock() { return m_clock; }
+    UnitSimClock &clock() { return m_clock; }
 
     // Multicast responder. Started by the constructor; false when port 3333 could not be bound.
     bool discoveryListening() const { return m_discoveryOk; }
-    int discoveryRequests() const { return m_discoveryRequests; }   // valid 8-byte requests seen
+    int discoveryRequests() const { return m_discoveryRequests; } // valid 8-byte requests seen
     int invalidDiscoveryRequests() const { return m_invalidRequests; }
     // Replies go out in batches of `batch` every `intervalMs` (a large fleet would otherwise
     // overrun the requester's receive buffer in one burst).
     void setDiscoveryPacing(int batch, int intervalMs);
 
     static constexpr int kMaxUnits = 254 * 254;
-    static QHostAddress addressForIndex(int index);  // 0 -> 127.0.1.1; null beyond kMaxUnits
+    static QHostAddress addressForIndex(int index); // 0 -> 127.0.1.1; null beyond kMaxUnits
 
 signals:
-    void discoveryRequest(const QHostAddress& from);
-    void unitAdded(UnitSim* unit);
+    void discoveryRequest(const QHostAddress &from);
+    void unitAdded(UnitSim *unit);
 
 private:
     void startDiscovery();
     void onDiscoveryDatagrams();
     void sendQueuedReplies();
 
-    struct PendingReply {
+    struct PendingReply
+    {
         QPointer<UnitSim> unit;
-        QHostAddress to;       // requester
+        QHostAddress to; // requester
         QByteArray payload;
     };
 
     UnitSimClock m_clock;
-    QList<UnitSim*> m_units;
+    QList<UnitSim *> m_units;
     int m_nextIndex = 0;
-    QUdpSocket* m_discovery = nullptr;
+    QUdpSocket *m_discovery = nullptr;
     bool m_discoveryOk = false;
     int m_discoveryRequests = 0;
     int m_invalidRequests = 0;

@@ -10,23 +10,24 @@
 class UnitSim;
 class UnitSimFleet;
 
-class UnitSimFleetFile {
+class UnitSimFleetFile
+{
 public:
     // Adds the units of a description file to the fleet. False with a message on a bad file
     // (nothing is added then).
-    static bool load(const QString& path, UnitSimFleet& fleet, QString* error);
-    static bool loadJson(const QByteArray& json, UnitSimFleet& fleet, QString* error);
+    static bool load(const QString &path, UnitSimFleet &fleet, QString *error);
+    static bool loadJson(const QByteArray &json, UnitSimFleet &fleet, QString *error);
 
     // Adds `count` units: rooms spread over `buildings` buildings of `floors` floors, a TX and
     // an RX per room (the last room may have only a TX).
-    static void generate(UnitSimFleet& fleet, int count, int buildings = 3, int floors = 4,
-                         const QString& loginUser = UnitSimDefaults::telnetUser());
+    static void generate(UnitSimFleet &fleet, int count, int buildings = 3, int floors = 4,
+                         const QString &loginUser = UnitSimDefaults::telnetUser());
 
     // A named state value or fault of a running unit ("syspwr", "ch", "alias2", "room",
     // "fault.silent", ...). The names are listed in the README. False with a message when the
     // name or value is not understood.
-    static bool apply(UnitSim* unit, const QString& name, const QString& value, QString* error);
+    static bool apply(UnitSim *unit, const QString &name, const QString &value, QString *error);
 
     // Faults from a JSON object such as {"silentAfterLogin": true, "answerDelayMs": 2000}.
-    static bool parseFaults(const QJsonObject& o, UnitFaults* faults, QString* error);
+    static bool parseFaults(const QJsonObject &o, UnitFaults *faults, QString *error);
 };

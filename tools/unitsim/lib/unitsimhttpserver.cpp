@@ -10,31 +10,42 @@
 
 namespace {
 constexpr int kMaxHeaderBytes = 16 * 1024;
-constexpr qint64 kMaxBodyBytes = qint64(512) * 1024 * 1024;  // larger uploads: 413
-constexpr int kKeepHead = 8 * 1024;   // the start of a multipart body: the part's headers
-constexpr int kKeepTail = 512;        // its end: the closing delimiter
+constexpr qint64 kMaxBodyBytes = qint64(512) * 1024 * 1024; // larger uploads: 413
+constexpr int kKeepHead = 8 * 1024; // the start of a multipart body: the part's headers
+constexpr int kKeepTail = 512;      // its end: the closing delimiter
 
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
 // One request on one connection. Keeps only the head and the tail of a large body, so a
 // firmware image never sits in memory.
-class HttpConnection : public QObject {
+class HttpConnection : public QObject
+{
 public:
-    HttpConnection(QTcpSocket* socket, UnitSim* unit) : QObject(socket), m_socket(socket), m_unit(unit)
+    HttpConnection(QTcpSocket *socket, UnitSim *unit) : QObject(socket), m_socket(socket), m_unit(unit)
     {
         connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -99,7 +110,7 @@ private:
         return true;
     }
 
-    void consumeBody(const QByteArray& data)
+    void consumeBody(const QByteArray &data)
     {
         m_received += data.size();
         if (m_head.size() < kKeepHead)
@@ -153,8 +164,9 @@ private:
         const qint64 closeOffset = m_received - m_tail.size() + closeAt;
         const qint64 dataSize = closeOffset - (headersEnd + 4);
         const QByteArray partHeaders = m_head.mid(delimiter.size() + 2, headersEnd - delimiter.size() - 2);
-        static const QRegularExpression dispRe(QStringLiteral(
-            "content-disposition:\\s*form-data;\\s*name=\"([^\"]*)\";\\s*filename=\"([^\"]*)\""),
+        static const QRegularExpression dispRe(
+            QStringLiteral(
+                "content-disposition:\\s*form-data;\\s*name=\"([^\"]*)\";\\s*filename=\"([^\"]*)\""),
             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch dm = dispRe.match(QString::fromUtf8(partHeaders));
         if (!dm.hasMatch() || dataSize < 0) {
@@ -176,8 +188,8 @@ private:
             return;
         }
         const QUrlQuery form(QString::fromLatin1(m_head.left(int(m_received))));
-        if (form.queryItemValue(QStringLiteral("cmdtype")) != QLatin1String("systemconfig")
-            || form.queryItemValue(QStringLiteral("cmdstr")) != QLatin1String("update")) {
+        if (form.queryItemValue(QStringLiteral("cmdtype")) != QLatin1String("systemconfig") ||
+            form.queryItemValue(QStringLiteral("cmdstr")) != QLatin1String("update")) {
             respond(400, "unknown action");
             return;
         }
@@ -188,7 +200,7 @@ private:
         respond(200, "update started");
     }
 
-    void handlePage(const QUrlQuery& query)
+    void handlePage(const QUrlQuery &query)
     {
         const QString user = query.queryItemValue(QStringLiteral("username"));
         const QString pwd = query.queryItemValue(QStringLiteral("pwd"));
@@ -202,7 +214,7 @@ private:
         respond(query.isEmpty() ? 200 : 401, form, "text/html; charset=utf-8");
     }
 
-    void respond(int status, const QByteArray& body, const QByteArray& type = "text/plain")
+    void respond(int status, const QByteArray &body, const QByteArray &type = "text/plain")
     {
         m_answered = true;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
@@ -214,8 +226,8 @@ private:
         m_socket->disconnectFromHost();
     }
 
-    QTcpSocket* m_socket;
-    UnitSim* m_unit;
+    QTcpSocket *m_socket;
+    UnitSim *m_unit;
     QByteArray m_header, m_method, m_target, m_head, m_tail;
     QHash<QByteArray, QByteArray> m_headers;
     bool m_headerDone = false;
@@ -223,20 +235,21 @@ private:
     qint64 m_length = 0;
     qint64 m_received = 0;
 };
-}
+} // namespace
 
-UnitSimHttpServer::UnitSimHttpServer(UnitSim* unit) : QObject(unit), m_unit(unit), m_server(new QTcpServer(this))
+UnitSimHttpServer::UnitSimHttpServer(UnitSim *unit)
+    : QObject(unit), m_unit(unit), m_server(new QTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &UnitSimHttpServer::onNewConnection);
 }
 
-bool UnitSimHttpServer::listen(const QHostAddress& address, quint16 port)
+bool UnitSimHttpServer::listen(const QHostAddress &address, quint16 port)
 {
     return m_server->listen(address, port);
 }
 
 void UnitSimHttpServer::onNewConnection()
 {
-    while (QTcpSocket* socket = m_server->nextPendingConnection())
-        new HttpConnection(socket, m_unit);  // owned by the socket, which the server owns
+    while (QTcpSocket *socket = m_server->nextPendingConnection())
+        new HttpConnection(socket, m_unit); // owned by the socket, which the server owns
 }

@@ -9,15 +9,16 @@ class QTcpServer;
 class QTcpSocket;
 class UnitSim;
 
-class UnitSimHttpServer : public QObject {
+class UnitSimHttpServer : public QObject
+{
     Q_OBJECT
 public:
-    explicit UnitSimHttpServer(UnitSim* unit);
-    bool listen(const QHostAddress& address, quint16 port);
+    explicit UnitSimHttpServer(UnitSim *unit);
+    bool listen(const QHostAddress &address, quint16 port);
 
 private:
     void onNewConnection();
 
-    UnitSim* m_unit;
-    QTcpServer* m_server;
+    UnitSim *m_unit;
+    QTcpServer *m_server;
 };

@@ -5,39 +5,56 @@
 #include <QTcpSocket>
 
 namespace {
-constexpr int kMaxInputLine = 64 * 1024;  // a client line longer than this is dropped
-constexpr int kSeparateWriteMs = 20;      // keeps the "fffb01" negotiation and the prompt apart
+constexpr int kMaxInputLine = 64 * 1024; // a client line longer than this is dropped
+constexpr int kSeparateWriteMs = 20;     // keeps the "fffb01" negotiation and the prompt apart
 
-QByteArray fromHex(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray fromHex(const char *hex)
+{
+    return QByteArray::fromHex(hex);
 }
+} // namespace
 
 QByteArray UnitSimTelnetSession::negotiationRequest(int n)
 {
     switch (n) {
-    case 1: return fromHex("fffd18fffd20fffd23fffd27");
-    case 2: return fromHex("fffb03fffd01fffd1ffffb05fffd21");
-    case 3: return fromHex("fffd18fffd20fffd23fffd27fffd24");
-    case 4: return fromHex("fffb03fffd01fffd22fffd1ffffb05fffd21");
-    case 5: return fromHex("fffb01");
-    case 6: return fromHex("fffb01fffd06fffd00");
-    default: return {};
+    case 1:
+        return fromHex("fffd18fffd20fffd23fffd27");
+    case 2:
+        return fromHex("fffb03fffd01fffd1ffffb05fffd21");
+    case 3:
+        return fromHex("fffd18fffd20fffd23fffd27fffd24");
+    case 4:
+        return fromHex("fffb03fffd01fffd22fffd1ffffb05fffd21");
+    case 5:
+        return fromHex("fffb01");
+    case 6:
+        return fromHex("fffb01fffd06fffd00");
+    default:
+        return {};
     }
 }
 
 QByteArray UnitSimTelnetSession::negotiationReply(int n)
 {
     switch (n) {
-    case 1: return fromHex("fffc18fffc20fffc23fffc27");
-    case 2: return fromHex("fffd03fffd01fffc1ffffe05fffc21");
-    case 3: return fromHex("fffc18fffc20fffc23fffc27fffc24");
-    case 4: return fromHex("fffd03fffd01fffc22fffc1ffffe05fffc21");
-    case 5: return {};
-    case 6: return fromHex("fffd01fffc06fffc00");
-    default: return {};
+    case 1:
+        return fromHex("fffc18fffc20fffc23fffc27");
+    case 2:
+        return fromHex("fffd03fffd01fffc1ffffe05fffc21");
+    case 3:
+        return fromHex("fffc18fffc20fffc23fffc27fffc24");
+    case 4:
+        return fromHex("fffd03fffd01fffc22fffc1ffffe05fffc21");
+    case 5:
+        return {};
+    case 6:
+        return fromHex("fffd01fffc06fffc00");
+    default:
+        return {};
     }
 }
 
-UnitSimTelnetSession::UnitSimTelnetSession(QTcpSocket* socket, UnitSim* unit)
+UnitSimTelnetSession::UnitSimTelnetSession(QTcpSocket *socket, UnitSim *unit)
     : QObject(unit), m_socket(socket), m_unit(unit)
 {
     m_socket->setParent(this);
@@ -54,7 +71,7 @@ UnitSimTelnetSession::~UnitSimTelnetSession() = default;
 void UnitSimTelnetSession::start()
 {
     if (m_unit->faults().silentOnConnect) {
-        m_state = State::Refused;  // reads and drops everything, says nothing
+        m_state = State::Refused; // reads and drops everything, says nothing
         return;
     }
     const int n = m_unit->spec().negotiation;
@@ -65,7 +82,7 @@ void UnitSimTelnetSession::start()
     }
 }
 
-void UnitSimTelnetSession::send(const QByteArray& bytes, int delayMs)
+void UnitSimTelnetSession::send(const QByteArray &bytes, int delayMs)
 {
     if (m_state == State::Closed)
         return;
@@ -99,7 +116,7 @@ void UnitSimTelnetSession::pump()
 {
     const qint64 now = m_elapsed.elapsed();
     while (!m_out.isEmpty() && m_state != State::Closed) {
-        Out& front = m_out.head();
+        Out &front = m_out.head();
         if (front.dueMs > now) {
             m_pumpTimer.start(int(front.dueMs - now));
             return;
@@ -154,7 +171,7 @@ void UnitSimTelnetSession::onReadyRead()
     }
 }
 
-void UnitSimTelnetSession::handleNegotiationBytes(QByteArray& data)
+void UnitSimTelnetSession::handleNegotiationBytes(QByteArray &data)
 {
     const QByteArray expected = negotiationReply(m_unit->spec().negotiation);
     m_negotiationIn += data;
@@ -166,9 +183,10 @@ void UnitSimTelnetSession::handleNegotiationBytes(QByteArray& data)
     m_negotiationIn.clear();
     m_unit->recordNegotiationReply(reply);
     if (reply != expected) {
-        m_unit->recordError(QStringLiteral("negotiation %1: expected reply %2, got %3")
-                                .arg(m_unit->spec().negotiation)
-                                .arg(QString::fromLatin1(expected.toHex()), QString::fromLatin1(reply.toHex())));
+        m_unit->recordError(
+            QStringLiteral("negotiation %1: expected reply %2, got %3")
+                .arg(m_unit->spec().negotiation)
+                .arg(QString::fromLatin1(expected.toHex()), QString::fromLatin1(reply.toHex())));
         abort();
         return;
     }
@@ -176,7 +194,7 @@ void UnitSimTelnetSession::handleNegotiationBytes(QByteArray& data)
     send("login: ");
 }
 
-void UnitSimTelnetSession::handleLine(const QByteArray& raw)
+void UnitSimTelnetSession::handleLine(const QByteArray &raw)
 {
     // Stray telnet commands from the client are not part of a line.
     QByteArray line;
@@ -195,18 +213,18 @@ void UnitSimTelnetSession::handleLine(const QByteArray& raw)
     const UnitFaults f = m_unit->faults();
     if (f.dropAfterCommands >= 0 && m_commands > f.dropAfterCommands) {
         m_unit->recordError(QStringLiteral("connection dropped after %1 commands").arg(f.dropAfterCommands));
-        m_unit->handleCommandLine(nullptr, QString::fromUtf8(line));  // recorded, not answered
+        m_unit->handleCommandLine(nullptr, QString::fromUtf8(line)); // recorded, not answered
         abort();
         return;
     }
     m_unit->handleCommandLine(this, QString::fromUtf8(line));
 }
 
-void UnitSimTelnetSession::handleLoginLine(const QByteArray& line)
+void UnitSimTelnetSession::handleLoginLine(const QByteArray &line)
 {
     const QString text = QString::fromUtf8(line);
     m_unit->recordLoginInput(text);
-    const UnitSetup& spec = m_unit->spec();
+    const UnitSetup &spec = m_unit->spec();
     switch (m_state) {
     case State::LoginUser:
         m_user = text;
@@ -228,7 +246,8 @@ void UnitSimTelnetSession::handleLoginLine(const QByteArray& line)
             m_state = State::SudoPassword;
             send("\r\n[sudo] password for ubuntu: ");
         } else {
-            m_unit->recordError(QStringLiteral("expected \"sudo su\" at the ubuntu prompt, got \"%1\"").arg(text));
+            m_unit->recordError(
+                QStringLiteral("expected \"sudo su\" at the ubuntu prompt, got \"%1\"").arg(text));
             send("\r\nubuntu@" + m_unit->hostName().toUtf8() + ":~$ ");
         }
         break;

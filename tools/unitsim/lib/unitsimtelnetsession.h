@@ -12,12 +12,22 @@
 class QTcpSocket;
 class UnitSim;
 
-class UnitSimTelnetSession : public QObject {
+class UnitSimTelnetSession : public QObject
+{
     Q_OBJECT
 public:
-    enum class State { Negotiating, LoginUser, LoginPassword, ShellPrompt, SudoPassword, Ready, Refused, Closed };
+    enum class State {
+        Negotiating,
+        LoginUser,
+        LoginPassword,
+        ShellPrompt,
+        SudoPassword,
+        Ready,
+        Refused,
+        Closed
+    };
 
-    UnitSimTelnetSession(QTcpSocket* socket, UnitSim* unit);
+    UnitSimTelnetSession(QTcpSocket *socket, UnitSim *unit);
     ~UnitSimTelnetSession() override;
 
     State state() const { return m_state; }
@@ -25,8 +35,8 @@ public:
     int commandCount() const { return m_commands; }
 
     // Queue bytes to the client, sent delayMs from now (after everything queued before).
-    void send(const QByteArray& bytes, int delayMs = 0);
-    void sendLine(const QByteArray& line, int delayMs = 0) { send(line + "\r\n", delayMs); }
+    void send(const QByteArray &bytes, int delayMs = 0);
+    void sendLine(const QByteArray &line, int delayMs = 0) { send(line + "\r\n", delayMs); }
     // Close once everything queued so far has gone out.
     void closeAfterPending(int delayMs = 0);
     void abort();
@@ -36,10 +46,11 @@ public:
     static QByteArray negotiationReply(int n);
 
 signals:
-    void closed(UnitSimTelnetSession* self);
+    void closed(UnitSimTelnetSession *self);
 
 private:
-    struct Out {
+    struct Out
+    {
         QByteArray bytes;
         qint64 dueMs = 0;
         bool close = false;
@@ -47,16 +58,16 @@ private:
 
     void start();
     void onReadyRead();
-    void handleNegotiationBytes(QByteArray& buffer);
-    void handleLine(const QByteArray& line);
-    void handleLoginLine(const QByteArray& line);
+    void handleNegotiationBytes(QByteArray &buffer);
+    void handleLine(const QByteArray &line);
+    void handleLoginLine(const QByteArray &line);
     void finishLogin();
     void failLogin();
     void pump();
     void onDisconnected();
 
-    QTcpSocket* m_socket;
-    UnitSim* m_unit;
+    QTcpSocket *m_socket;
+    UnitSim *m_unit;
     State m_state = State::Negotiating;
     QByteArray m_in;
     QByteArray m_negotiationIn;
