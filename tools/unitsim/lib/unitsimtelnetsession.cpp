@@ -54,8 +54,8 @@ QByteArray UnitSimTelnetSession::negotiationReply(int n)
     }
 }
 
-UnitSimTelnetSession::UnitSimTelnetSession(QTcpSocket *socket, UnitSim *unit)
-    : QObject(unit), m_socket(socket), m_unit(unit)
+UnitSimTelnetSession::UnitSimTelnetSession(QTcpSocket *socket, UnitSim *unit, QObject *parent)
+    : QObject(parent), m_socket(socket), m_unit(unit)
 {
     m_socket->setParent(this);
     m_elapsed.start();

@@ -27,7 +27,7 @@ public:
         Closed
     };
 
-    UnitSimTelnetSession(QTcpSocket *socket, UnitSim *unit);
+    UnitSimTelnetSession(QTcpSocket *socket, UnitSim *unit, QObject *parent);
     ~UnitSimTelnetSession() override;
 
     State state() const { return m_state; }
