@@ -48,6 +48,10 @@ private slots:
     void commands_data();
     void commands();
     void displayPowerFollowsTheSinkMode();
+    void framing_data();
+    void framing();
+    void quietRedirects_data();
+    void quietRedirects();
 };
 
 void TestUnitSimInterpreter::commands_data()
@@ -93,14 +97,16 @@ void TestUnitSimInterpreter::commands_data()
     QTest::newRow("volume out of range kept")
         << none << "set inado 1 volume 101" << QStringList{"rsp set inado 1 volume 80"} << none << false;
     QTest::newRow("factory reset announces nothing")
-        << QStringList{"set dev ch 2"} << "reset_to_default.sh" << QStringList{"reset_to_default: done"} << none
-        << false;
-    QTest::newRow("after a factory reset") << QStringList{"set dev ch 2", "reset_to_default.sh"} << "get dev ch"
-                                           << QStringList{"rsp get dev ch 1"} << none << false;
-    QTest::newRow("edid reset") << none << kEdidReset << QStringList{"edid: default written"} << none << false;
+        << QStringList{"set dev ch 2"} << "reset_to_default.sh" << QStringList{"reset_to_default: done"}
+        << none << false;
+    QTest::newRow("after a factory reset")
+        << QStringList{"set dev ch 2", "reset_to_default.sh"} << "get dev ch"
+        << QStringList{"rsp get dev ch 1"} << none << false;
+    QTest::newRow("edid reset") << none << kEdidReset << QStringList{"edid: default written"} << none
+                                << false;
     QTest::newRow("older form saves the name")
-        << QStringList{"admin param s 1 name OVR400-N109"} << "admin param save 1" << QStringList{"param save: ok"}
-        << QStringList{"notify dev pos room OVR400-N109"} << false;
+        << QStringList{"admin param s 1 name OVR400-N109"} << "admin param save 1"
+        << QStringList{"param save: ok"} << QStringList{"notify dev pos room OVR400-N109"} << false;
     QTest::newRow("older form value decoded")
         << none << "param s 1 name Room%20B" << QStringList{"param s: name=Room B"} << none << false;
     QTest::newRow("unknown get") << none << "get dev nonsense" << QStringList{"rsp get dev nonsense error"}
@@ -141,6 +147,82 @@ void TestUnitSimInterpreter::displayPowerFollowsTheSinkMode()
     interpreter.execute(QStringLiteral("set dev sinkswmode uart"));
     interpreter.execute(QStringLiteral("set dev uartpwren on"));
     QCOMPARE(state.displayPower(), QStringLiteral("on"));
+}
+
+void TestUnitSimInterpreter::framing_data()
+{
+    QTest::addColumn<QByteArray>("raw"); // the bytes before the LF
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<bool>("malformed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("complaint");
+    const QByteArray none;
+    QTest::newRow("CR LF") << QByteArray("get dev ch\r") << true << false << "get dev ch" << none;
+    QTest::newRow("empty CR LF") << QByteArray("\r") << true << false << "" << none;
+    QTest::newRow("LF alone, lenient") << QByteArray("get dev ch") << false << false << "get dev ch" << none;
+    QTest::newRow("LF alone, strict") << QByteArray("get dev ch") << true << true << "get dev ch"
+                                      << QByteArray("sh: syntax error: unexpected newline");
+    QTest::newRow("NUL, lenient") << QByteArray("get dev\0 ch\r", 12) << false << false << "get dev ch"
+                                  << none;
+    QTest::newRow("NUL, strict") << QByteArray("get dev\0 ch\r", 12) << true << true << "get dev ch"
+                                 << QByteArray("sh: syntax error: unexpected NUL byte");
+    QTest::newRow("NUL before CR, strict") << QByteArray("get dev ch\0\r", 12) << true << true << "get dev ch"
+                                           << QByteArray("sh: syntax error: unexpected NUL byte");
+}
+
+void TestUnitSimInterpreter::framing()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(bool, strict);
+    QFETCH(bool, malformed);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, complaint);
+    UnitSimClock clock;
+    UnitSetup s = setup();
+    s.habits.strictFraming = strict;
+    UnitSimState state(s, &clock);
+    const UnitSimInterpreter::Line l = UnitSimInterpreter(state).read(raw);
+    QCOMPARE(l.malformed, malformed);
+    QCOMPARE(l.text, text);
+    QCOMPARE(l.complaint, complaint);
+}
+
+void TestUnitSimInterpreter::quietRedirects_data()
+{
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("answer");
+    QTest::addColumn<QStringList>("notifies");
+    QTest::addColumn<int>("edidResets");
+    const QStringList none;
+    QTest::newRow("get to /dev/null") << true << "get dev ch > /dev/null" << none << none << 0;
+    QTest::newRow("set still changes and notifies")
+        << true << "set dev ch 3 >/dev/null 2>&1" << none << QStringList{"notify dev ch 3"} << 0;
+    QTest::newRow("stderr redirect") << true << "get dev ch 2>/dev/null" << none << none << 0;
+    QTest::newRow("edid reset runs, prints nothing") << true << kEdidReset << none << none << 1;
+    QTest::newRow("no redirect: answered")
+        << true << "get dev ch" << QStringList{"rsp get dev ch 1"} << none << 0;
+    QTest::newRow("habit off: the redirect is part of the command")
+        << false << "get dev ch > /dev/null" << QStringList{"rsp get dev ch > /dev/null error"} << none << 0;
+    QTest::newRow("habit off: edid reset answered")
+        << false << kEdidReset << QStringList{"edid: default written"} << none << 1;
+}
+
+void TestUnitSimInterpreter::quietRedirects()
+{
+    QFETCH(bool, quiet);
+    QFETCH(QString, line);
+    QFETCH(QStringList, answer);
+    QFETCH(QStringList, notifies);
+    QFETCH(int, edidResets);
+    UnitSimClock clock;
+    UnitSetup s = setup();
+    s.habits.quietRedirects = quiet;
+    UnitSimState state(s, &clock);
+    const UnitSimInterpreter::Reply r = UnitSimInterpreter(state).execute(line);
+    QCOMPARE(texts(r.answer), answer);
+    QCOMPARE(texts(r.notifies), notifies);
+    QCOMPARE(state.edidResetCount(), edidResets);
 }
 
 QTEST_MAIN(TestUnitSimInterpreter)

@@ -2,6 +2,8 @@
 // Description of one simulated unit: its identity, its initial state and its faults.
 // Plain value types; see unitsimfleet.h for how a fleet is built from them.
 
+#include "unithabits.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,10 @@ inline QString discoveryGroup()
 inline QString telnetUser()
 {
     return QStringLiteral("root");
+}
+inline QString shellPrompt()
+{
+    return QStringLiteral("/ # ");
 }
 inline QString webUser()
 {
@@ -107,4 +113,5 @@ struct UnitSetup
     QString extraVersion = QStringLiteral("1.1.0");   // TX-WallBoard or RX-Scaler
 
     UnitFaults faults;
+    UnitHabits habits;
 };

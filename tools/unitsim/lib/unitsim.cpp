@@ -70,15 +70,26 @@ void UnitSim::dropConnections()
 
 // ---- commands -------------------------------------------------------------------------------
 
-void UnitSim::handleCommandLine(UnitSimTelnetSession *session, const QString &line)
+void UnitSim::handleCommandLine(UnitSimTelnetSession *session, const QByteArray &raw)
 {
-    m_state.recordReceived(line);
-    emit lineReceived(line);
+    UnitSimInterpreter interpreter(m_state);
+    const UnitSimInterpreter::Line line = interpreter.read(raw);
+    if (line.malformed) {
+        m_state.recordMalformed(raw);
+        recordError(QStringLiteral("not a command line: %1").arg(QString::fromLatin1(raw.toHex(' '))));
+    } else {
+        m_state.recordReceived(line.text);
+        emit lineReceived(line.text);
+    }
     if (!session || m_state.faults().silentAfterLogin)
         return;
 
-    const UnitSimInterpreter::Reply reply = UnitSimInterpreter(m_state).execute(line);
-    for (const UnitSimState::Notification &n : reply.notifies)
+    UnitSimInterpreter::Reply reply;
+    if (line.malformed)
+        reply.answer << line.complaint;
+    else
+        reply = interpreter.execute(line.text);
+    for (const UnitSimState::Notification &n : qAsConst(reply.notifies))
         emit stateChanged(n.key, n.value);
 
     const UnitFaults f = m_state.faults();
@@ -92,9 +103,11 @@ void UnitSim::handleCommandLine(UnitSimTelnetSession *session, const QString &li
         QTimer::singleShot(delay, this, &UnitSim::reboot);
         return;
     }
-    for (const QByteArray &answer : reply.answer)
+    for (const QByteArray &answer : qAsConst(reply.answer))
         session->sendLine(answer, delay);
     deliver(reply.notifies, delay);
+    if (m_state.habits().promptAfterAnswer) // the shell is ready again once the command's output is out
+        session->send(UnitSimDefaults::shellPrompt().toUtf8(), delay);
 }
 
 void UnitSim::deliver(const QList<UnitSimState::Notification> &notifications, int delayMs)

@@ -15,10 +15,8 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
-class QTcpServer;
 class QUdpSocket;
 class UnitSimClock;
 class UnitSimHttpServer;
@@ -116,11 +114,23 @@ public:
     }
     void setRealNetwork(bool on) { m_state.faultsRef().realNetwork = on; }
 
+    // ---- habits of real telnet services (see unithabits.h) ----------------------------------
+    UnitHabits habits() const { return m_state.habits(); }
+    void setHabits(const UnitHabits &habits) { m_state.setHabits(habits); }
+    void setEcho(bool on) { changeHabit(&UnitHabits::echo, on); }
+    void setPromptAfterAnswer(bool on) { changeHabit(&UnitHabits::promptAfterAnswer, on); }
+    void setNegotiationPieces(int bytes) { changeHabit(&UnitHabits::negotiationPieceBytes, bytes); }
+    void setSecondNegotiation(int variant) { changeHabit(&UnitHabits::secondNegotiation, variant); }
+    void setLoginIncorrect(bool on) { changeHabit(&UnitHabits::loginIncorrect, on); }
+    void setStrictFraming(bool on) { changeHabit(&UnitHabits::strictFraming, on); }
+    void setQuietRedirects(bool on) { changeHabit(&UnitHabits::quietRedirects, on); }
+    void setLoginUser(const QString &user) { m_state.setLoginUser(user); } // the telnet user it accepts
+
     // ---- record ---------------------------------------------------------------------------
-    QStringList receivedLines() const
-    {
-        return m_state.receivedLines();
-    } // command lines after login, in order
+    // Command lines after login, in order.
+    QStringList receivedLines() const { return m_state.receivedLines(); }
+    // Lines strict framing refused (see unithabits.h): the bytes before the LF, as received.
+    QList<QByteArray> malformedLines() const { return m_state.malformedLines(); }
     void clearReceivedLines() { m_state.clearReceivedLines(); }
     QStringList loginInputs() const { return m_state.loginInputs(); } // lines sent during the login dialogue
     QList<QByteArray> negotiationReplies() const { return m_state.negotiationReplies(); }
@@ -149,7 +159,8 @@ public:
     void recordLoginInput(const QString &line) { m_state.recordLoginInput(line); }
     void recordError(const QString &error) { m_state.recordError(error); }
     void recordHttpRequest(const QString &request) { m_state.recordHttpRequest(request); }
-    void handleCommandLine(UnitSimTelnetSession *session, const QString &line);
+    // `raw`: the bytes before the LF, telnet commands removed; no session: record only.
+    void handleCommandLine(UnitSimTelnetSession *session, const QByteArray &raw);
     QByteArray banner() const { return m_state.banner(); }
     bool acceptFirmware(const QString &field, const QString &fileName, qint64 size)
     {
@@ -167,6 +178,12 @@ signals:
     void firmwareInstalled(const QString &part, const QString &version);
 
 private:
+    template <typename T> void changeHabit(T UnitHabits::*field, T value)
+    {
+        UnitHabits h = m_state.habits();
+        h.*field = value;
+        m_state.setHabits(h);
+    }
     void listen();
     void stopListening();
     void deliverNotifications(int delayMs);

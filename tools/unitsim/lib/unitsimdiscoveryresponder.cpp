@@ -30,7 +30,7 @@ void UnitSimDiscoveryResponder::start()
 {
     m_socket = new QUdpSocket(this);
     m_ok = m_socket->bind(QHostAddress::AnyIPv4, UnitSimDefaults::kDiscoveryPort,
-                                      QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+                          QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
     if (!m_ok) {
         qWarning("unit simulator: cannot bind the discovery port %d: %s", UnitSimDefaults::kDiscoveryPort,
                  qPrintable(m_socket->errorString()));

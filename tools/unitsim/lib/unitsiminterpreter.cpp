@@ -36,10 +36,42 @@ QString after(const QString &line, int words)
 }
 } // namespace
 
+UnitSimInterpreter::Line UnitSimInterpreter::read(const QByteArray &raw) const
+{
+    Line l;
+    if (m_state.habits().strictFraming) {
+        // The unit's shell reads a command up to CR LF. A bare LF leaves the shell with an
+        // unfinished command; a NUL byte cuts what it reads. Either way it complains instead.
+        if (!raw.endsWith('\r')) {
+            l.malformed = true;
+            l.complaint = "sh: syntax error: unexpected newline";
+        } else if (raw.contains('\0')) {
+            l.malformed = true;
+            l.complaint = "sh: syntax error: unexpected NUL byte";
+        }
+    }
+    QByteArray text = raw;
+    text.replace('\0', QByteArray());
+    while (text.endsWith('\r'))
+        text.chop(1);
+    l.text = QString::fromUtf8(text);
+    return l;
+}
+
 UnitSimInterpreter::Reply UnitSimInterpreter::execute(const QString &line)
 {
     m_state.takeNotifications(); // only what this command changes goes with its answer
-    Reply r = run(line);
+    Reply r;
+    static const QRegularExpression redirect(QStringLiteral("\\s*\\d*>"));
+    const QRegularExpressionMatch m = redirect.match(line);
+    if (m_state.habits().quietRedirects && m.hasMatch()) {
+        // The shell sends the command's output to the file: nothing comes back. A command
+        // the unit knows with its redirect (the EDID reset) still runs as a whole.
+        r = run(line == kEdidReset ? line : line.left(m.capturedStart()));
+        r.answer.clear();
+    } else {
+        r = run(line);
+    }
     r.notifies << m_state.takeNotifications();
     return r;
 }
@@ -70,12 +102,12 @@ UnitSimInterpreter::Reply UnitSimInterpreter::run(const QString &rawLine)
         m_state.countEdidReset();
         r.answer << "edid: default written";
     } else if (verb == QLatin1String("sync") && t.size() == 2 && t[1] == QLatin1String("pfs")) {
-        r.answer << "rsp sync pfs json info:" + QJsonDocument(m_state.profile()).toJson(QJsonDocument::Compact);
+        r.answer << "rsp sync pfs json info:" +
+                        QJsonDocument(m_state.profile()).toJson(QJsonDocument::Compact);
     } else if ((verb == QLatin1String("get") || verb == QLatin1String("set")) && t.size() >= 3) {
         const QString object = t[1];
         if (object == QLatin1String("dev"))
-            r = verb == QLatin1String("get") ? getDev(line, after(line, 2))
-                                             : setDev(line, after(line, 2));
+            r = verb == QLatin1String("get") ? getDev(line, after(line, 2)) : setDev(line, after(line, 2));
         else if (object == QLatin1String("invdo"))
             r = invdo(line, verb == QLatin1String("set"), t);
         else if (object == QLatin1String("inado"))
@@ -209,8 +241,9 @@ bool UnitSimInterpreter::setDevOutput(const QString &rest, const QStringList &t,
         if (value == QLatin1String("lamphours"))
             m_state.setUartPassThrough(QString::number(m_state.lampHours()));
         else if (value == QLatin1String("powerstatus"))
-            m_state.setUartPassThrough(m_state.displayPower() == QLatin1String("on") ? QStringLiteral("POWER ON")
-                                                                     : QStringLiteral("POWER OFF"));
+            m_state.setUartPassThrough(m_state.displayPower() == QLatin1String("on")
+                                           ? QStringLiteral("POWER ON")
+                                           : QStringLiteral("POWER OFF"));
         else if (value == QLatin1String("displayin"))
             m_state.setUartPassThrough(QStringLiteral("OK"));
     } else if (key == QLatin1String("uartpwren")) {
@@ -348,7 +381,7 @@ void UnitSimInterpreter::switchDisplay(const QString &path, const QString &value
         return; // another IR code: sent, the display state is unknown to the unit
     if (path != m_state.sinkMode()) {
         m_state.recordError(QStringLiteral("display switched over %1 while the unit controls it over %2")
-                        .arg(path, m_state.sinkMode()));
+                                .arg(path, m_state.sinkMode()));
         return; // the display is not listening on that path
     }
     m_state.setDisplayPower(value);

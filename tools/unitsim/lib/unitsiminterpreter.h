@@ -20,7 +20,18 @@ public:
         bool reboot = false; // "reboot": no answer, the connection goes and the unit restarts
     };
 
+    // A received line as the unit's reader takes it.
+    struct Line
+    {
+        QString text;           // the command, line end and NUL bytes removed
+        bool malformed = false; // strict framing: not a command; `complaint` is all it gets
+        QByteArray complaint;
+    };
+
     explicit UnitSimInterpreter(UnitSimState &state) : m_state(state) {}
+
+    // `raw`: the bytes received before an LF, telnet commands removed.
+    Line read(const QByteArray &raw) const;
 
     // One command line (without its line end) as the unit's shell runs it.
     Reply execute(const QString &line);

@@ -43,7 +43,7 @@ QByteArray UnitSimState::Notification::line() const
 }
 
 UnitSimState::UnitSimState(const UnitSetup &spec, UnitSimClock *clock)
-    : m_spec(spec), m_clock(clock), m_address(spec.address), m_faults(spec.faults)
+    : m_spec(spec), m_clock(clock), m_address(spec.address), m_faults(spec.faults), m_habits(spec.habits)
 {
     m_mac = spec.mac.isEmpty() ? macFromAddress(m_address) : spec.mac;
     if (m_spec.hostName.isEmpty())

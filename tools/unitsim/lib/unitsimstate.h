@@ -1,6 +1,6 @@
 #pragma once
 // What one simulated unit is and knows: its identity, the values it reports, its settings,
-// its faults, its firmware progress and the record of what it received. No
+// its faults and habits, its firmware progress and the record of what it received. No
 // sockets and no timers: the command interpreter reads and changes it, UnitSim serves it.
 //
 // A change of a reported value queues the unit's notification ("dev syspwr", "off");
@@ -100,11 +100,13 @@ public:
     QByteArray discoveryReply() const; // faults applied; empty: no answer
     QString webPage() const;
 
-    // ---- power and faults -----------------------------------------------------------------------
+    // ---- power, faults, habits -----------------------------------------------------------------
     bool isOnline() const { return m_online; }
     void setOnline(bool online) { m_online = online; }
     UnitFaults faults() const { return m_faults; }
     UnitFaults &faultsRef() { return m_faults; }
+    UnitHabits habits() const { return m_habits; }
+    void setHabits(const UnitHabits &habits) { m_habits = habits; }
 
     // ---- firmware -----------------------------------------------------------------------------
     bool acceptFirmware(const QString &field, const QString &fileName, qint64 size);
@@ -119,6 +121,8 @@ public:
     // ---- record ---------------------------------------------------------------------------------
     QStringList receivedLines() const { return m_received; }
     void clearReceivedLines() { m_received.clear(); }
+    QList<QByteArray> malformedLines() const { return m_malformed; }
+    void recordMalformed(const QByteArray &raw) { keep(m_malformed, raw); }
     QStringList loginInputs() const { return m_loginInputs; }
     QList<QByteArray> negotiationReplies() const { return m_negotiationReplies; }
     QStringList errors() const { return m_errors; }
@@ -173,6 +177,7 @@ private:
 
     bool m_online = true;
     UnitFaults m_faults;
+    UnitHabits m_habits;
 
     QString m_pendingPart; // uploaded, waiting for the install request
     QString m_pendingFileName;
@@ -181,7 +186,7 @@ private:
     int m_installStep = -1;
 
     QStringList m_received, m_loginInputs, m_errors, m_uploads, m_httpRequests;
-    QList<QByteArray> m_negotiationReplies;
+    QList<QByteArray> m_malformed, m_negotiationReplies;
     int m_connections = 0, m_reboots = 0, m_edidResets = 0, m_factoryResets = 0;
     int m_recordLimit = 10000;
 };
