@@ -1,9 +1,10 @@
 #pragma once
 // One simulated unit, the front that tests, the demo and the fleet use. Behind it:
-// - UnitSimState: identity, values, settings, faults, firmware progress, the record;
+// - UnitSimState: identity, values, settings, faults, habits, firmware progress, the record;
 // - UnitSimInterpreter: a command line and the state give the answer lines and notifications;
 // - the servers: UnitSimTelnetServer with its UnitSimTelnetSession connections (port 5559),
-//   UnitSimHttpServer (port 80) and the discovery reply socket (the fleet receives requests).
+//   UnitSimHttpServer with its UnitSimHttpConnection requests (port 80) and the discovery reply
+//   socket (the fleet's UnitSimDiscoveryResponder receives the requests).
 // The front delivers what the interpreter answers, runs the timers (answer delay, reboot,
 // firmware steps) and pushes the notifications of run-time changes.
 // Created by UnitSimFleet::addUnit (see unitsimfleet.h for the overview).
