@@ -1,7 +1,20 @@
-#include "ui/pages/dlgreportingfloor.h"
+#include "ui/reporting/dlgreportingfloor.h"
 
-DlgReportingFloor::DlgReportingFloor(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgFloorList(pDevMgr, parent)
+#include "ui/reporting/usagesummarypanel.h"
+
+#include <QGridLayout>
+#include <QListWidget>
+
+DlgReportingFloor::DlgReportingFloor(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgFloorList(pDevMgr, parent), m_pSummary(new UsageSummaryPanel(pDevMgr, this))
 {
+    UsageSummaryPanel::PlaceBesideList(this, GetListWidget(), m_pSummary);
+}
+
+void DlgReportingFloor::slt_onLoadData(QString strSearchText)
+{
+    DlgFloorList::slt_onLoadData(strSearchText);
+    m_pSummary->SetNode(GetCurrentItem());
 }
 
 void DlgReportingFloor::slt_onSearchData(QString)
