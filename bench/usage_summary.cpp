@@ -3,10 +3,10 @@
 // shown by the summary panel of the Reporting building level (query, table, chart and
 // one paint of the panel). Run inside scripts/netns-run with QT_QPA_PLATFORM=offscreen.
 //   bench_usage_summary [rooms] [days] [runs]
+#include "core/registry/hoidevmgr.h"
 #include "core/reporting/sqliteoperate.h"
 #include "core/reporting/usagesummary.h"
 #include "core/reporting/usetime.h"
-#include "core/registry/hoidevmgr.h"
 #include "ui/reporting/usagesummarypanel.h"
 
 #include <QApplication>
@@ -17,28 +17,45 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
 struct Stats
 {
-    double median, mean, max;
+    double median, mean, max, cpuMedian;
 };
+
+// CPU time of this thread: on a shared machine the wall time also counts other programs.
+double CpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double Median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
 
 Stats Measure(int runs, const std::function<void()> &work)
 {
     QVector<double> ms;
+    QVector<double> cpu;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
+        const double cpuStart = CpuMs();
         timer.start();
         work();
         ms << timer.nsecsElapsed() / 1e6;
+        cpu << CpuMs() - cpuStart;
     }
-    std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double v : ms)
         sum += v;
-    return {ms.at(ms.size() / 2), sum / ms.size(), ms.last()};
+    return {Median(ms), sum / ms.size(), *std::max_element(ms.cbegin(), ms.cend()), Median(cpu)};
 }
 } // namespace
 
@@ -63,8 +80,9 @@ int main(int argc, char *argv[])
         QSqlDatabase connection = QSqlDatabase::database(db.ConnectionName());
         connection.transaction();
         for (int r = 0; r < rooms; ++r) {
-            const QString mac = QStringLiteral("02:00:7f:00:%1:%2").arg(r / 256, 2, 16, QLatin1Char('0')).arg(
-                r % 256, 2, 16, QLatin1Char('0'));
+            const QString mac = QStringLiteral("02:00:7f:00:%1:%2")
+                                    .arg(r / 256, 2, 16, QLatin1Char('0'))
+                                    .arg(r % 256, 2, 16, QLatin1Char('0'));
             list.append({mac, QStringLiteral("R%1").arg(r + 100)});
             for (int d = 0; d < days; ++d) {
                 const QDate day = first.addDays(d);
@@ -89,9 +107,11 @@ int main(int argc, char *argv[])
         panel.grab();
     });
     printf("%d rooms x %d days, %d runs\n", rooms, days, runs);
-    printf("| step | median (ms) | mean (ms) | max (ms) |\n|---|---|---|---|\n");
-    printf("| summary query | %.1f | %.1f | %.1f |\n", query.median, query.mean, query.max);
-    printf("| panel: query, table, chart, paint | %.1f | %.1f | %.1f |\n", shown.median, shown.mean, shown.max);
+    printf("| step | median (ms) | mean (ms) | max (ms) | CPU median (ms) |\n|---|---|---|---|---|\n");
+    printf("| summary query | %.1f | %.1f | %.1f | %.1f |\n", query.median, query.mean, query.max,
+           query.cpuMedian);
+    printf("| panel: query, table, chart, paint | %.1f | %.1f | %.1f | %.1f |\n", shown.median, shown.mean,
+           shown.max, shown.cpuMedian);
     printf("total of the last summary: %s\n",
            qPrintable(UseTime::FromMinutes(panel.GetSummary().TotalMinutes())));
     return 0;

@@ -213,7 +213,8 @@ private slots:
         QVERIFY(watcher.boxes().isEmpty());
 
         // Another unit's pass-through text, or another notification, does not reach the page.
-        CHOIDev *offline = AddTestDevice(*mgr, "TXE-8", "02:00:00:00:00:08", "North", "1F", false, "127.0.0.9");
+        CHOIDev *offline =
+            AddTestDevice(*mgr, "TXE-8", "02:00:00:00:00:08", "North", "1F", false, "127.0.0.9");
         page.slotOnNotifyUIEvent(offline, "dev uartpasthu", "9");
         page.slotOnNotifyUIEvent(dev, "dev uartalias", "9");
         QCOMPARE(page.GetLampHours(), QString("1234"));
@@ -245,7 +246,8 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QStringList, dates);
         QFETCH(QStringList, uses);
-        std::unique_ptr<CHOIDevMgr> mgr = FilledRegistry(QStringLiteral("export-%1.db").arg(QTest::currentDataTag()));
+        std::unique_ptr<CHOIDevMgr> mgr =
+            FilledRegistry(QStringLiteral("export-%1.db").arg(QTest::currentDataTag()));
         QVERIFY(mgr);
         DlgLeftBar bar(mgr.get(), nullptr);
         DlgReportingSystemUsage page(mgr.get(), nullptr);
@@ -304,7 +306,8 @@ private slots:
         QVERIFY(mgr);
         DlgLeftBar bar(mgr.get(), nullptr);
         DlgReportingSystemUsage page(mgr.get(), nullptr);
-        page.ShowReport(bar.FindDeviceNode(mgr->FindDeviceByMac("02:00:00:00:01:01")), "2026-03-01", "2026-03-31");
+        page.ShowReport(bar.FindDeviceNode(mgr->FindDeviceByMac("02:00:00:00:01:01")), "2026-03-01",
+                        "2026-03-31");
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         const QString chosen = m_dir.filePath(QStringLiteral("open.xls"));
@@ -342,7 +345,8 @@ private slots:
         UsageSummaryPanel *panel = building.GetSummaryPanel();
         panel->SetRange("2026-03-01", "2026-03-03");
         QTreeWidget *table = panel->GetTable();
-        QCOMPARE(Column(table, UsageSummaryPanel::E_COL_ROOM), QStringList({"TXE-101", "TXE-102", "TXE-201"}));
+        QCOMPARE(Column(table, UsageSummaryPanel::E_COL_ROOM),
+                 QStringList({"TXE-101", "TXE-102", "TXE-201"}));
         QCOMPARE(Column(table, UsageSummaryPanel::E_COL_TOTAL), QStringList({"33:35", "100:00", "00:45"}));
         QCOMPARE(Column(table, UsageSummaryPanel::E_COL_DAYS_ON), QStringList({"3/3", "1/3", "1/3"}));
         QCOMPARE(Column(table, UsageSummaryPanel::E_COL_SHARE), QStringList({"100%", "33%", "33%"}));
@@ -355,14 +359,15 @@ private slots:
             hours << UseTime::ToMinutes(use) / 60.0;
         }
         QCOMPARE(panel->GetSummary().TotalMinutes(), sum);
-        QCOMPARE(panel->GetTotalText(), QString("Total: %1 in 3 rooms, 2026-03-01 to 2026-03-03")
-                                            .arg(UseTime::FromMinutes(sum)));
+        QCOMPARE(panel->GetTotalText(),
+                 QString("Total: %1 in 3 rooms, 2026-03-01 to 2026-03-03").arg(UseTime::FromMinutes(sum)));
         QCOMPARE(panel->GetChart()->GetCategories(), Column(table, UsageSummaryPanel::E_COL_ROOM));
         QCOMPARE(panel->GetChart()->GetValues(), hours);
 
         // Sorted by the numbers, not the texts.
         table->sortByColumn(UsageSummaryPanel::E_COL_TOTAL, Qt::DescendingOrder);
-        QCOMPARE(Column(table, UsageSummaryPanel::E_COL_ROOM), QStringList({"TXE-102", "TXE-101", "TXE-201"}));
+        QCOMPARE(Column(table, UsageSummaryPanel::E_COL_ROOM),
+                 QStringList({"TXE-102", "TXE-101", "TXE-201"}));
 
         // The same export as the usage pages, five columns wide.
         ModalWatcher watcher(QStringLiteral("No"));
@@ -371,7 +376,7 @@ private slots:
         const QJsonObject book = Dump(path);
         const QJsonObject cells = book.value("cells").toObject();
         QCOMPARE(book.value("merges").toArray(), QJsonArray{QStringLiteral("A1:E1")});
-        QCOMPARE(cells.value("E2").toObject().value("value").toString(), QString("NIGHTS LEFT ON"));
+        QCOMPARE(cells.value("E2").toObject().value("value").toString(), QString("NIGHTS ON"));
         QCOMPARE(cells.value("A3").toObject().value("value").toString(), QString("TXE-102"));
         QCOMPARE(cells.value("B3").toObject().value("value").toString(), QString("100:00"));
         QVERIFY(!cells.contains("A6"));

@@ -43,16 +43,18 @@ private slots:
         QTest::addColumn<QList<qint64>>("minutes"); // A, B, C
         QTest::addColumn<QList<int>>("daysOn");
         QTest::addColumn<QList<int>>("nights");
-        QTest::newRow("whole range") << "2026-03-01" << "2026-03-31" << 31
-                                     << QList<qint64>{2025, 5985, 0} << QList<int>{3, 1, 0}
-                                     << QList<int>{2, 0, 0};
-        QTest::newRow("inclusive ends") << "2026-03-03" << "2026-03-04" << 2
-                                        << QList<qint64>{1515, 5985, 0} << QList<int>{2, 1, 0}
-                                        << QList<int>{2, 0, 0};
-        QTest::newRow("one day") << "2026-03-02" << "2026-03-02" << 1 << QList<qint64>{510, 0, 0}
-                                 << QList<int>{1, 0, 0} << QList<int>{0, 0, 0};
-        QTest::newRow("start after end") << "2026-03-04" << "2026-03-02" << 0 << QList<qint64>{0, 0, 0}
-                                         << QList<int>{0, 0, 0} << QList<int>{0, 0, 0};
+        QTest::newRow("whole range") << "2026-03-01"
+                                     << "2026-03-31" << 31 << QList<qint64>{2025, 5985, 0}
+                                     << QList<int>{3, 1, 0} << QList<int>{2, 0, 0};
+        QTest::newRow("inclusive ends") << "2026-03-03"
+                                        << "2026-03-04" << 2 << QList<qint64>{1515, 5985, 0}
+                                        << QList<int>{2, 1, 0} << QList<int>{2, 0, 0};
+        QTest::newRow("one day") << "2026-03-02"
+                                 << "2026-03-02" << 1 << QList<qint64>{510, 0, 0} << QList<int>{1, 0, 0}
+                                 << QList<int>{0, 0, 0};
+        QTest::newRow("start after end")
+            << "2026-03-04"
+            << "2026-03-02" << 0 << QList<qint64>{0, 0, 0} << QList<int>{0, 0, 0} << QList<int>{0, 0, 0};
     }
 
     void summarizes()
@@ -63,8 +65,8 @@ private slots:
         QFETCH(QList<qint64>, minutes);
         QFETCH(QList<int>, daysOn);
         QFETCH(QList<int>, nights);
-        const T_tagUsageSummary summary = CUsageSummary(m_db).Summarize(
-            0, {{kA, "N101"}, {kB, "N102"}, {kC, "N103"}}, from, to);
+        const T_tagUsageSummary summary =
+            CUsageSummary(m_db).Summarize(0, {{kA, "N101"}, {kB, "N102"}, {kC, "N103"}}, from, to);
         QCOMPARE(summary.daysInRange, days);
         QCOMPARE(summary.rooms.size(), 3);
         qint64 sum = 0;

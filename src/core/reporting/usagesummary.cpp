@@ -5,7 +5,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,7 +12,12 @@
 
 namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
 constexpr int kDateLength = 10; // "yyyy-MM-dd"
+// One room's rows of the range in date order, straight from the (mac, date) index.
+const QString kRoomQuery = QStringLiteral("select date, usetime, starttime from report "
+                                          "where mac = ? and date >= ? and date <= ? and type = ? "
+                                          "order by date");
 } // namespace
 
 qint64 T_tagUsageSummary::TotalMinutes() const
@@ -73,8 +77,7 @@ T_tagUsageSummary CUsageSummary::Summarize(int type, const QList<QPair<QString, 
 
     QSqlQuery query(QSqlDatabase::database(m_db.ConnectionName(), false));
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("select date, usetime, starttime from report "
-                                      "where mac = ? and date >= ? and date <= ? and type = ?"))) {
+    if (!query.prepare(kRoomQuery)) {
         qCWarning(lcReporting) << query.lastError().text();
         return summary;
     }
@@ -87,22 +90,25 @@ T_tagUsageSummary CUsageSummary::Summarize(int type, const QList<QPair<QString, 
             qCWarning(lcReporting) << query.lastError().text();
             continue;
         }
-        QSet<QString> daysOn;
-        QSet<QString> nightsOn;
+        // Rows of one date come together; a date is counted once however many rows it has.
+        QString lastOn;
+        QString lastNight;
         while (query.next()) {
             const QString date = query.value(0).toString();
             const qint64 minutes = UseTime::ToMinutes(query.value(1).toString());
             usage.totalMinutes += minutes;
-            if (minutes > 0)
-                daysOn.insert(date);
-            // The day was last computed from a period that started before it: the unit was
-            // on when that day began.
+            if (minutes > 0 && date != lastOn) {
+                ++usage.daysOn;
+                lastOn = date;
+            }
+            // The day was last computed from a period that began before it: the unit was on
+            // when that day began.
             const QString startDay = query.value(2).toString().left(kDateLength);
-            if (startDay.size() == kDateLength && startDay < date)
-                nightsOn.insert(date);
+            if (startDay.size() == kDateLength && startDay < date && date != lastNight) {
+                ++usage.nightsOn;
+                lastNight = date;
+            }
         }
-        usage.daysOn = daysOn.size();
-        usage.nightsOn = nightsOn.size();
         query.finish();
     }
     return summary;

@@ -12,6 +12,7 @@ bool ConfirmSpreadsheetTarget(QWidget *parent, const QString &strChosen)
     if (target == strChosen || !QFileInfo::exists(target))
         return true;
     const auto tr = [](const char *text) { return QCoreApplication::translate("SpreadsheetTarget", text); };
-    return ShowQuestionBox(parent, tr("Confirm"), tr("%1 already exists.\nDo you want to replace it?").arg(target),
+    return ShowQuestionBox(parent, tr("Confirm"),
+                           tr("%1 already exists.\nDo you want to replace it?").arg(target),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }

@@ -50,7 +50,8 @@ void DlgReportingLampHours::on_btnReturn_clicked()
     emit sig_onReturnEvent();
 }
 
-void DlgReportingLampHours::slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue)
+void DlgReportingLampHours::slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamName,
+                                                QByteArray strParamValue)
 {
     qCDebug(lcUi) << "recv notify event.";
     if (!m_pDev || !CLocationIndex::IsSameUnit(m_pDev, pDev) || strParamName != "dev uartpasthu")

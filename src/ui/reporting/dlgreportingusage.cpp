@@ -10,10 +10,13 @@
 #include "ui/reporting/usagechart.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
 enum E_Column { E_COL_DATE = 0, E_COL_USETIME = 1 };
+constexpr int kColumnPadding = 16;
+constexpr int kMonthDayOffset = 5; // "MM-dd" in "yyyy-MM-dd"
 } // namespace
 
 DlgReportingUsage::DlgReportingUsage(CHOIDevMgr *pDevMgr, int nUsageType, const QString &strHeading,
@@ -24,9 +27,15 @@ DlgReportingUsage::DlgReportingUsage(CHOIDevMgr *pDevMgr, int nUsageType, const 
     m_ui->labTitle->setText(strHeading);
     m_ui->treeWidget->setHeaderLabels({tr("DATE"), strUsageHeader});
     m_ui->treeWidget->header()->setDefaultAlignment(Qt::AlignCenter);
-    m_ui->treeWidget->setColumnWidth(E_COL_DATE, 140);
-    m_ui->treeWidget->setColumnWidth(E_COL_USETIME, 240);
-    m_ui->treeWidget->setMinimumWidth(390);
+    // Wide enough for the header texts, which the export's column widths follow.
+    QTreeWidget *table = m_ui->treeWidget;
+    table->resizeColumnToContents(E_COL_DATE);
+    table->resizeColumnToContents(E_COL_USETIME);
+    table->setColumnWidth(E_COL_DATE, qMax(140, table->columnWidth(E_COL_DATE) + kColumnPadding));
+    table->setColumnWidth(E_COL_USETIME, table->columnWidth(E_COL_USETIME) + kColumnPadding);
+    table->setMinimumWidth(table->columnWidth(E_COL_DATE) + table->columnWidth(E_COL_USETIME) +
+                           table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth());
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     m_pChart = new UsageChart(m_ui->widgetChart);
     auto *chartLayout = new QVBoxLayout(m_ui->widgetChart);
@@ -80,18 +89,22 @@ void DlgReportingUsage::LoadRows()
     }
 
     // The chart draws the same rows, one bar per day of the range.
+    // Labelled ranges are a month at most, where "MM-dd" names each day once.
     QStringList days;
+    QStringList labels;
     QList<double> hours;
     for (const T_tagDailyHours &day : CUsageSummary::DailyHours(shown, m_strStart, m_strEnd)) {
         days << day.date;
+        labels << day.date.mid(kMonthDayOffset);
         hours << day.hours;
     }
-    m_pChart->SetBars(days, hours, tr("Hours per day"));
+    m_pChart->SetBars(days, hours, tr("Hours per day, %1 to %2").arg(m_strStart, m_strEnd), labels);
 }
 
 QString DlgReportingUsage::GetSheetTitle() const
 {
-    return QStringLiteral("%1 %2 \r\n %3").arg(m_ui->labTitle->text(), m_ui->labRoom->text(), m_ui->labDate->text());
+    return QStringLiteral("%1 %2 \r\n %3")
+        .arg(m_ui->labTitle->text(), m_ui->labRoom->text(), m_ui->labDate->text());
 }
 
 void DlgReportingUsage::on_btnReturn_clicked()

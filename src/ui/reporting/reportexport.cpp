@@ -22,7 +22,8 @@ QString tr(const char *text)
 
 QString AskPath(QWidget *parent)
 {
-    return QFileDialog::getSaveFileName(parent, tr("Save"), GetDocumentsPath(), tr("Excel file(*.xls *.xlsx)"));
+    return QFileDialog::getSaveFileName(parent, tr("Save"), GetDocumentsPath(),
+                                        tr("Excel file(*.xls *.xlsx)"));
 }
 
 CReportSheet::T_tagReport FromTree(const QTreeWidget *pTree, const QString &strTitle)

@@ -3,8 +3,13 @@
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QValueAxis>
+
+#include <QCursor>
+#include <QSet>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -13,7 +18,7 @@ using namespace QtCharts;
 UsageChart::UsageChart(QWidget *parent) : QChartView(parent)
 {
     setRenderHint(QPainter::Antialiasing);
-    setMinimumSize(320, 220);
+    setMinimumSize(320, 150);
     auto *chart = new QChart();
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
@@ -22,7 +27,7 @@ UsageChart::UsageChart(QWidget *parent) : QChartView(parent)
 }
 
 void UsageChart::SetBars(const QStringList &listCategories, const QList<double> &listHours,
-                         const QString &strTitle)
+                         const QString &strTitle, const QStringList &listLabels)
 {
     QChart *chart = this->chart();
     chart->removeAllSeries();
@@ -42,21 +47,61 @@ void UsageChart::SetBars(const QStringList &listCategories, const QList<double> 
     series->append(m_pBars);
     series->setBarWidth(0.8);
     chart->addSeries(series);
+    // Bars too many to label tell their category and value when the mouse is over them.
+    connect(series, &QBarSeries::hovered, this, [this](bool bOver, int index, QBarSet *pSet) {
+        if (!bOver || !pSet) {
+            QToolTip::hideText();
+            return;
+        }
+        QToolTip::showText(
+            QCursor::pos(),
+            tr("%1: %2 hours").arg(m_listCategories.value(index)).arg(pSet->at(index), 0, 'f', 1));
+    });
 
-    auto *axisX = new QBarCategoryAxis();
-    axisX->append(listCategories);
-    axisX->setLabelsVisible(listCategories.size() <= kMaxLabelledBars);
-    axisX->setLabelsAngle(listCategories.size() > 7 ? -90 : 0);
+    const bool stepped = listLabels.size() == listCategories.size() &&
+                         QSet<QString>(listLabels.cbegin(), listLabels.cend()).size() == listLabels.size();
+    QAbstractAxis *axisX = stepped ? SteppedAxis(listLabels) : NamedAxis(listCategories);
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
 
     auto *axisY = new QValueAxis();
     const double highest = listHours.isEmpty() ? 0 : *std::max_element(listHours.cbegin(), listHours.cend());
-    axisY->setRange(0, qMax(1.0, highest * 1.1));
+    axisY->setRange(0, qMax(1.0, highest));
+    axisY->applyNiceNumbers();
     axisY->setLabelFormat(QStringLiteral("%.0f"));
     axisY->setTitleText(tr("Hours"));
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
+}
+
+// One label per bar, upright when they are many; none when the bars are too many to name.
+QAbstractAxis *UsageChart::NamedAxis(const QStringList &listCategories) const
+{
+    auto *axis = new QBarCategoryAxis();
+    axis->append(listCategories);
+    axis->setLabelsVisible(listCategories.size() <= m_nMaxLabelledBars);
+    axis->setLabelsAngle(listCategories.size() > kMaxLevelLabels ? -90 : 0);
+    QFont small = axis->labelsFont();
+    small.setPointSizeF(qMax(6.0, small.pointSizeF() - 1));
+    axis->setLabelsFont(small);
+    return axis;
+}
+
+// A label under every n-th bar, so that a long run of days keeps readable dates.
+QAbstractAxis *UsageChart::SteppedAxis(const QStringList &listLabels) const
+{
+    auto *axis = new QCategoryAxis();
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const int count = listLabels.size();
+    axis->setRange(-0.5, qMax(0.5, count - 0.5));
+    const int step = qMax(1, (count + kMaxSteppedLabels - 1) / kMaxSteppedLabels);
+    for (int i = 0; i < count; i += step)
+        axis->append(listLabels.at(i), i);
+    QFont small = axis->labelsFont();
+    small.setPointSizeF(qMax(6.0, small.pointSizeF() - 1));
+    axis->setLabelsFont(small);
+    axis->setGridLineVisible(false);
+    return axis;
 }
 
 QList<double> UsageChart::GetValues() const

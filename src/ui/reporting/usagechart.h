@@ -5,8 +5,9 @@
 #include <QtCharts/QChartView>
 
 namespace QtCharts {
+class QAbstractAxis;
 class QBarSet;
-}
+} // namespace QtCharts
 
 // A bar chart of hours: one bar per category (a day of a usage report, a room of a
 // summary). Long series keep their bars and drop the category labels that would overlap.
@@ -16,15 +17,26 @@ class UsageChart : public QtCharts::QChartView
 public:
     explicit UsageChart(QWidget *parent = nullptr);
 
-    void SetBars(const QStringList &listCategories, const QList<double> &listHours, const QString &strTitle);
+    // listLabels: shorter texts for the axis, one per category, each different: then every
+    // n-th bar is labelled. Without them every bar is named by its category.
+    void SetBars(const QStringList &listCategories, const QList<double> &listHours, const QString &strTitle,
+                 const QStringList &listLabels = QStringList());
 
     // What the chart shows, in bar order.
     QStringList GetCategories() const { return m_listCategories; }
     QList<double> GetValues() const;
 
+    // More bars than this keep their labels in tool tips.
+    void SetMaxLabelledBars(int nBars) { m_nMaxLabelledBars = nBars; }
     static constexpr int kMaxLabelledBars = 31;
+    static constexpr int kMaxLevelLabels = 7;   // more labels stand upright
+    static constexpr int kMaxSteppedLabels = 8; // labels under a long run of days
 
 private:
+    QtCharts::QAbstractAxis *NamedAxis(const QStringList &listCategories) const;
+    QtCharts::QAbstractAxis *SteppedAxis(const QStringList &listLabels) const;
+
     QStringList m_listCategories;
     QtCharts::QBarSet *m_pBars = nullptr; // owned by the chart's series
+    int m_nMaxLabelledBars = kMaxLabelledBars;
 };

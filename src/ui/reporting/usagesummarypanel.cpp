@@ -1,8 +1,8 @@
 #include "ui/reporting/usagesummarypanel.h"
 
 #include "core/common/clock.h"
-#include "core/registry/hoidevmgr.h"
 #include "core/device/hoidev.h"
+#include "core/registry/hoidevmgr.h"
 #include "core/reporting/usetime.h"
 #include "ui/pages/locationnode.h"
 #include "ui/reporting/reportexport.h"
@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
-#include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -26,6 +25,8 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 constexpr int kDefaultDays = 30;
 constexpr int kSortRole = Qt::UserRole + 1;
 constexpr int kListWidth = 220;
+constexpr int kColumnPadding = 16;
+constexpr int kMaxLabelledRooms = 12; // room names are long: more rooms name their bars in tool tips
 
 // Rows sort by their numbers, not by their texts ("100:00" after "99:00").
 class SummaryItem : public QTreeWidgetItem
@@ -57,6 +58,8 @@ UsageSummaryPanel::UsageSummaryPanel(CHOIDevMgr *pDevMgr, QWidget *parent)
       m_pEnd(NewDateEdit(this)), m_pTable(new QTreeWidget(this)), m_pTotal(new QLabel(this)),
       m_pChart(new UsageChart(this))
 {
+    m_pChart->setMinimumHeight(150);
+    m_pChart->SetMaxLabelledBars(kMaxLabelledRooms);
     m_pTitle->setObjectName(QStringLiteral("labSummaryTitle"));
     m_pTitle->setTextFormat(Qt::PlainText);
     m_pTitle->setStyleSheet(QStringLiteral("font-weight:bold; font-size:14pt;"));
@@ -75,14 +78,11 @@ UsageSummaryPanel::UsageSummaryPanel(CHOIDevMgr *pDevMgr, QWidget *parent)
     m_pTable->setRootIsDecorated(false);
     m_pTable->setUniformRowHeights(true);
     m_pTable->setColumnCount(E_COL_COUNT);
-    m_pTable->setHeaderLabels({tr("ROOM"), tr("TOTAL(HOURS:MINUTES)"), tr("DAYS ON"), tr("SHARE OF DAYS ON"),
-                               tr("NIGHTS LEFT ON")});
+    m_pTable->setHeaderLabels(
+        {tr("ROOM"), tr("TOTAL(HH:MM)"), tr("DAYS ON"), tr("SHARE ON"), tr("NIGHTS ON")});
     m_pTable->header()->setDefaultAlignment(Qt::AlignCenter);
-    m_pTable->setColumnWidth(E_COL_ROOM, 110);
-    m_pTable->setColumnWidth(E_COL_TOTAL, 170);
-    m_pTable->setColumnWidth(E_COL_DAYS_ON, 80);
-    m_pTable->setColumnWidth(E_COL_SHARE, 140);
-    m_pTable->setColumnWidth(E_COL_NIGHTS, 120);
+    m_pTable->setToolTip(tr("DAYS ON: days with use in the range; SHARE ON: their share of the range's "
+                            "days; NIGHTS ON: days the room was already on at midnight"));
     m_pTable->setSortingEnabled(true);
     m_pTable->sortByColumn(E_COL_ROOM, Qt::AscendingOrder);
     m_pTotal->setObjectName(QStringLiteral("labSummaryTotal"));
@@ -98,18 +98,13 @@ UsageSummaryPanel::UsageSummaryPanel(CHOIDevMgr *pDevMgr, QWidget *parent)
     range->addStretch(1);
     range->addWidget(save);
 
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(m_pTable);
-    splitter->addWidget(m_pChart);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pTitle);
     layout->addLayout(range);
-    layout->addWidget(splitter, 1);
+    // The table gets most of the height; the chart keeps enough to be read.
+    layout->addWidget(m_pTable, 3);
+    layout->addWidget(m_pChart, 2);
     layout->addWidget(m_pTotal);
 
     connect(show, &QPushButton::clicked, this, &UsageSummaryPanel::on_btnShowSummary_clicked);
@@ -205,7 +200,11 @@ void UsageSummaryPanel::FillTable()
         hours << room.totalMinutes / 60.0;
     }
     m_pTable->setSortingEnabled(true);
-    m_pChart->SetBars(rooms, hours, tr("Hours per room"));
+    for (int column = 0; column < E_COL_COUNT; ++column) {
+        m_pTable->resizeColumnToContents(column); // the header text counts too
+        m_pTable->setColumnWidth(column, m_pTable->columnWidth(column) + kColumnPadding);
+    }
+    m_pChart->SetBars(rooms, hours, tr("Hours per room, %1 to %2").arg(m_summary.from, m_summary.to));
     m_pTotal->setText(GetTotalText());
 }
 
@@ -219,8 +218,8 @@ QString UsageSummaryPanel::GetTotalText() const
 
 QString UsageSummaryPanel::GetSheetTitle() const
 {
-    return QStringLiteral("%1 %2 \r\n %3").arg(tr("USAGE SUMMARY:"), m_strPlace,
-                                               QStringLiteral("%1-%2").arg(m_summary.from, m_summary.to));
+    return QStringLiteral("%1 %2 \r\n %3")
+        .arg(tr("USAGE SUMMARY:"), m_strPlace, QStringLiteral("%1-%2").arg(m_summary.from, m_summary.to));
 }
 
 void UsageSummaryPanel::on_btnSaveExcel_clicked()
