@@ -29,8 +29,8 @@ int main(int argc, char *argv[])
     p.process(app);
     const int days = qBound(1, p.value(daysOpt).toInt(), 3650);
 
-    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("REPORTING"), QStringLiteral("show"),
-                                QStringLiteral("1"));
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("REPORTING"),
+                                QStringLiteral("show"), QStringLiteral("1"));
 
     QSet<QString> macs;
     QDeviceSearcher searcher(3);
