@@ -391,11 +391,58 @@ private slots:
         QCOMPARE(floorPage.GetSummaryPanel()->GetSummary().TotalMinutes(), qint64(2015 + 6000));
     }
 
+    void eachReportButtonOpensItsPage_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("system") << "btnSystemUsage" << 0 << "DlgReportingSystemUsage";
+        QTest::newRow("display") << "btnDisplayUsage" << 1 << "DlgReportingDisplayUsage";
+        QTest::newRow("lamp") << "btnLampHours" << 2 << "DlgReportingLampHours";
+    }
+
+    void eachReportButtonOpensItsPage()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, type);
+        QFETCH(QString, page);
+        std::unique_ptr<CHOIDevMgr> mgr = FilledRegistry(QStringLiteral("buttons-%1.db").arg(type));
+        QVERIFY(mgr);
+        const QDateTime now(QDate(2026, 3, 5), QTime(9, 0));
+        Clock::setNow(now);
+        MainWindow window(mgr.get());
+        window.SetReportingShown(true);
+        window.findChild<QPushButton *>("funcBtnReporting")->click();
+        CHOIDev *dev = mgr->FindDeviceByMac("02:00:00:00:01:01");
+        window.slt_onLeftBarClickEvent(window.GetLeftBar()->FindDeviceNode(dev));
+        auto *roomSet = qobject_cast<DlgReportingRoomSet *>(window.GetPageSwitcher()->GetCurrentPage());
+        QVERIFY(roomSet);
+        QCOMPARE(roomSet->GetStartDate(), QString("2026-03-05"));
+        QCOMPARE(roomSet->GetEndDate(), QString("2026-03-05"));
+        QSignalSpy chosen(roomSet, &DlgReportingRoomSet::sig_onChooseReportEvent);
+        ModalWatcher watcher;
+        roomSet->findChild<QPushButton *>(button)->click();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().at(0).toInt(), type);
+        QCOMPARE(chosen.first().at(2).toString(), QString("2026-03-05"));
+        QWidget *report = window.GetPageSwitcher()->GetReportPage();
+        QVERIFY(report);
+        QCOMPARE(QString(report->metaObject()->className()), page);
+        // The unit of this room is offline: only the lamp hours, which ask it, say so.
+        if (type == DlgReportingRoomSet::E_RT_LAMP_HOURS) {
+            QTRY_COMPARE(watcher.boxes().size(), 1);
+            QCOMPARE(watcher.last().text, QString("The device is not online."));
+        } else {
+            QVERIFY(watcher.boxes().isEmpty());
+        }
+    }
+
     void reportingSwitchAndReportFlow()
     {
         std::unique_ptr<CHOIDevMgr> mgr = FilledRegistry(QStringLiteral("window.db"));
         QVERIFY(mgr);
         const QString ini = bcHelper::GetAppIniPath();
+        QFile::remove(ini); // a fresh installation
         QVERIFY(bcHelper::ReadAppIniConfig(ini, "REPORTING", "show").isEmpty());
         {
             MainWindow window(mgr.get());
