@@ -14,11 +14,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <functional>
 
 namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
@@ -118,25 +115,14 @@ void UsageSummaryPanel::SetRooms(const QString &strPlace, const QList<QPair<QStr
     Refresh();
 }
 
-QList<QPair<QString, QString>> UsageSummaryPanel::RoomsUnder(const QTreeWidgetItem *pNode)
+QList<QPair<QString, QString>> UsageSummaryPanel::RoomsAt(const CLocationIndex &index,
+                                                          const T_tagLocation &place)
 {
     QList<QPair<QString, QString>> rooms;
-    QSet<QString> seen;
-    const std::function<void(const QTreeWidgetItem *)> walk = [&](const QTreeWidgetItem *pItem) {
-        for (int i = 0; pItem && i < pItem->childCount(); ++i) {
-            const QTreeWidgetItem *pChild = pItem->child(i);
-            if (LocationNode::Level(pChild) != E_NL_ROOM) {
-                walk(pChild);
-                continue;
-            }
-            const CHOIDev *pDev = LocationNode::Device(pChild);
-            if (pDev && !seen.contains(pDev->GetMac())) {
-                seen.insert(pDev->GetMac());
-                rooms.append({pDev->GetMac(), pChild->text(LocationNode::kColText)});
-            }
-        }
-    };
-    walk(pNode);
+    if (place.eKind != T_tagLocation::E_LK_BUILDING && place.eKind != T_tagLocation::E_LK_FLOOR)
+        return rooms;
+    for (const CHOIDev *pDev : index.DevicesUnder(place))
+        rooms.append({pDev->GetMac(), pDev->GetHostName()});
     return rooms;
 }
 
@@ -152,7 +138,24 @@ void UsageSummaryPanel::PlaceBesideList(QWidget *pPage, QWidget *pList, UsageSum
 
 void UsageSummaryPanel::SetNode(const QTreeWidgetItem *pNode)
 {
-    SetRooms(pNode ? pNode->text(LocationNode::kColText) : QString(), RoomsUnder(pNode));
+    T_tagLocation place;
+    switch (LocationNode::Level(pNode)) {
+    case E_NL_BUILDING:
+        place.eKind = T_tagLocation::E_LK_BUILDING;
+        place.strBuilding = pNode->text(LocationNode::kColText);
+        break;
+    case E_NL_FLOOR:
+        if (!pNode->parent())
+            break;
+        place.eKind = T_tagLocation::E_LK_FLOOR;
+        place.strBuilding = pNode->parent()->text(LocationNode::kColText);
+        place.strFloor = pNode->text(LocationNode::kColText);
+        break;
+    default:
+        break;
+    }
+    SetRooms(pNode ? pNode->text(LocationNode::kColText) : QString(),
+             RoomsAt(m_pDevMgr->GetLocationIndex(), place));
 }
 
 void UsageSummaryPanel::SetRange(const QString &strStart, const QString &strEnd)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/registry/locationindex.h"
 #include "core/reporting/usagesummary.h"
 
 #include <QWidget>
@@ -34,9 +35,10 @@ public:
     // the range on screen (the last 30 days until the user changes it).
     void SetRooms(const QString &strPlace, const QList<QPair<QString, QString>> &listRooms);
     void SetRange(const QString &strStart, const QString &strEnd);
-    // The rooms below a building or floor node of the location tree, each unit once.
+    // The rooms of the building or floor a location-tree node names, as the registry's
+    // location index lists them (each unit once); none for another node.
     void SetNode(const QTreeWidgetItem *pNode);
-    static QList<QPair<QString, QString>> RoomsUnder(const QTreeWidgetItem *pNode);
+    static QList<QPair<QString, QString>> RoomsAt(const CLocationIndex &index, const T_tagLocation &place);
     // Puts the panel to the right of a list page's list, which keeps a narrow column.
     static void PlaceBesideList(QWidget *pPage, QWidget *pList, UsageSummaryPanel *pPanel);
 
