@@ -18,7 +18,7 @@ using namespace QtCharts;
 UsageChart::UsageChart(QWidget *parent) : QChartView(parent)
 {
     setRenderHint(QPainter::Antialiasing);
-    setMinimumSize(320, 150);
+    setMinimumSize(240, 150);
     auto *chart = new QChart();
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
@@ -58,11 +58,14 @@ void UsageChart::SetBars(const QStringList &listCategories, const QList<double> 
             tr("%1: %2 hours").arg(m_listCategories.value(index)).arg(pSet->at(index), 0, 'f', 1));
     });
 
+    m_pSeries = series;
     const bool stepped = listLabels.size() == listCategories.size() &&
                          QSet<QString>(listLabels.cbegin(), listLabels.cend()).size() == listLabels.size();
-    QAbstractAxis *axisX = stepped ? SteppedAxis(listLabels) : NamedAxis(listCategories);
-    chart->addAxis(axisX, Qt::AlignBottom);
-    series->attachAxis(axisX);
+    m_listLabels = stepped ? listLabels : QStringList();
+    m_nLabelSlots = LabelSlots();
+    m_pAxisX = stepped ? SteppedAxis(listLabels) : NamedAxis(listCategories);
+    chart->addAxis(m_pAxisX, Qt::AlignBottom);
+    series->attachAxis(m_pAxisX);
 
     auto *axisY = new QValueAxis();
     const double highest = listHours.isEmpty() ? 0 : *std::max_element(listHours.cbegin(), listHours.cend());
@@ -94,7 +97,8 @@ QAbstractAxis *UsageChart::SteppedAxis(const QStringList &listLabels) const
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     const int count = listLabels.size();
     axis->setRange(-0.5, qMax(0.5, count - 0.5));
-    const int step = qMax(1, (count + kMaxSteppedLabels - 1) / kMaxSteppedLabels);
+    const int labelSlots = LabelSlots();
+    const int step = qMax(1, (count + labelSlots - 1) / labelSlots);
     for (int i = 0; i < count; i += step)
         axis->append(listLabels.at(i), i);
     QFont small = axis->labelsFont();
@@ -102,6 +106,27 @@ QAbstractAxis *UsageChart::SteppedAxis(const QStringList &listLabels) const
     axis->setLabelsFont(small);
     axis->setGridLineVisible(false);
     return axis;
+}
+
+// As many day labels as the chart's width holds.
+int UsageChart::LabelSlots() const
+{
+    return qBound(2, width() / kLabelSlotPixels, kMaxSteppedLabels);
+}
+
+// A wider or narrower chart labels more or fewer days.
+void UsageChart::resizeEvent(QResizeEvent *event)
+{
+    QChartView::resizeEvent(event);
+    if (m_listLabels.isEmpty() || !m_pSeries || LabelSlots() == m_nLabelSlots)
+        return;
+    m_nLabelSlots = LabelSlots();
+    QAbstractAxis *axisX = SteppedAxis(m_listLabels);
+    chart()->removeAxis(m_pAxisX);
+    delete m_pAxisX;
+    m_pAxisX = axisX;
+    chart()->addAxis(m_pAxisX, Qt::AlignBottom);
+    m_pSeries->attachAxis(m_pAxisX);
 }
 
 QList<double> UsageChart::GetValues() const

@@ -6,6 +6,7 @@
 
 namespace QtCharts {
 class QAbstractAxis;
+class QBarSeries;
 class QBarSet;
 } // namespace QtCharts
 
@@ -29,14 +30,23 @@ public:
     // More bars than this keep their labels in tool tips.
     void SetMaxLabelledBars(int nBars) { m_nMaxLabelledBars = nBars; }
     static constexpr int kMaxLabelledBars = 31;
-    static constexpr int kMaxLevelLabels = 7;   // more labels stand upright
-    static constexpr int kMaxSteppedLabels = 8; // labels under a long run of days
+    static constexpr int kMaxLevelLabels = 7;    // more labels stand upright
+    static constexpr int kMaxSteppedLabels = 12; // labels under a long run of days
+    static constexpr int kLabelSlotPixels = 60;  // room for one day label
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int LabelSlots() const;
     QtCharts::QAbstractAxis *NamedAxis(const QStringList &listCategories) const;
     QtCharts::QAbstractAxis *SteppedAxis(const QStringList &listLabels) const;
 
     QStringList m_listCategories;
+    QStringList m_listLabels;                  // the day labels of a stepped axis
+    int m_nLabelSlots = 0;                     // labels the stepped axis was made for
+    QtCharts::QBarSeries *m_pSeries = nullptr; // owned by the chart
+    QtCharts::QAbstractAxis *m_pAxisX = nullptr;
     QtCharts::QBarSet *m_pBars = nullptr; // owned by the chart's series
     int m_nMaxLabelledBars = kMaxLabelledBars;
 };
