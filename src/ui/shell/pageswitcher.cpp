@@ -1,11 +1,11 @@
 #include "ui/shell/pageswitcher.h"
 
 #include "core/common/logging.h"
+#include "ui/control/dlgcontrolroom.h"
 #include "ui/devices/dlgdeviceroomset.h"
 #include "ui/pages/dlgbase.h"
 #include "ui/pages/dlgcontrolbuilding.h"
 #include "ui/pages/dlgcontrolfloor.h"
-#include "ui/pages/dlgcontrolroom.h"
 #include "ui/pages/dlgdevicebuilding.h"
 #include "ui/pages/dlgdevicefloor.h"
 #include "ui/pages/dlgdeviceroom.h"
