@@ -70,7 +70,10 @@ private:
     CHOIDev *m_pOffline = nullptr;
 
     QTreeWidgetItem *floorNode() const { return FindNode(m_bar->findChild<QTreeWidget *>(), "1F"); }
-    QStandardItemModel *model() const { return qobject_cast<QStandardItemModel *>(m_page->GetTableView()->model()); }
+    QStandardItemModel *model() const
+    {
+        return qobject_cast<QStandardItemModel *>(m_page->GetTableView()->model());
+    }
     QString cell(int row, int column) const { return model()->index(row, column).data().toString(); }
 
     // The row that shows a room (host name).
@@ -139,7 +142,8 @@ private slots:
         QVERIFY(m_mgr->StartSearch(true));
         QTRY_COMPARE_WITH_TIMEOUT(LastSearchStopCount(stops), kFloorUnits, 60000);
         // A unit of the same floor that has never answered.
-        m_pOffline = AddTestDevice(*m_mgr, "TXE-999", "02:00:00:00:09:99", "North", "1F", false, "127.0.99.99");
+        m_pOffline =
+            AddTestDevice(*m_mgr, "TXE-999", "02:00:00:00:09:99", "North", "1F", false, "127.0.99.99");
         m_bar.reset(new DlgLeftBar(m_mgr.get(), nullptr));
         QVERIFY(floorNode());
         QCOMPARE(floorNode()->childCount(), kFloorUnits + 1);
@@ -180,13 +184,15 @@ private slots:
             QCOMPARE(Only(unit->receivedLines(), kLoadReads), kLoadReads);
             const int row = rowOf(unit->hostName());
             QVERIFY(row >= 0);
-            QCOMPARE(cell(row, DlgControlRoom::E_COL_SYSPWR), unit->systemPower() ? QString("on") : QString("off"));
+            QCOMPARE(cell(row, DlgControlRoom::E_COL_SYSPWR),
+                     unit->systemPower() ? QString("on") : QString("off"));
             QCOMPARE(cell(row, DlgControlRoom::E_COL_INPUT), QString::number(unit->channel()));
             QCOMPARE(cell(row, DlgControlRoom::E_COL_DISPLAY), unit->uartAlias());
             // The unit answers "<hours> hex"; the table shows the number only.
             QCOMPARE(cell(row, DlgControlRoom::E_COL_LAMP_HOURS), QString::number(unit->lampHours()));
-            QCOMPARE(model()->index(row, DlgControlRoom::E_COL_LAMP_HOURS).data(Qt::TextAlignmentRole).toInt(),
-                     int(Qt::AlignCenter));
+            QCOMPARE(
+                model()->index(row, DlgControlRoom::E_COL_LAMP_HOURS).data(Qt::TextAlignmentRole).toInt(),
+                int(Qt::AlignCenter));
         }
         // A row without answers shows its room only.
         const int offline = rowOf("TXE-999");
@@ -200,8 +206,8 @@ private slots:
         waitForRows();
         UnitSim *unit = m_fleet->unit(5);
         unit->setLampHours(4321); // "notify dev cuartdata lamphours 4321 hex"
-        QTRY_COMPARE_WITH_TIMEOUT(cell(rowOf(unit->hostName()), DlgControlRoom::E_COL_LAMP_HOURS), QString("4321"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(rowOf(unit->hostName()), DlgControlRoom::E_COL_LAMP_HOURS),
+                                  QString("4321"), 10000);
     }
 
     void displayPowerButtons_data()
@@ -274,9 +280,8 @@ private slots:
         QCOMPARE(node, floorNode()->child(row));
         QCOMPARE(LocationNode::Device(node)->GetMac(), m_fleet->unit(7)->mac());
         // Beside the button nothing happens.
-        clickCell(row, DlgControlRoom::E_COL_SETTING, [](const QRect &cell) {
-            return QRect(cell.topLeft(), QSize(3, 3));
-        });
+        clickCell(row, DlgControlRoom::E_COL_SETTING,
+                  [](const QRect &cell) { return QRect(cell.topLeft(), QSize(3, 3)); });
         QCOMPARE(opened.size(), 1);
     }
 
@@ -289,8 +294,8 @@ private slots:
         g_notifyEvents = 0;
         g_previousHandler = qInstallMessageHandler(CountNotifyEvents);
         unit->setUartAlias("Screen Z"); // "notify dev uartalias Screen Z"
-        QTRY_COMPARE_WITH_TIMEOUT(cell(rowOf(unit->hostName()), DlgControlRoom::E_COL_DISPLAY), QString("Screen Z"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(rowOf(unit->hostName()), DlgControlRoom::E_COL_DISPLAY),
+                                  QString("Screen Z"), 10000);
         QTest::qWait(200);
         qInstallMessageHandler(g_previousHandler);
         QCOMPARE(g_notifyEvents, 1);

@@ -57,8 +57,8 @@ void DisplayPowerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     pStyle->drawControl(QStyle::CE_PushButton, &buttons.off, painter, option.widget);
 }
 
-bool DisplayPowerDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
-                                       const QModelIndex &index)
+bool DisplayPowerDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
+                                       const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)

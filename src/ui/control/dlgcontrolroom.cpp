@@ -189,7 +189,8 @@ void DlgControlRoom::slt_onDisplayPowerSwitchEvent(int type, QModelIndex index)
         ShowCriticalBox(this, tr("Critical"), tr("The device is not online."));
         return;
     }
-    const QByteArray line = DisplayPower::Command(pDev->GetSinkSwMode(), type == DisplayPowerDelegate::kTypeOn);
+    const QByteArray line =
+        DisplayPower::Command(pDev->GetSinkSwMode(), type == DisplayPowerDelegate::kTypeOn);
     if (line.isEmpty()) {
         // Nothing would switch the display: tell the user rather than send an empty line.
         ShowCriticalBox(this, tr("Critical"),

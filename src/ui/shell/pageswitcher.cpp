@@ -22,6 +22,7 @@
 #include "ui/pages/dlgsettingfloor.h"
 #include "ui/pages/dlgsettingroom.h"
 #include "ui/pages/locationnode.h"
+#include "ui/schedule/dlgscheduleroomset.h"
 
 #include <QGridLayout>
 #include <QTreeWidgetItem>
@@ -49,7 +50,7 @@ void PageSwitcher::CreatePages(CHOIDevMgr *pDevMgr)
         m_listPages, pDevMgr, m_pPageParent);
     AppendFunctionPages<DlgControlBuilding, DlgControlFloor, DlgControlRoom, DlgDeviceRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
-    AppendFunctionPages<DlgScheduleBuilding, DlgScheduleFloor, DlgScheduleRoom, DlgDeviceRoomSet>(
+    AppendFunctionPages<DlgScheduleBuilding, DlgScheduleFloor, DlgScheduleRoom, DlgScheduleRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
     AppendFunctionPages<DlgReportingBuilding, DlgReportingFloor, DlgReportingRoom, DlgDeviceRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
