@@ -71,7 +71,8 @@ private:
     void click(const char *name)
     {
         QAbstractButton *button = child<QAbstractButton>(name);
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(qMin(8, button->width() / 2), button->height() / 2));
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(qMin(8, button->width() / 2), button->height() / 2));
     }
     QTreeWidget *list() const { return child<QTreeWidget>("treeWidgetShc"); }
     CHOIDev *dev(const UnitSim *unit) const { return m_mgr->FindDeviceByMac(unit->mac()); }
@@ -151,15 +152,18 @@ private slots:
         m_unit->clearReceivedLines();
         openRoom(m_unit);
         QCOMPARE(child<QLabel>("label_Dev")->text(), QString("TXE-1"));
-        QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>("funcBtnInputSelectHDMI4")->text(), QString("Media"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>("funcBtnInputSelectHDMI4")->text(), QString("Media"),
+                                  10000);
         QCOMPARE(child<QPushButton>("funcBtnInputSelectHDMI1")->text(), QString("Laptop"));
-        QCOMPARE(Only(m_unit->receivedLines(), {"get invdo 1 alias", "get invdo 2 alias", "get invdo 3 alias",
-                                                "get invdo 4 alias"}),
-                 QStringList({"get invdo 1 alias", "get invdo 2 alias", "get invdo 3 alias", "get invdo 4 alias"}));
+        QCOMPARE(Only(m_unit->receivedLines(),
+                      {"get invdo 1 alias", "get invdo 2 alias", "get invdo 3 alias", "get invdo 4 alias"}),
+                 QStringList(
+                     {"get invdo 1 alias", "get invdo 2 alias", "get invdo 3 alias", "get invdo 4 alias"}));
 
         // The unit renames an input; another unit's news changes nothing here.
         m_unit->setInputAlias(2, "Blu-ray");
-        QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>("funcBtnInputSelectHDMI2")->text(), QString("Blu-ray"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>("funcBtnInputSelectHDMI2")->text(), QString("Blu-ray"),
+                                  10000);
         m_other->setInputAlias(1, "Other");
         QTRY_COMPARE_WITH_TIMEOUT(dev(m_other)->GetInputAlias(1), QString("Other"), 10000);
         QCOMPARE(child<QPushButton>("funcBtnInputSelectHDMI1")->text(), QString("Laptop"));
@@ -207,8 +211,8 @@ private slots:
         m_unit->clearReceivedLines();
         Clock::setNow(QDateTime(kMonday, QTime(7, 5, 10)));
         restored->slotOnCheckSchedule();
-        QTRY_COMPARE_WITH_TIMEOUT(Only(m_unit->receivedLines(), kDisplayOff + QStringList("set dev ch 2")).size(), 4,
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Only(m_unit->receivedLines(), kDisplayOff + QStringList("set dev ch 2")).size(), 4, 10000);
         QCOMPARE(Only(m_unit->receivedLines(), kDisplayOff), kDisplayOff);
         QVERIFY(m_unit->receivedLines().contains("set dev ch 2"));
         Clock::setNow(QDateTime(kMonday, QTime(6, 0)));
@@ -290,12 +294,24 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no function") << "function" << "Propmt" << "Choose a scheduling function.";
-        QTest::newRow("no day") << "day" << "Propmt" << "Please select the day of the week.";
-        QTest::newRow("no month") << "month" << "Propmt" << "Please select the month.";
-        QTest::newRow("no occurrence") << "zero" << "Propmt" << "Please enter a number of occurrences from 1 to 9999.";
-        QTest::newRow("end before start") << "endby" << "Propmt" << "The end date is before the start date.";
-        QTest::newRow("no device") << "device" << "Critical" << "Please select a room device.";
+        QTest::newRow("no function") << "function"
+                                     << "Propmt"
+                                     << "Choose a scheduling function.";
+        QTest::newRow("no day") << "day"
+                                << "Propmt"
+                                << "Please select the day of the week.";
+        QTest::newRow("no month") << "month"
+                                  << "Propmt"
+                                  << "Please select the month.";
+        QTest::newRow("no occurrence") << "zero"
+                                       << "Propmt"
+                                       << "Please enter a number of occurrences from 1 to 9999.";
+        QTest::newRow("end before start") << "endby"
+                                          << "Propmt"
+                                          << "The end date is before the start date.";
+        QTest::newRow("no device") << "device"
+                                   << "Critical"
+                                   << "Please select a room device.";
     }
 
     void refusals()
@@ -315,7 +331,8 @@ private slots:
             click("funcBtnSystemPowerOn");
         fillWeekly("4");
         if (fault == "day")
-            child<QCheckBox>("cBMonday")->setChecked(false), child<QCheckBox>("cBWednesday")->setChecked(false);
+            child<QCheckBox>("cBMonday")->setChecked(false),
+                child<QCheckBox>("cBWednesday")->setChecked(false);
         if (fault == "month")
             click("rBMoothly");
         if (fault == "zero")

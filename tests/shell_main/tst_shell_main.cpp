@@ -192,7 +192,10 @@ private slots:
         m_window->slt_onLeftBarClickEvent(room);
         QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
 
+        // The control function's room page is the unit's web page; this unit is offline.
+        ModalWatcher watcher;
         Child<QPushButton>("funcBtnControl")->click();
+        QCOMPARE(watcher.last().text, QStringLiteral("The device is not online."));
         QCOMPARE(m_window->GetCurrentFunction(), int(PageSwitcher::E_FN_CONTROL));
         DlgBase *controlRoom = Page(PageSwitcher::E_FN_CONTROL, PageSwitcher::E_PL_ROOM_PAGE);
         QCOMPARE(CurrentPage(), controlRoom);

@@ -25,8 +25,9 @@ QString TwoDigits(int nValue)
 
 QString DateText(const QDate &date)
 {
-    return QStringLiteral("%1/%2/%3").arg(date.year(), 4, 10, QLatin1Char('0')).arg(TwoDigits(date.month()),
-                                                                                     TwoDigits(date.day()));
+    return QStringLiteral("%1/%2/%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(TwoDigits(date.month()), TwoDigits(date.day()));
 }
 } // namespace
 
@@ -117,8 +118,8 @@ void DlgScheduleRoomSet::slt_onLoadData(QString)
         return;
     bool bQueued = true;
     for (int nInput = 1; nInput <= kInputCount; ++nInput)
-        bQueued = pDev->PushCommand(QStringLiteral("get invdo %1 alias").arg(nInput).toLatin1().constData(), true,
-                                    false) &&
+        bQueued = pDev->PushCommand(QStringLiteral("get invdo %1 alias").arg(nInput).toLatin1().constData(),
+                                    true, false) &&
                   bQueued;
     if (!bQueued)
         ShowCriticalBox(this, tr("Critical"), tr("Send command fault"));
@@ -268,8 +269,9 @@ bool DlgScheduleRoomSet::ReadPatternValues(QList<qint32> &listValues)
         listValues << m_ui->dateEditYearly->date().year();
         return true;
     case E_SP_MONTHLY: {
-        const QCheckBox *months[] = {m_ui->cBJan, m_ui->cBFeb, m_ui->cBMar, m_ui->cBApr, m_ui->cBMay, m_ui->cBJun,
-                                     m_ui->cBJul, m_ui->cBAug, m_ui->cBSep, m_ui->cBOct, m_ui->cBNov, m_ui->cBDec};
+        const QCheckBox *months[] = {m_ui->cBJan, m_ui->cBFeb, m_ui->cBMar, m_ui->cBApr,
+                                     m_ui->cBMay, m_ui->cBJun, m_ui->cBJul, m_ui->cBAug,
+                                     m_ui->cBSep, m_ui->cBOct, m_ui->cBNov, m_ui->cBDec};
         for (int i = 0; i < 12; ++i) {
             if (months[i]->isChecked())
                 listValues << i + 1;
@@ -362,9 +364,11 @@ void DlgScheduleRoomSet::on_pBOK_clicked()
     QString strValues;
     for (qint32 nValue : qAsConst(schedule.m_listTypeTime))
         strValues += QStringLiteral(" %1").arg(nValue);
-    schedule.m_strPatternShow = QStringLiteral("%1:%2 %3%4")
-                                    .arg(TwoDigits(time.hour()), TwoDigits(time.minute()), strPatternName, strValues);
-    qCDebug(lcUi).noquote() << "+++Start Date : " + schedule.m_strStartShow + " Pattern :" + schedule.m_strPatternShow +
+    schedule.m_strPatternShow =
+        QStringLiteral("%1:%2 %3%4")
+            .arg(TwoDigits(time.hour()), TwoDigits(time.minute()), strPatternName, strValues);
+    qCDebug(lcUi).noquote() << "+++Start Date : " + schedule.m_strStartShow +
+                                   " Pattern :" + schedule.m_strPatternShow +
                                    " End Date : " + schedule.m_strEndShow;
 
     // One schedule per function: a function already scheduled is replaced.

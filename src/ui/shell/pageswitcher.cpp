@@ -2,6 +2,7 @@
 
 #include "core/common/logging.h"
 #include "ui/control/dlgcontrolroom.h"
+#include "ui/control/dlgcontrolroomset.h"
 #include "ui/devices/dlgdeviceroomset.h"
 #include "ui/pages/dlgbase.h"
 #include "ui/pages/dlgcontrolbuilding.h"
@@ -44,11 +45,11 @@ PageSwitcher::PageSwitcher(QGridLayout *pPageArea, QWidget *pPageParent, QObject
 void PageSwitcher::CreatePages(CHOIDevMgr *pDevMgr)
 {
     m_listPages.clear();
-    // In function order (E_Function). The room pages of the other functions arrive with
-    // their own work; until then the device information page stands in for them.
+    // In function order (E_Function). The room pages of Reporting, Firmware and Settings
+    // arrive with their own work; until then the device information page stands in for them.
     AppendFunctionPages<DlgDeviceBuilding, DlgDeviceFloor, DlgDeviceRoom, DlgDeviceRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
-    AppendFunctionPages<DlgControlBuilding, DlgControlFloor, DlgControlRoom, DlgDeviceRoomSet>(
+    AppendFunctionPages<DlgControlBuilding, DlgControlFloor, DlgControlRoom, DlgControlRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
     AppendFunctionPages<DlgScheduleBuilding, DlgScheduleFloor, DlgScheduleRoom, DlgScheduleRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
