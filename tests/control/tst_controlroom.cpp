@@ -46,12 +46,6 @@ QStringList Only(const QStringList &lines, const QStringList &wanted)
     return picked;
 }
 
-bool IsDisplayLine(const QString &line)
-{
-    return line.startsWith("set outvdo 1 cecimme") || line.startsWith("set dev uartpwren") ||
-           line.startsWith("set dev irexe");
-}
-
 int LastSearchStopCount(const QSignalSpy &stops)
 {
     return stops.isEmpty() ? -1 : stops.last().first().toInt();

@@ -110,7 +110,8 @@ private slots:
         QVERIFY(dev && dev->IsOnline());
         QVERIFY(open(dev));
         QCOMPARE(m_page->GetWebView()->objectName(), QString("webView"));
-        QCOMPARE(m_page->GetWebView()->url(), QUrl(QString("http://%1/?username=admin&pwd=qelm").arg(m_unit->ip())));
+        QCOMPARE(m_page->GetWebView()->url(),
+                 QUrl(QString("http://%1/?username=admin&pwd=qelm").arg(m_unit->ip())));
         const QString text = PlainText(m_page->GetWebView());
         QVERIFY2(text.contains("TXE-7") && text.contains(m_unit->mac()), qPrintable(text));
         QCOMPARE(PageRequests(m_unit), 1);

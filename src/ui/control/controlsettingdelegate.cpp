@@ -2,21 +2,14 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QStyleOptionButton>
 #include <QToolTip>
 
 ControlSettingDelegate::ControlSettingDelegate(QObject *parent)
-    : QStyledItemDelegate(parent), m_pButton(std::make_unique<QPushButton>())
+    : QStyledItemDelegate(parent), m_pixmap(QStringLiteral(":/image/setting.png"))
 {
-    m_pButton->setStyleSheet(QStringLiteral(
-        "QPushButton {border: none; background-color: transparent; image:url(:/image/setting.png);} "
-        "QPushButton:hover {image:url(:/image/setting.png);} "
-        "QPushButton:pressed {image:url(:/image/setting.png);}"));
     m_listButtonNames << tr("setting");
 }
-
-ControlSettingDelegate::~ControlSettingDelegate() = default;
 
 QRect ControlSettingDelegate::ButtonRect(const QRect &cell)
 {
@@ -38,8 +31,22 @@ void ControlSettingDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         else if (m_nState == E_BS_PRESSED)
             button.state |= QStyle::State_Sunken;
     }
-    QPushButton *pButton = m_pButton.get();
-    pButton->style()->drawControl(QStyle::CE_PushButton, &button, painter, pButton);
+    // The button's style sheet gives it no border and no background: what shows is the
+    // image, hovered with a light ground, pressed one pixel lower.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (button.state & (QStyle::State_MouseOver | QStyle::State_Sunken)) {
+        QColor ground = option.palette.color(QPalette::Highlight);
+        ground.setAlpha(button.state & QStyle::State_Sunken ? 90 : 45);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ground);
+        painter->drawRoundedRect(button.rect, 4, 4);
+    }
+    const QRect image =
+        button.rect.adjusted(4, 4, -4, -4).translated(0, button.state & QStyle::State_Sunken ? 1 : 0);
+    painter->drawPixmap(image, m_pixmap);
+    painter->restore();
 }
 
 bool ControlSettingDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,

@@ -1,13 +1,10 @@
 #pragma once
 
 #include <QModelIndex>
+#include <QPixmap>
 #include <QPoint>
 #include <QStringList>
 #include <QStyledItemDelegate>
-
-#include <memory>
-
-class QPushButton;
 
 // The settings button of the room control table: one borderless 32 x 32 button with the
 // settings image, centred in its cell, drawn hovered or sunken as the mouse goes. A click
@@ -19,7 +16,6 @@ public:
     static constexpr int kButtonSize = 32;
 
     explicit ControlSettingDelegate(QObject *parent = nullptr);
-    ~ControlSettingDelegate() override;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
@@ -35,8 +31,8 @@ signals:
 private:
     enum E_ButtonState { E_BS_NORMAL = 0, E_BS_HOVER = 1, E_BS_PRESSED = 2 };
 
-    std::unique_ptr<QPushButton> m_pButton; // lends its style sheet to the drawing
-    QStringList m_listButtonNames;          // tool tips of the buttons, one per button
-    QPoint m_mousePoint;                    // the last mouse position seen
+    QPixmap m_pixmap;              // ":/image/setting.png"
+    QStringList m_listButtonNames; // tool tips of the buttons, one per button
+    QPoint m_mousePoint;           // the last mouse position seen
     int m_nState = E_BS_NORMAL;
 };

@@ -20,6 +20,7 @@ const char *const kLoadReads[] = {"get dev syspwr", "get dev ch", "get dev uarta
                                   "get dev cuartdata lamphours"};
 constexpr int kHeaderHeight = 65;
 constexpr int kSettingColumnWidth = 45;
+constexpr int kRowHeight = 40; // the 32-pixel settings button and the ON / OFF buttons fit
 } // namespace
 
 DlgControlRoom::DlgControlRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
@@ -39,6 +40,7 @@ DlgControlRoom::DlgControlRoom(CHOIDevMgr *pDevMgr, QWidget *parent)
     pHeader->setStretchLastSection(true);
     m_pTableView->verticalHeader()->setObjectName(QStringLiteral("vHeader"));
     m_pTableView->verticalHeader()->hide();
+    m_pTableView->verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_pTableView->setWordWrap(true);
     m_pTableView->setShowGrid(true);
     m_pTableView->setGridStyle(Qt::SolidLine);
