@@ -350,6 +350,25 @@ private slots:
         QCOMPARE(list()->topLevelItemCount(), 0);
         QCOMPARE(dev(m_unit)->GetSchedules().size(), 0);
     }
+
+    // Last: the registry keeps the refusal for the rest of its run.
+    void aRunThatMayNotSaveLeavesTheFileAsItIs()
+    {
+        QFile file(GetDevListFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        m_mgr->ForbidDevInfoSave(CHOIDevMgr::E_DS_PROFILE_IMPORTED);
+        openRoom(m_unit);
+        click("funcBtnSystemPowerOff");
+        click("rBDaily");
+        ModalWatcher watcher;
+        click("pBOK");
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        QCOMPARE(watcher.boxes().size(), 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
 };
 
 QTEST_MAIN(TestScheduleRoomSet)
