@@ -90,9 +90,7 @@ int main(int argc, char *argv[])
         QElapsedTimer gap;
         gap.start();
         QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            nMaxGapMs = qMax(nMaxGapMs, gap.restart());
-        });
+        QObject::connect(&ticker, &QTimer::timeout, [&] { nMaxGapMs = qMax(nMaxGapMs, gap.restart()); });
         QElapsedTimer clock;
         clock.start();
         page.SetCurrentItem(floor);
@@ -112,9 +110,10 @@ int main(int argc, char *argv[])
         for (int i = 0; i < nNotifies; ++i)
             page.slotOnNotifyUIEvent(dev, "dev uartalias", "Projector");
         const double dNotifyUs = notify.nsecsElapsed() / 1000.0 / nNotifies;
-        std::printf("units %d run %d: load %lld us, all answered after %lld ms, longest event-loop gap %lld ms, "
-                    "one notification %.1f us\n",
-                    nUnits, run + 1, nLoadUs, nFilledMs, nMaxGapMs, dNotifyUs);
+        std::printf(
+            "units %d run %d: load %lld us, all answered after %lld ms, longest event-loop gap %lld ms, "
+            "one notification %.1f us\n",
+            nUnits, run + 1, nLoadUs, nFilledMs, nMaxGapMs, dNotifyUs);
     }
     return 0;
 }
