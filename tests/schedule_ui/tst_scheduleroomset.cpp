@@ -10,6 +10,7 @@
 #include "ui/shell/dlgleftbar.h"
 #include "unitsimfleet.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -145,6 +146,75 @@ private slots:
         m_mgr.reset();
         m_fleet.reset();
         Clock::useSystemTime();
+    }
+
+    void formCarriesItsNames()
+    {
+        QStringList missing;
+        for (const char *name : {"timeEdit_Start",
+                                 "gBPattern",
+                                 "rBDaily",
+                                 "rBWeekly",
+                                 "rBMoothly",
+                                 "rBYearly",
+                                 "stackedWidget",
+                                 "page_Daily",
+                                 "page_Weekly",
+                                 "cBMonday",
+                                 "cBTuesday",
+                                 "cBWednesday",
+                                 "cBThusday",
+                                 "cBFriday",
+                                 "cBSaturday",
+                                 "cBSunday",
+                                 "page_Moothly",
+                                 "cBJan",
+                                 "cBFeb",
+                                 "cBMar",
+                                 "cBApr",
+                                 "cBMay",
+                                 "cBJun",
+                                 "cBJul",
+                                 "cBAug",
+                                 "cBSep",
+                                 "cBOct",
+                                 "cBNov",
+                                 "cBDec",
+                                 "page_Yearly",
+                                 "dateEditYearly",
+                                 "gBRange",
+                                 "dateEditStart",
+                                 "rBNoEndDate",
+                                 "rBEndAfter",
+                                 "lEOccurrences",
+                                 "rBEndby",
+                                 "dateEditEndBy",
+                                 "pBOK",
+                                 "pBCancel",
+                                 "pBRemove",
+                                 "treeWidgetShc",
+                                 "label_Dev",
+                                 "funcBtnDisplayPowerOn",
+                                 "funcBtnDisplayPowerOff",
+                                 "funcBtnSystemPowerOn",
+                                 "funcBtnSystemPowerOff",
+                                 "funcBtnInputSelectHDMI1",
+                                 "funcBtnInputSelectHDMI2",
+                                 "funcBtnInputSelectHDMI3",
+                                 "funcBtnInputSelectHDMI4"}) {
+            if (!m_page->findChild<QWidget *>(QLatin1String(name)))
+                missing << name;
+        }
+        QCOMPARE(missing, QStringList());
+        // The eight functions are one exclusive group, with the ids of their commands.
+        QCOMPARE(m_page->GetFunctionGroup()->buttons().size(), 8);
+        QVERIFY(m_page->GetFunctionGroup()->exclusive());
+        QCOMPARE(m_page->GetFunctionGroup()->id(child<QPushButton>("funcBtnDisplayPowerOff")), 0);
+        QCOMPARE(m_page->GetFunctionGroup()->id(child<QPushButton>("funcBtnInputSelectHDMI4")), 7);
+        QCOMPARE(child<QDateEdit>("dateEditYearly")->displayFormat(), QString("yyyy"));
+        QCOMPARE(child<QLineEdit>("lEOccurrences")->text(), QString("10"));
+        QVERIFY(child<QRadioButton>("rBWeekly")->isChecked());
+        QVERIFY(!child<QPushButton>("pBRemove")->isEnabled());
     }
 
     void namesTheRoomAndItsInputs()

@@ -79,8 +79,8 @@ void DlgControlRoom::LoadTable()
     if (!pFloor)
         return;
     m_pTableView->setModel(nullptr);
-    delete m_pModel;
     m_pPowerDelegate->Reset();
+    delete m_pModel;
     m_listRowDevices.clear();
 
     m_pModel = new QStandardItemModel(0, E_COL_COUNT, this);
