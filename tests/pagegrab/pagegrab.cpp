@@ -1,5 +1,6 @@
-// Shows the main window against a simulated floor and saves a picture of the control
-// table, the device web page, an offline unit's web page and the schedule editor:
+// Shows the main window against a simulated floor and saves a picture of the screen with
+// the control table, the device web page, an offline unit's web page and the schedule
+// editor, the window at its first size and then filling the screen:
 //   orvix-pagegrab OUTDIR
 // Run by scripts/screenshot-pages (under Xvfb, in the private network namespace).
 #include "core/common/bchelper.h"
@@ -70,7 +71,8 @@ QTreeWidgetItem *Node(MainWindow &window, const QString &text)
 bool Save(MainWindow &window, const QString &path)
 {
     Wait(500);
-    const QPixmap picture = window.screen()->grabWindow(window.winId());
+    // The whole screen, as the user sees it.
+    const QPixmap picture = window.screen()->grabWindow(0);
     const bool bSaved = picture.save(path);
     std::printf("pagegrab: %s %s\n", bSaved ? "saved" : "could not save", qPrintable(path));
     return bSaved;
@@ -132,7 +134,7 @@ int main(int argc, char *argv[])
     pAwayDev->SetOnline(false);
 
     MainWindow window(&mgr);
-    window.setGeometry(0, 0, 1280, 720);
+    window.move(0, 0); // at its own first size: what a user sees first
     window.show();
     Wait(500);
     bool bOk = true;
@@ -190,6 +192,14 @@ int main(int argc, char *argv[])
     bOk = Save(window, out.filePath(QStringLiteral("schedule.png"))) && bOk;
     child("rBMoothly")->click();
     bOk = Save(window, out.filePath(QStringLiteral("schedule-monthly.png"))) && bOk;
+
+    // The window filling the screen, as a user with a small screen has it.
+    window.setGeometry(0, 0, 1280, 720);
+    child("rBWeekly")->click();
+    bOk = Save(window, out.filePath(QStringLiteral("schedule-full-screen.png"))) && bOk;
+    window.findChild<QPushButton *>(QStringLiteral("funcBtnControl"))->click();
+    window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("1F")));
+    bOk = Save(window, out.filePath(QStringLiteral("control-table-full-screen.png"))) && bOk;
 
     window.hide();
     return bOk ? 0 : 1;

@@ -100,13 +100,11 @@ void DlgScheduleRoomSet::slt_onLoadData(QString)
     m_pDev = pDev;
     m_ui->treeWidgetShc->clear();
     m_ui->label_Dev->setText(pDev ? pDev->GetHostName() : QString());
-    QPushButton *inputs[kInputCount] = {m_ui->btnInputSelectHDMI1, m_ui->btnInputSelectHDMI2,
-                                        m_ui->btnInputSelectHDMI3, m_ui->btnInputSelectHDMI4};
     const QString defaults[kInputCount] = {tr("HDMI 1"), tr("HDMI 2"), tr("HDMI 3"), tr("HDMI 4/ RX")};
-    for (int i = 0; i < kInputCount; ++i) {
+    for (int nInput = 1; nInput <= kInputCount; ++nInput) {
         // What the unit last called its inputs, until it answers again.
-        const QString strAlias = pDev ? pDev->GetInputAlias(i + 1) : QString();
-        inputs[i]->setText(strAlias.isEmpty() ? defaults[i] : strAlias);
+        const QString strAlias = pDev ? pDev->GetInputAlias(nInput) : QString();
+        SetInputText(nInput, strAlias.isEmpty() ? defaults[nInput - 1] : strAlias);
     }
     if (!pDev)
         return;
@@ -146,17 +144,26 @@ void DlgScheduleRoomSet::slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamN
     const CHOIDev *pShown = LocationNode::Device(GetCurrentItem());
     if (!pShown || !CLocationIndex::IsSameUnit(pShown, pDev))
         return;
-    QPushButton *inputs[kInputCount] = {m_ui->btnInputSelectHDMI1, m_ui->btnInputSelectHDMI2,
-                                        m_ui->btnInputSelectHDMI3, m_ui->btnInputSelectHDMI4};
     for (int nInput = 1; nInput <= kInputCount; ++nInput) {
         const QByteArray strAnswer = "get invdo " + QByteArray::number(nInput) + " alias";
         if (strParamName == strAnswer || strParamName == strAnswer.mid(4)) {
-            inputs[nInput - 1]->setText(QString::fromUtf8(strParamValue));
+            SetInputText(nInput, QString::fromUtf8(strParamValue));
             return;
         }
     }
     if (strParamName == "get dev sinkswmode")
         m_strSinkSwMode = QString::fromUtf8(strParamValue);
+}
+
+void DlgScheduleRoomSet::SetInputText(int nInput, const QString &strText)
+{
+    QPushButton *inputs[kInputCount] = {m_ui->btnInputSelectHDMI1, m_ui->btnInputSelectHDMI2,
+                                        m_ui->btnInputSelectHDMI3, m_ui->btnInputSelectHDMI4};
+    QPushButton *pButton = inputs[nInput - 1];
+    // A long name is shortened on the button, so that the form keeps its width; the whole
+    // name is the button's tool tip.
+    pButton->setText(pButton->fontMetrics().elidedText(strText, Qt::ElideRight, kInputTextWidth));
+    pButton->setToolTip(strText);
 }
 
 void DlgScheduleRoomSet::FillList()

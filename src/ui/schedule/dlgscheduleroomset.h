@@ -32,6 +32,7 @@ public:
     };
     static constexpr int kDefaultOccurrences = 10;
     static constexpr int kMaxOccurrences = 9999;
+    static constexpr int kInputTextWidth = 90; // pixels of an input's name on its button
 
     DlgScheduleRoomSet(CHOIDevMgr *pDevMgr, QWidget *parent = nullptr);
     ~DlgScheduleRoomSet() override;
@@ -58,6 +59,8 @@ public slots:
 private:
     void ConnectOnce(CHOIDev *pDev);
     void FillList();
+    // Shows an input's name on its button (input 1..4).
+    void SetInputText(int nInput, const QString &strText);
     void ResetForm();
     void SaveDevList();
     // The pattern values the form asks for; false (after telling the user) when a weekly
