@@ -108,6 +108,8 @@ void DlgControlRoom::LoadTable()
     pHeader->setSectionResizeMode(QHeaderView::Stretch);
     pHeader->setSectionResizeMode(E_COL_SETTING, QHeaderView::Fixed);
     m_pTableView->setColumnWidth(E_COL_SETTING, kSettingColumnWidth);
+    // The buttons' column is as wide as its header, which must not be cut in a narrow window.
+    pHeader->setSectionResizeMode(E_COL_DISPLAY_POWER, QHeaderView::ResizeToContents);
 }
 
 void DlgControlRoom::ConnectOnce(CHOIDev *pDev)
