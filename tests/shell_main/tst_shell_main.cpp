@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -319,6 +320,64 @@ private slots:
         QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_FIRMWARE, PageSwitcher::E_PL_BUILDING_LIST));
         QVERIFY(Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_BUILDING_LIST)->isHidden());
         QVERIFY(CurrentPage()->isVisible());
+    }
+
+    // After a room page, "All Devices" leads back to the building list, and so does every
+    // function button afterwards.
+    void topNodeAfterRoomPageLeadsToBuildingLists()
+    {
+        OpenWindow();
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("RXE-201")));
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("All Devices")));
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_BUILDING_LIST));
+        QVERIFY(Child<QLabel>("labelBuilding")->isHidden());
+        for (const char *button : {"funcBtnSchedule", "funcBtnFirmware", "funcBtnDevices"}) {
+            Child<QPushButton>(button)->click();
+            QCOMPARE(CurrentPage(), Page(m_window->GetCurrentFunction(), PageSwitcher::E_PL_BUILDING_LIST));
+        }
+        // The same room again opens its page.
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("RXE-201")));
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
+    }
+
+    // Long building and floor names never widen the window: it fits 1280 x 720, the
+    // breadcrumb shortens them (whole in the tool tip), and the left panel keeps the width
+    // the user dragged it to across runs.
+    void longNamesFitSmallScreen()
+    {
+        const QString building =
+            QStringLiteral("Städtisches Friedrich-Wilhelm-Gymnasium, Hauptgebäude Südost");
+        const QString floor = QStringLiteral("Erdgeschoss mit Aula, Mensa und Schulverwaltung");
+        QVERIFY(AddDevice(QStringLiteral("TXE-A001"), QStringLiteral("02:00:00:00:00:11"), building, floor));
+        OpenWindow();
+        QVERIFY(m_window->minimumSizeHint().width() <= 1280);
+        QVERIFY(m_window->minimumSizeHint().height() <= 720);
+        m_window->resize(1280, 720);
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("TXE-A001")));
+        QCoreApplication::processEvents();
+        QVERIFY(m_window->minimumSizeHint().width() <= 1280);
+        QCOMPARE(m_window->width(), 1280);
+        auto *labBuilding = Child<QLabel>("labelBuilding");
+        QCOMPARE(labBuilding->toolTip(), building);
+        QCOMPARE(Child<QLabel>("labelFloor")->toolTip(), floor);
+        QTRY_VERIFY(labBuilding->text() != building); // shortened with "..."
+        QVERIFY(labBuilding->text().contains(QChar(0x2026)));
+        for (const char *name :
+             {"btnDiscoveryDevice", "btnSystemMenu", "btnSearchDevice", "editSearchDevice"}) {
+            auto *w = Child<QWidget>(name);
+            const QRect inWindow(w->mapTo(m_window.get(), QPoint(0, 0)), w->size());
+            QVERIFY2(m_window->rect().contains(inWindow), name);
+        }
+
+        auto *splitter = Child<QSplitter>("splitterBody");
+        QVERIFY(splitter);
+        splitter->setSizes({420, 860});
+        emit splitter->splitterMoved(420, 1);
+        const int dragged = splitter->sizes().at(0);
+        DestroyWindow();
+        OpenWindow();
+        QCOMPARE(Child<QSplitter>("splitterBody")->sizes().at(0), dragged);
     }
 
     void unassignedBranchHidesBreadcrumb()

@@ -1,11 +1,57 @@
 #include "ui/shell/breadcrumblabel.h"
 
+#include <QFontMetrics>
+
+namespace {
+// The narrowest a part gets: a few letters and the dots.
+constexpr int kMinimumChars = 6;
+} // namespace
+
 BreadcrumbLabel::BreadcrumbLabel(QWidget *parent) : HyperlinkLabel(parent)
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void BreadcrumbLabel::SetItem(QTreeWidgetItem *item, const QString &text)
 {
     m_item = LocationNodeRef(item);
+    m_strFullText = text;
+    setToolTip(text);
     HyperlinkLabel::SetItem(nullptr, text);
+    updateGeometry();
+    ShowElided();
+}
+
+QSize BreadcrumbLabel::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(m_strFullText) + 2, QLabel::sizeHint().height()};
+}
+
+QSize BreadcrumbLabel::minimumSizeHint() const
+{
+    const QFontMetrics fm(font());
+    const int nFull = fm.horizontalAdvance(m_strFullText) + 2;
+    return {qMin(nFull, fm.averageCharWidth() * kMinimumChars), QLabel::minimumSizeHint().height()};
+}
+
+void BreadcrumbLabel::resizeEvent(QResizeEvent *event)
+{
+    HyperlinkLabel::resizeEvent(event);
+    ShowElided();
+}
+
+void BreadcrumbLabel::showEvent(QShowEvent *event)
+{
+    HyperlinkLabel::showEvent(event);
+    ShowElided();
+}
+
+void BreadcrumbLabel::ShowElided()
+{
+    // A hidden part has no width of its own yet: it holds the whole name until it is laid out.
+    const QString strShown =
+        isVisible() ? fontMetrics().elidedText(m_strFullText, Qt::ElideMiddle, width()) : m_strFullText;
+    if (strShown != text())
+        setText(strShown);
 }

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidgetItem>
 
@@ -61,6 +62,12 @@ QString IniValue(const QString &section, const QString &key)
     return bcHelper::ReadAppIniConfig(bcHelper::GetAppIniPath(), section, key);
 }
 
+// "UI"/"leftbar_width": the width the user gave the left panel.
+const QString kUiSection = QStringLiteral("UI");
+const QString kLeftBarWidthKey = QStringLiteral("leftbar_width");
+const int kLeftPanelMinWidth = 180;
+const int kLeftPanelDefaultWidth = 280;
+
 // "REPORTING"/"show": the REPORTING function is hidden unless this is set.
 const QString kReportingSection = QStringLiteral("REPORTING");
 const QString kReportingShowKey = QStringLiteral("show");
@@ -77,8 +84,9 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
 
     CreateSystemMenu();
     m_pLeftBar = new DlgLeftBar(m_pDevMgr, this);
-    m_pLeftBar->setMinimumWidth(250);
+    m_pLeftBar->setMinimumWidth(kLeftPanelMinWidth);
     m_ui->gridLeftBarView->addWidget(m_pLeftBar, 0, 0);
+    SetUpSplitter();
     CreateFunctionButtons();
     m_pPages = new PageSwitcher(m_ui->gridActivePageView, m_ui->centralWidget, this);
     m_pPages->CreatePages(m_pDevMgr);
@@ -126,12 +134,30 @@ MainWindow::~MainWindow()
     } else {
         qCInfo(lcUi) << "+++ the device list is not saved at exit:" << m_pDevMgr->GetDevInfoSaveState();
     }
+    if (m_bLeftPanelMoved)
+        bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), kUiSection, kLeftBarWidthKey,
+                                    QString::number(m_ui->splitterBody->sizes().value(0)));
     m_workerThread.quit();
     m_workerThread.wait();
     delete m_ui;
 }
 
 // ---------------------------------------------------------------- construction
+
+// The left panel and the page area share the window's width; the user drags the handle and
+// the next start keeps the width.
+void MainWindow::SetUpSplitter()
+{
+    QSplitter *pSplitter = m_ui->splitterBody;
+    pSplitter->setStretchFactor(0, 0);
+    pSplitter->setStretchFactor(1, 1);
+    bool bOk = false;
+    int nWidth = IniValue(kUiSection, kLeftBarWidthKey).toInt(&bOk);
+    if (!bOk || nWidth < kLeftPanelMinWidth)
+        nWidth = kLeftPanelDefaultWidth;
+    pSplitter->setSizes({nWidth, qMax(1, width() - nWidth)});
+    connect(pSplitter, &QSplitter::splitterMoved, this, [this] { m_bLeftPanelMoved = true; });
+}
 
 void MainWindow::CreateSystemMenu()
 {
@@ -357,13 +383,13 @@ void MainWindow::UpdateBreadcrumb(QTreeWidgetItem *item)
     switch (level) {
     case E_NL_BUILDING:
         setLabel(m_ui->labelBuilding, item);
-        ShowBreadcrumbParts(m_ui->labelBuilding->text().isEmpty() ? 0 : 1);
+        ShowBreadcrumbParts(m_ui->labelBuilding->FullText().isEmpty() ? 0 : 1);
         break;
     case E_NL_FLOOR:
         setLabel(m_ui->labelBuilding, parent);
         setLabel(m_ui->labelFloor, item);
-        ShowBreadcrumbParts(m_ui->labelBuilding->text().isEmpty() || m_ui->labelFloor->text().isEmpty() ? 0
-                                                                                                        : 2);
+        ShowBreadcrumbParts(
+            m_ui->labelBuilding->FullText().isEmpty() || m_ui->labelFloor->FullText().isEmpty() ? 0 : 2);
         break;
     case E_NL_ROOM:
         if (!parent || LocationNode::Level(parent) == E_NL_UNGROUPED) {
@@ -373,8 +399,9 @@ void MainWindow::UpdateBreadcrumb(QTreeWidgetItem *item)
         setLabel(m_ui->labelBuilding, parent->parent());
         setLabel(m_ui->labelFloor, parent);
         setLabel(m_ui->labelRoom, item);
-        ShowBreadcrumbParts(m_ui->labelBuilding->text().isEmpty() || m_ui->labelFloor->text().isEmpty() ||
-                                    m_ui->labelRoom->text().isEmpty()
+        ShowBreadcrumbParts(m_ui->labelBuilding->FullText().isEmpty() ||
+                                    m_ui->labelFloor->FullText().isEmpty() ||
+                                    m_ui->labelRoom->FullText().isEmpty()
                                 ? 0
                                 : 3);
         break;

@@ -93,6 +93,7 @@ protected:
 
 private:
     void CreateSystemMenu();
+    void SetUpSplitter();
     void CreateFunctionButtons();
     void CreateStatusBar();
     void ConnectPages();
@@ -122,4 +123,5 @@ private:
     QProgressBar *m_pSearchProgress = nullptr;
     QLabel *m_pSearchLog = nullptr;
     bool m_bSearching = false;
+    bool m_bLeftPanelMoved = false; // its width goes to the ini file when the window goes
 };
