@@ -17,6 +17,7 @@
 #include "ui/widgets/hyperlinklabel.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -415,12 +416,31 @@ private slots:
         QCOMPARE(Child<QLabel>("labelAlive")->text(), QStringLiteral("987"));
     }
 
-    void firstRunWritesFirst()
+    // "BOOT"/"first" is written only once the discovery assistant has been offered; this
+    // version has none, so every start still counts as the first.
+    void firstRunWithoutAssistantKeepsFirst()
     {
         QFile::remove(bcHelper::GetAppIniPath());
         QVERIFY(Ini(QStringLiteral("BOOT"), QStringLiteral("first")).isEmpty());
         OpenWindow();
-        QTRY_COMPARE(Ini(QStringLiteral("BOOT"), QStringLiteral("first")), QStringLiteral("1"));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(Ini(QStringLiteral("BOOT"), QStringLiteral("first")).isEmpty());
+    }
+
+    // An empty first screen says what to do; the hint goes with the first unit.
+    void emptyListSaysWhatToDo()
+    {
+        while (!m_mgr->GetDevices().isEmpty())
+            QVERIFY(m_mgr->RemoveDevice(m_mgr->GetDevices().first()));
+        OpenWindow();
+        auto *hint = Child<QLabel>("labEmptyHint");
+        QVERIFY(hint && hint->isVisible());
+        QVERIFY(hint->text().contains(QStringLiteral("SCAN")));
+        QVERIFY(AddDevice(QStringLiteral("TXE-1"), QStringLiteral("02:00:00:00:00:41"), QStringLiteral("A"),
+                          QStringLiteral("1F")));
+        m_window->RefreshTotals();
+        QVERIFY(hint->isHidden());
     }
 
     void deviceListSavedAtExit()
@@ -468,6 +488,25 @@ private slots:
         const QString fresh = m_dir.filePath(QStringLiteral("fresh.vov"));
         QVERIFY(m_window->ExportProfile(fresh));
         QCOMPARE(ReadAll(fresh), ReadAll(GetDevListFilePath()));
+    }
+
+    // The export is the list as it is now: in the first session (no file yet) and after a
+    // unit arrived.
+    void profileExportIsCurrent()
+    {
+        OpenWindow();
+        QVERIFY(!QFileInfo::exists(GetDevListFilePath()));
+        const QString first = m_dir.filePath(QStringLiteral("first-session.vov"));
+        QFile::remove(first);
+        QVERIFY(m_window->ExportProfile(first));
+        QVERIFY(ReadAll(first).contains("hostname=\"RXE-201\""));
+
+        QVERIFY(AddDevice(QStringLiteral("TXE-NEW"), QStringLiteral("02:00:00:00:00:31"),
+                          QStringLiteral("Alpha"), QStringLiteral("2F")));
+        const QString later = m_dir.filePath(QStringLiteral("later.vov"));
+        QFile::remove(later);
+        QVERIFY(m_window->ExportProfile(later));
+        QVERIFY(ReadAll(later).contains("hostname=\"TXE-NEW\""));
     }
 
     void locationExportAsksBeforeReplacingTheXlsx()

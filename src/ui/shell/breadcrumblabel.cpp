@@ -2,11 +2,6 @@
 
 #include <QFontMetrics>
 
-namespace {
-// The narrowest a part gets: a few letters and the dots.
-constexpr int kMinimumChars = 6;
-} // namespace
-
 BreadcrumbLabel::BreadcrumbLabel(QWidget *parent) : HyperlinkLabel(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -22,6 +17,12 @@ void BreadcrumbLabel::SetItem(QTreeWidgetItem *item, const QString &text)
     ShowElided();
 }
 
+void BreadcrumbLabel::SetMinimumChars(int nChars)
+{
+    m_nMinimumChars = nChars;
+    updateGeometry();
+}
+
 QSize BreadcrumbLabel::sizeHint() const
 {
     const QFontMetrics fm(font());
@@ -32,7 +33,7 @@ QSize BreadcrumbLabel::minimumSizeHint() const
 {
     const QFontMetrics fm(font());
     const int nFull = fm.horizontalAdvance(m_strFullText) + 2;
-    return {qMin(nFull, fm.averageCharWidth() * kMinimumChars), QLabel::minimumSizeHint().height()};
+    return {qMin(nFull, fm.averageCharWidth() * m_nMinimumChars), QLabel::minimumSizeHint().height()};
 }
 
 void BreadcrumbLabel::resizeEvent(QResizeEvent *event)

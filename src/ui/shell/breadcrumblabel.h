@@ -17,6 +17,8 @@ public:
     QTreeWidgetItem *Item() const override { return m_item.Item(); }
     // The whole name, however it is shown.
     QString FullText() const { return m_strFullText; }
+    // The fewest characters the part keeps before it is shortened (average widths).
+    void SetMinimumChars(int nChars);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -30,4 +32,5 @@ private:
 
     LocationNodeRef m_item;
     QString m_strFullText;
+    int m_nMinimumChars = 10;
 };

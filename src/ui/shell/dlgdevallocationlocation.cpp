@@ -35,7 +35,8 @@ DlgDevAllocationLocation::DlgDevAllocationLocation(CHOIDev *pDev, CHOIDevMgr *pD
     // a sensible width and the lists open as wide as they need.
     for (QComboBox *pCombo : {m_ui->cmbBuilding, m_ui->cmbFloor, m_ui->cmbRoom}) {
         pCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        pCombo->setMinimumContentsLength(24);
+        pCombo->setMinimumContentsLength(32);
+        connect(pCombo, &QComboBox::currentTextChanged, pCombo, &QComboBox::setToolTip);
     }
     connect(m_ui->cmbBuilding, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &DlgDevAllocationLocation::slt_onBuildingCurrentIndexChanged);

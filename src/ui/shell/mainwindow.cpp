@@ -91,6 +91,15 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
     m_pPages = new PageSwitcher(m_ui->gridActivePageView, m_ui->centralWidget, this);
     m_pPages->CreatePages(m_pDevMgr);
     CreateStatusBar();
+    m_pEmptyHint = new QLabel(tr("No units are known yet. Press SCAN (top right) to search the network for "
+                                 "units; they then appear in the tree on the left, by building and floor."),
+                              m_ui->widgetPagePanel);
+    m_pEmptyHint->setObjectName(QStringLiteral("labEmptyHint"));
+    m_pEmptyHint->setWordWrap(true);
+    m_pEmptyHint->setStyleSheet(
+        QStringLiteral("background: #FFF7C2; border: 1px solid #E0C860; padding: 8px;"));
+    m_pEmptyHint->hide();
+    m_ui->layoutPage->insertWidget(1, m_pEmptyHint);
 
     connect(m_pLeftBar, &DlgLeftBar::sig_onLeftBarClickEvent, this, &MainWindow::slt_onLeftBarClickEvent);
     connect(m_pLeftBar, &DlgLeftBar::sig_onLeftBarLoadBuildingUIEvent, this,
@@ -116,6 +125,8 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
         m_nCurrentFunc = PageSwitcher::E_FN_DEVICES;
     }
     SetBreadcrumbIcons();
+    // A host name is short and says which unit this is: the room keeps more of its name.
+    m_ui->labelRoom->SetMinimumChars(20);
     ShowReporting(IsReportingShown());
 
     // Until the first online check reports, the totals come from the loaded device list.
@@ -494,6 +505,8 @@ void MainWindow::slt_onDeviceStateStatistics(quint32 u32Total, quint32 u32Online
 {
     m_ui->labelAll->setText(QString::number(u32Total));
     m_ui->labelAlive->setText(QString::number(u32OnlineCount));
+    // An empty list says what to do first.
+    m_pEmptyHint->setVisible(u32Total == 0);
 }
 
 void MainWindow::RefreshTotals()
@@ -519,7 +532,8 @@ void MainWindow::SetWindowBusy(bool bBusy)
 
 void MainWindow::slt_runDiscoveryHelper()
 {
-    // The discovery assistant arrives with the discovery work.
+    // The discovery assistant arrives with the discovery work; "BOOT"/"first" is written once
+    // it has been offered, so a start without it offers it again next time.
     qCInfo(lcUi) << "+++ first start: the discovery assistant is not available yet";
 }
 
@@ -530,8 +544,6 @@ void MainWindow::slt_checkFirstTieRunning()
     connect(this, &MainWindow::sig_runDiscoveryHelper, this, &MainWindow::slt_runDiscoveryHelper,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     emit sig_runDiscoveryHelper();
-    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("BOOT"), QStringLiteral("first"),
-                                QStringLiteral("1"));
 }
 
 // ---------------------------------------------------------------- buttons and menu
@@ -627,6 +639,10 @@ void MainWindow::ExportProfileAsk()
 
 bool MainWindow::ExportProfile(const QString &strFile)
 {
+    // The device list is saved first, so the export is the list as it is now, also in the
+    // first session (before any file exists). A run that may not save exports the file as it is.
+    if (m_pDevMgr->IsDevInfoSaveAllowed() && !m_pDevMgr->SaveDevInfoFile())
+        qCWarning(lcUi) << "@@@ the device list could not be saved before the export";
     if (!CopyFileTo(GetDevListFilePath(), strFile, false)) {
         ShowCriticalBox(this, tr("Critical"), tr("Import config file failt."));
         return false;

@@ -122,6 +122,7 @@ private:
     CHOIDevMgr *m_pDevMgr;
     QProgressBar *m_pSearchProgress = nullptr;
     QLabel *m_pSearchLog = nullptr;
+    QLabel *m_pEmptyHint = nullptr; // what to do while no unit is known
     bool m_bSearching = false;
     bool m_bLeftPanelMoved = false; // its width goes to the ini file when the window goes
 };
