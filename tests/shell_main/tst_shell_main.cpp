@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -298,7 +299,7 @@ private slots:
         QVERIFY(logo.save(LogoHelper::UserLogoPath(), "PNG"));
         m_window->slt_onUpdateLogo();
         const QPixmap shown = Child<QLabel>("labLogo")->pixmap(Qt::ReturnByValue);
-        QCOMPARE(shown.size(), QSize(292, 80));
+        QCOMPARE(shown.size(), QSize(146, 40)); // its own size: enlarged it would blur
         QCOMPARE(shown.toImage().pixelColor(10, 10), QColor(Qt::red));
         QFile::remove(LogoHelper::UserLogoPath());
     }
@@ -379,6 +380,37 @@ private slots:
         DestroyWindow();
         OpenWindow();
         QCOMPARE(Child<QSplitter>("splitterBody")->sizes().at(0), dragged);
+    }
+
+    // Text left in DEVICE SEARCH shows as an active filter on the list pages, says when
+    // nothing matched, and clearing the field shows everything again.
+    void searchTextIsVisibleAsFilter()
+    {
+        OpenWindow();
+        auto *edit = Child<QLineEdit>("editSearchDevice");
+        auto *hint = Child<QLabel>("labSearchHint");
+        QVERIFY(edit && hint);
+        QVERIFY(hint->isHidden());
+        edit->setText(QStringLiteral("BET"));
+        Child<QPushButton>("btnSearchDevice")->click();
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("Filtered by \"BET\" (clear DEVICE SEARCH to see all)."));
+        auto *list = CurrentPage()->findChild<QListWidget *>();
+        QVERIFY(list);
+        QCOMPARE(list->count(), 1);
+
+        edit->setText(QStringLiteral("nowhere"));
+        Child<QPushButton>("btnSearchDevice")->click();
+        QCOMPARE(hint->text(), QStringLiteral("No match for \"nowhere\" (clear DEVICE SEARCH to see all)."));
+        QCOMPARE(list->count(), 0);
+
+        // Another page keeps the filter and the hint.
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("beta")));
+        QVERIFY(hint->isVisible());
+
+        edit->clear(); // as the clear button does
+        QVERIFY(hint->isHidden());
+        QCOMPARE(CurrentPage()->findChild<QListWidget *>()->count(), 1); // beta: 1F
     }
 
     void unassignedBranchHidesBreadcrumb()

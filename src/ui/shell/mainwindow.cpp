@@ -10,6 +10,7 @@
 #include "ui/pages/dlglistbase.h"
 #include "ui/pages/locationnode.h"
 #include "ui/reporting/dlgreportingdisplayusage.h"
+#include "ui/reporting/dlgreportingfloor.h"
 #include "ui/reporting/dlgreportinglamphours.h"
 #include "ui/reporting/dlgreportingroomset.h"
 #include "ui/reporting/dlgreportingsystemusage.h"
@@ -28,6 +29,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSplitter>
@@ -100,6 +102,18 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
         QStringLiteral("background: #FFF7C2; border: 1px solid #E0C860; padding: 8px;"));
     m_pEmptyHint->hide();
     m_ui->layoutPage->insertWidget(1, m_pEmptyHint);
+    m_pSearchHint = new QLabel(m_ui->widgetPagePanel);
+    m_pSearchHint->setObjectName(QStringLiteral("labSearchHint"));
+    m_pSearchHint->setTextFormat(Qt::PlainText);
+    m_pSearchHint->setStyleSheet(QStringLiteral("color: #7A4B00; font-weight: bold;"));
+    m_pSearchHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_pSearchHint->hide();
+    m_ui->layoutPage->insertWidget(1, m_pSearchHint);
+    // The clear button takes the filter away at once, not only the text.
+    connect(m_ui->editSearchDevice, &QLineEdit::textChanged, this, [this](const QString &strText) {
+        if (strText.isEmpty())
+            on_btnSearchDevice_clicked();
+    });
 
     connect(m_pLeftBar, &DlgLeftBar::sig_onLeftBarClickEvent, this, &MainWindow::slt_onLeftBarClickEvent);
     connect(m_pLeftBar, &DlgLeftBar::sig_onLeftBarLoadBuildingUIEvent, this,
@@ -278,6 +292,25 @@ void MainWindow::showActivePage(int func, QTreeWidgetItem *item)
         m_pPages->SelectItemPage(func, item);
     }
     m_pPages->ShowCurrentPage(m_ui->editSearchDevice->text());
+    UpdateSearchHint();
+}
+
+// Text in DEVICE SEARCH filters the list pages: the hint under the breadcrumb says so, and
+// says when nothing matched.
+void MainWindow::UpdateSearchHint()
+{
+    const QString strFilter = m_ui->editSearchDevice->text();
+    auto *pList = qobject_cast<DlgListBase *>(m_pPages->GetCurrentPage());
+    const bool bFilters = pList && !qobject_cast<DlgReportingFloor *>(pList) && pList->isVisible();
+    if (strFilter.isEmpty() || !bFilters) {
+        m_pSearchHint->hide();
+        return;
+    }
+    QString strText = tr("Filtered by \"%1\" (clear DEVICE SEARCH to see all).").arg(strFilter);
+    if (pList->GetListWidget() && pList->GetListWidget()->count() == 0)
+        strText = tr("No match for \"%1\" (clear DEVICE SEARCH to see all).").arg(strFilter);
+    m_pSearchHint->setText(strText);
+    m_pSearchHint->show();
 }
 
 void MainWindow::slt_onBtnFuncEvent(int index)
@@ -330,6 +363,7 @@ void MainWindow::on_btnSearchDevice_clicked()
 {
     if (DlgBase *page = m_pPages->GetCurrentPage())
         emit page->sig_onSearchData(m_ui->editSearchDevice->text());
+    UpdateSearchHint();
 }
 
 void MainWindow::slt_onChooseReportEvent(int nReportType, QString strStart, QString strEnd)

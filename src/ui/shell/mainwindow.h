@@ -102,6 +102,7 @@ private:
     void ShowBreadcrumbParts(int nParts);
     void SetBreadcrumbIcons();
     void ShowSearchWidgets(bool bShow);
+    void UpdateSearchHint();
     void ShowReporting(bool bShow);
     void SetWindowBusy(bool bBusy);
     void LoadLogo();
@@ -122,7 +123,8 @@ private:
     CHOIDevMgr *m_pDevMgr;
     QProgressBar *m_pSearchProgress = nullptr;
     QLabel *m_pSearchLog = nullptr;
-    QLabel *m_pEmptyHint = nullptr; // what to do while no unit is known
+    QLabel *m_pEmptyHint = nullptr;  // what to do while no unit is known
+    QLabel *m_pSearchHint = nullptr; // "Filtered by ..." while DEVICE SEARCH filters the page
     bool m_bSearching = false;
     bool m_bLeftPanelMoved = false; // its width goes to the ini file when the window goes
 };
