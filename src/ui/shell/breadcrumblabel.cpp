@@ -26,14 +26,18 @@ void BreadcrumbLabel::SetMinimumChars(int nChars)
 QSize BreadcrumbLabel::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(m_strFullText) + 2, QLabel::sizeHint().height()};
+    const QMargins margins = contentsMargins();
+    return {fm.horizontalAdvance(m_strFullText) + 2 + margins.left() + margins.right(),
+            QLabel::sizeHint().height()};
 }
 
 QSize BreadcrumbLabel::minimumSizeHint() const
 {
     const QFontMetrics fm(font());
+    const QMargins margins = contentsMargins();
     const int nFull = fm.horizontalAdvance(m_strFullText) + 2;
-    return {qMin(nFull, fm.averageCharWidth() * m_nMinimumChars), QLabel::minimumSizeHint().height()};
+    return {qMin(nFull, fm.averageCharWidth() * m_nMinimumChars) + margins.left() + margins.right(),
+            QLabel::minimumSizeHint().height()};
 }
 
 void BreadcrumbLabel::resizeEvent(QResizeEvent *event)
@@ -52,7 +56,8 @@ void BreadcrumbLabel::ShowElided()
 {
     // A hidden part has no width of its own yet: it holds the whole name until it is laid out.
     const QString strShown =
-        isVisible() ? fontMetrics().elidedText(m_strFullText, Qt::ElideMiddle, width()) : m_strFullText;
+        isVisible() ? fontMetrics().elidedText(m_strFullText, Qt::ElideMiddle, contentsRect().width() - 1)
+                    : m_strFullText;
     if (strShown != text())
         setText(strShown);
 }
