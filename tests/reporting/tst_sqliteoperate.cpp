@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 const QString kMac = QStringLiteral("00:11:22:33:44:55");
@@ -86,6 +87,27 @@ private slots:
 
     void cleanup() { Clock::useSystemTime(); }
 
+    // Runs steps as the accounting tests describe them against the database at m_path.
+    void runSteps(const QStringList &seeds, const QStringList &steps)
+    {
+        auto db = std::make_unique<CSqliteOperate>();
+        QVERIFY(db->OpenDatabase(m_path));
+        for (const QString &seed : seeds) {
+            const QStringList f = seed.split(QLatin1Char(' '));
+            QVERIFY(db->InsertData(0, kMac, f.at(0), f.at(1), f.at(2) + QLatin1Char(' ') + f.at(3)));
+        }
+        for (const QString &step : steps) {
+            const QStringList f = step.split(QLatin1Char(' '));
+            if (f.at(0) == QLatin1String("restart")) {
+                db = std::make_unique<CSqliteOperate>();
+                QVERIFY(db->OpenDatabase(m_path));
+            } else {
+                Clock::setNow(at(f.at(0) + QLatin1Char(' ') + f.at(1)));
+                QCOMPARE(db->RecordRuntime(kMac, f.at(2).toLatin1()), CSqliteOperate::E_RR_RECORDED);
+            }
+        }
+    }
+
     void defaultPlaceIsTheDocumentsSubfolder()
     {
         const QString expected = QDir::homePath() + QStringLiteral("/Documents/DurezIzedavi/reporting.db");
@@ -96,7 +118,7 @@ private slots:
         QVERIFY(QFile::exists(expected));
     }
 
-    void schemaIsTheGivenTablePlusTheLookupIndex()
+    void schemaIsTheGivenTablePlusTheLookupIndexAndPeriods()
     {
         {
             CSqliteOperate db;
@@ -105,16 +127,21 @@ private slots:
         }
         RawConnection raw(m_path);
         QCOMPARE(
-            raw.column(QStringLiteral("select sql from sqlite_master where type='table'")),
+            raw.column(QStringLiteral("select sql from sqlite_master where type='table' and name='report'")),
             QStringList{QStringLiteral("CREATE TABLE report ( type int,mac varchar(64), date varchar(64), "
                                        "usetime varchar(64),starttime varchar(64))")});
+        // Beside it only the table that carries the current power-on periods over restarts.
+        QCOMPARE(
+            raw.column(QStringLiteral("select name from sqlite_master where type='table' order by name")),
+            (QStringList{QStringLiteral("report"), CSqliteOperate::PeriodTableName()}));
         QCOMPARE(raw.column(QStringLiteral(
                      "select name from sqlite_master where type='index' and tbl_name='report'")),
                  QStringList{QStringLiteral("report_mac_date")});
     }
 
-    // Each step is "yyyy-MM-dd hh:mm:ss runtime"; seeds are rows present before the first step
-    // as "date usetime starttime-date starttime-time".
+    // Each step is "yyyy-MM-dd hh:mm:ss runtime" (the clock set to that time, time passing
+    // on to it, and a reply) or "restart" (the manager closed and started again); seeds are rows present
+    // before the first step as "date usetime starttime-date starttime-time".
     void accounting_data()
     {
         QTest::addColumn<QStringList>("seeds");
@@ -158,6 +185,19 @@ private slots:
         QTest::newRow("hours beyond 99")
             << QStringList{"2026-06-10 99:30 2026-06-06 00:00:00"} << QStringList{"2026-06-10 12:00:00 3600"}
             << QStringList{"2026-06-10 100:30"};
+        QTest::newRow("restart inside a second period of the day")
+            << QStringList{}
+            << QStringList{"2026-06-10 08:00:00 7200", "2026-06-10 14:00:00 3600", "restart",
+                           "2026-06-10 14:00:05 3605", "2026-06-10 17:00:00 14400"}
+            << QStringList{"2026-06-10 06:00"};
+        QTest::newRow("restart inside a second period, across midnight")
+            << QStringList{}
+            << QStringList{"2026-06-09 10:00:00 7200", "2026-06-09 23:00:00 3600", "restart",
+                           "2026-06-10 01:00:00 10800", "2026-06-10 01:30:00 12600"}
+            << QStringList{"2026-06-09 04:00", "2026-06-10 01:30"};
+        QTest::newRow("restart inside the first period")
+            << QStringList{} << QStringList{"2026-06-10 10:00:00 5400", "restart", "2026-06-10 10:05:00 5700"}
+            << QStringList{"2026-06-10 01:35"};
         QTest::newRow("start day of another period, stored earlier")
             << QStringList{"2026-06-09 01:00 2026-06-09 08:00:00"} << QStringList{"2026-06-10 01:00:00 7200"}
             << QStringList{"2026-06-09 02:00", "2026-06-10 01:00"};
@@ -173,17 +213,9 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(QStringList, rows);
 
+        runSteps(seeds, steps);
         CSqliteOperate db;
         QVERIFY(db.OpenDatabase(m_path));
-        for (const QString &seed : seeds) {
-            const QStringList f = seed.split(QLatin1Char(' '));
-            QVERIFY(db.InsertData(0, kMac, f.at(0), f.at(1), f.at(2) + QLatin1Char(' ') + f.at(3)));
-        }
-        for (const QString &step : steps) {
-            const QStringList f = step.split(QLatin1Char(' '));
-            Clock::setNow(at(f.at(0) + QLatin1Char(' ') + f.at(1)));
-            QCOMPARE(db.RecordRuntime(kMac, f.at(2).toLatin1()), CSqliteOperate::E_RR_RECORDED);
-        }
         QCOMPARE(rowsOf(db, kMac), rows);
     }
 

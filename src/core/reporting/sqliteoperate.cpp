@@ -17,6 +17,7 @@ const QString kDriver = QStringLiteral("QSQLITE");
 const QString kConnectionName = QStringLiteral("Old_DB");
 const QString kFileName = QStringLiteral("reporting.db");
 const QString kTable = QStringLiteral("report");
+const QString kPeriodTable = QStringLiteral("report_period");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kStartFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kFullDay = QStringLiteral("24:00");
@@ -24,6 +25,7 @@ constexpr int kSystemUsage = 0;
 // Two run-time replies whose starts lie this close belong to the same power-on period.
 constexpr qint64 kSamePeriodSeconds = 3600;
 constexpr qint64 kSameStartDaySeconds = 3599;
+constexpr qint64 kFullDayMinutes = 24 * 60;
 
 QString uniqueConnectionName()
 {
@@ -78,7 +80,7 @@ bool CSqliteOperate::OpenDatabase(const QString &strPath)
         ready = CreateTable();
     else
         qCDebug(lcReporting) << "Info: report table already exists";
-    ready = ready && createIndex() && prepareStatements();
+    ready = ready && createIndex() && createPeriodTable() && prepareStatements() && loadPeriods();
     if (!ready) {
         CloseDatabase();
         return false;
@@ -91,6 +93,7 @@ void CSqliteOperate::CloseDatabase()
     m_pSelect.reset();
     m_pInsert.reset();
     m_pUpdate.reset();
+    m_pSavePeriod.reset();
     m_hashPeriods.clear();
     if (m_strConnection.isEmpty())
         return;
@@ -105,7 +108,12 @@ void CSqliteOperate::CloseDatabase()
 
 bool CSqliteOperate::IsOpen() const
 {
-    return m_pSelect && m_pInsert && m_pUpdate;
+    return m_pSelect && m_pInsert && m_pUpdate && m_pSavePeriod;
+}
+
+QString CSqliteOperate::PeriodTableName()
+{
+    return kPeriodTable;
 }
 
 bool CSqliteOperate::exec(QSqlQuery &query)
@@ -140,22 +148,78 @@ bool CSqliteOperate::createIndex()
     return true;
 }
 
+// One row per MAC: the power-on period its last reply belonged to. Without it a restart
+// of the manager inside a later period of a day could not tell what that period had
+// already added to the day.
+bool CSqliteOperate::createPeriodTable()
+{
+    QSqlQuery query(QSqlDatabase::database(m_strConnection, false));
+    if (!query.exec(QStringLiteral("create table if not exists report_period (mac varchar(64) primary key, "
+                                   "startdate varchar(64), starttime varchar(64), runtime integer, "
+                                   "baseminutes integer, lastday varchar(64))"))) {
+        qCWarning(lcReporting) << "Error: Fail to create table." << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool CSqliteOperate::loadPeriods()
+{
+    QSqlQuery query(QSqlDatabase::database(m_strConnection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select mac,startdate,starttime,runtime,baseminutes,lastday "
+                                   "from report_period"))) {
+        qCWarning(lcReporting) << query.lastError().text();
+        return false;
+    }
+    while (query.next()) {
+        PeriodMemo memo;
+        memo.startDate = query.value(1).toString();
+        memo.writtenStart = query.value(2).toString();
+        memo.runtime = query.value(3).toLongLong();
+        memo.baseMinutes = query.value(4).toLongLong();
+        memo.lastToday = query.value(5).toString();
+        // A damaged row is no period to continue.
+        if (memo.runtime < 0 || memo.runtime > kMaxRuntimeSeconds || memo.baseMinutes < 0 ||
+            memo.baseMinutes > kFullDayMinutes)
+            continue;
+        m_hashPeriods.insert(query.value(0).toString(), memo);
+    }
+    return true;
+}
+
+bool CSqliteOperate::savePeriod(const QString &mac, const PeriodMemo &memo)
+{
+    m_pSavePeriod->bindValue(0, mac);
+    m_pSavePeriod->bindValue(1, memo.startDate);
+    m_pSavePeriod->bindValue(2, memo.writtenStart);
+    m_pSavePeriod->bindValue(3, memo.runtime);
+    m_pSavePeriod->bindValue(4, memo.baseMinutes);
+    m_pSavePeriod->bindValue(5, memo.lastToday);
+    return exec(*m_pSavePeriod);
+}
+
 bool CSqliteOperate::prepareStatements()
 {
     const QSqlDatabase db = QSqlDatabase::database(m_strConnection, false);
     auto select = std::make_unique<QSqlQuery>(db);
     auto insert = std::make_unique<QSqlQuery>(db);
     auto update = std::make_unique<QSqlQuery>(db);
+    auto savePeriod = std::make_unique<QSqlQuery>(db);
     if (!select->prepare(QStringLiteral("select usetime,starttime from report where mac = ? and date = ?")) ||
         !insert->prepare(QStringLiteral("insert into report values (?, ?, ?,?,?)")) ||
         !update->prepare(QStringLiteral("update report set usetime = :usetime,starttime = :starttime "
-                                        "where mac = :mac and date = :date"))) {
+                                        "where mac = :mac and date = :date")) ||
+        !savePeriod->prepare(QStringLiteral("insert or replace into report_period "
+                                            "(mac,startdate,starttime,runtime,baseminutes,lastday) "
+                                            "values (?, ?, ?, ?, ?, ?)"))) {
         qCWarning(lcReporting) << "Error: Fail to prepare statements." << db.lastError().text();
         return false;
     }
     m_pSelect = std::move(select);
     m_pInsert = std::move(insert);
     m_pUpdate = std::move(update);
+    m_pSavePeriod = std::move(savePeriod);
     return true;
 }
 
@@ -392,6 +456,8 @@ bool CSqliteOperate::recordPeriod(const QString &mac, qint64 runtime, const QDat
     next.runtime = runtime;
     next.baseMinutes = baseMinutes;
     next.lastToday = todayText;
+    if (!savePeriod(mac, next))
+        return false;
     m_hashPeriods.insert(mac, next);
     return true;
 }

@@ -75,9 +75,15 @@ public:
     E_RuntimeResult RecordRuntime(const QString &mac, const QByteArray &strRuntime);
     E_RuntimeResult RecordRuntime(const QString &mac, qint64 runtimeSeconds);
 
+    // The side table that keeps, per MAC, what the last reply wrote for the unit's current
+    // power-on period, so that a restart of the manager does not lose it. The `report`
+    // table itself keeps its columns.
+    static QString PeriodTableName();
+
 private:
     // What was last written for a MAC's current power-on period, so that the replies of
-    // one period replace their own share of the day instead of adding it again.
+    // one period replace their own share of the day instead of adding it again. Kept in
+    // memory and in the side table, written in the same transaction as the rows.
     struct PeriodMemo
     {
         QString startDate;      // the start day's date text
@@ -89,6 +95,9 @@ private:
     enum class Lookup { Found, Missing, Failed };
 
     bool createIndex();
+    bool createPeriodTable();
+    bool loadPeriods();
+    bool savePeriod(const QString &mac, const PeriodMemo &memo);
     bool prepareStatements();
     bool exec(QSqlQuery &query);
     Lookup lookup(const QString &mac, const QString &date, QString *usetime, QString *starttime);
@@ -101,5 +110,6 @@ private:
     std::unique_ptr<QSqlQuery> m_pSelect;
     std::unique_ptr<QSqlQuery> m_pInsert;
     std::unique_ptr<QSqlQuery> m_pUpdate;
+    std::unique_ptr<QSqlQuery> m_pSavePeriod;
     QHash<QString, PeriodMemo> m_hashPeriods;
 };
