@@ -101,6 +101,8 @@ private slots:
             if (f.at(0) == QLatin1String("restart")) {
                 db = std::make_unique<CSqliteOperate>();
                 QVERIFY(db->OpenDatabase(m_path));
+            } else if (f.at(0) == QLatin1String("correct")) {
+                Clock::correct(f.at(1).toLongLong());
             } else {
                 Clock::setNow(at(f.at(0) + QLatin1Char(' ') + f.at(1)));
                 QCOMPARE(db->RecordRuntime(kMac, f.at(2).toLatin1()), CSqliteOperate::E_RR_RECORDED);
@@ -140,7 +142,8 @@ private slots:
     }
 
     // Each step is "yyyy-MM-dd hh:mm:ss runtime" (the clock set to that time, time passing
-    // on to it, and a reply) or "restart" (the manager closed and started again); seeds are rows present
+    // on to it, and a reply), "restart" (the manager closed and started again) or
+    // "correct SECONDS" (the system clock set forward or back); seeds are rows present
     // before the first step as "date usetime starttime-date starttime-time".
     void accounting_data()
     {
@@ -182,9 +185,11 @@ private slots:
             << QStringList{}
             << QStringList{"2026-06-09 10:00:00 7200", "2026-06-09 23:00:00 3600", "2026-06-10 00:30:00 9000"}
             << QStringList{"2026-06-09 04:00", "2026-06-10 00:30"};
-        QTest::newRow("hours beyond 99")
+        // A day never holds more than 24:00: earlier periods of a day lie before the start of
+        // the next one (sums of days, with hours beyond 99, are the use-time rules' matter).
+        QTest::newRow("a stored day beyond 24:00 is not added to")
             << QStringList{"2026-06-10 99:30 2026-06-06 00:00:00"} << QStringList{"2026-06-10 12:00:00 3600"}
-            << QStringList{"2026-06-10 100:30"};
+            << QStringList{"2026-06-10 12:00"};
         QTest::newRow("restart inside a second period of the day")
             << QStringList{}
             << QStringList{"2026-06-10 08:00:00 7200", "2026-06-10 14:00:00 3600", "restart",
@@ -213,6 +218,68 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(QStringList, rows);
 
+        runSteps(seeds, steps);
+        CSqliteOperate db;
+        QVERIFY(db.OpenDatabase(m_path));
+        QCOMPARE(rowsOf(db, kMac), rows);
+    }
+
+    void clockCorrections_data()
+    {
+        QTest::addColumn<QStringList>("seeds");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("rows");
+
+        // On since 08:00, seen at 20:00; the clock is set back ten hours and later forward again.
+        QTest::newRow("back by hours and forward again")
+            << QStringList{}
+            << QStringList{"2026-06-10 20:00:00 43200", "correct -36000", "2026-06-10 10:00:05 43205",
+                           "correct 36000", "2026-06-10 20:01:00 43260"}
+            << QStringList{"2026-06-10 12:01"};
+        QTest::newRow("back by hours into the day before")
+            << QStringList{"2026-06-09 05:00 2026-06-09 10:00:00"}
+            << QStringList{"2026-06-10 09:00:00 3600", "correct -36000", "2026-06-09 23:00:05 3605",
+                           "2026-06-09 23:30:00 5400"}
+            << QStringList{"2026-06-09 05:00", "2026-06-10 01:30"};
+        QTest::newRow("back by hours, late in a long day")
+            << QStringList{}
+            << QStringList{"2026-06-10 23:00:00 75600", "correct -10800", "2026-06-10 20:00:05 75605",
+                           "correct 10800", "2026-06-10 23:30:00 77400"}
+            << QStringList{"2026-06-10 21:30"};
+        QTest::newRow("forward by hours")
+            << QStringList{}
+            << QStringList{"2026-06-10 10:00:00 7200", "correct 10800", "2026-06-10 13:00:05 7205",
+                           "2026-06-10 13:05:00 7500"}
+            << QStringList{"2026-06-10 02:05"};
+        QTest::newRow("back by a day") << QStringList{"2026-06-09 03:00 2026-06-09 07:00:00"}
+                                       << QStringList{"2026-06-10 10:00:00 7200", "correct -86400",
+                                                      "2026-06-09 10:00:05 7205", "2026-06-09 10:30:00 9000"}
+                                       << QStringList{"2026-06-09 03:00", "2026-06-10 02:30"};
+        QTest::newRow("forward by a day")
+            << QStringList{}
+            << QStringList{"2026-06-10 10:00:00 7200", "correct 86400", "2026-06-11 10:00:05 7205",
+                           "2026-06-11 10:30:00 9000"}
+            << QStringList{"2026-06-10 02:30"};
+        QTest::newRow("back by hours while the manager was closed")
+            << QStringList{}
+            << QStringList{"2026-06-10 20:00:00 43200", "restart", "correct -36000",
+                           "2026-06-10 10:00:05 43205", "2026-06-10 10:30:00 45000"}
+            << QStringList{"2026-06-10 12:30"};
+        QTest::newRow("a second period after the clock went back")
+            << QStringList{}
+            << QStringList{"2026-06-10 20:00:00 43200", "correct -36000", "2026-06-10 10:05:00 60",
+                           "2026-06-10 23:59:00 50100"}
+            << QStringList{"2026-06-10 23:59"};
+    }
+
+    // The unit's run-time counter does not jump with the system clock: a period already
+    // seen keeps its start, no day gets more than a full day and no day before the period
+    // is written.
+    void clockCorrections()
+    {
+        QFETCH(QStringList, seeds);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, rows);
         runSteps(seeds, steps);
         CSqliteOperate db;
         QVERIFY(db.OpenDatabase(m_path));

@@ -86,11 +86,13 @@ private:
     // memory and in the side table, written in the same transaction as the rows.
     struct PeriodMemo
     {
-        QString startDate;      // the start day's date text
-        QString writtenStart;   // the starttime text last written to the start day's row
-        qint64 runtime = 0;     // the run time of that reply
-        qint64 baseMinutes = 0; // the start day's use from earlier periods
-        QString lastToday;      // "today" of that reply; days before it are written
+        QString startDate;       // the start day's date text
+        QString writtenStart;    // the starttime text last written to the start day's row
+        qint64 startUtc = 0;     // the period's start, seconds since the epoch
+        qint64 runtime = 0;      // the run time of that reply
+        qint64 baseMinutes = 0;  // the start day's use from earlier periods
+        QString lastToday;       // "today" of that reply; days before it are written
+        qint64 monotonicMs = -1; // Clock::monotonicMs() of that reply; -1 when read back
     };
     enum class Lookup { Found, Missing, Failed };
 
@@ -103,7 +105,9 @@ private:
     Lookup lookup(const QString &mac, const QString &date, QString *usetime, QString *starttime);
     bool writeDay(const QString &mac, const QString &date, const QString &usetime, const QString &starttime,
                   bool keepFullDay);
-    bool recordPeriod(const QString &mac, qint64 runtime, const QDateTime &now);
+    static bool samePeriod(const PeriodMemo &memo, qint64 runtime, const QDateTime &start,
+                           qint64 monotonicMs);
+    bool recordPeriod(const QString &mac, qint64 runtime, const QDateTime &wallNow, qint64 monotonicMs);
 
     QString m_strConnection;
     QString m_strPath;
