@@ -286,6 +286,32 @@ private slots:
         QCOMPARE(rowsOf(db, kMac), rows);
     }
 
+    // In America/Santiago summer time began at midnight on 2026-09-06: that day has no
+    // 00:00 and starts at 01:00.
+    void summerTimeStartingAtMidnight()
+    {
+        qputenv("TZ", "America/Santiago");
+        tzset();
+        const auto restore = qScopeGuard([] {
+            qputenv("TZ", "UTC");
+            tzset();
+        });
+        QVERIFY(!QDateTime(QDate(2026, 9, 6), QTime(0, 30)).isValid() ||
+                QDateTime(QDate(2026, 9, 6), QTime(0, 30)).time() != QTime(0, 30));
+        // On since Saturday 22:00, first seen on Sunday 09:15 (two hours before midnight,
+        // eight hours fifteen after it).
+        runSteps({}, {QStringLiteral("2026-09-06 09:15:00 36900")});
+        CSqliteOperate db;
+        QVERIFY(db.OpenDatabase(m_path));
+        QCOMPARE(rowsOf(db, kMac), (QStringList{"2026-09-05 02:00", "2026-09-06 09:15"}));
+        // The start day of a period seen on the start day itself is counted to its end too.
+        Clock::setNow(at(QStringLiteral("2026-09-05 23:30:00")));
+        QCOMPARE(db.RecordRuntime(QStringLiteral("aa"), 1800), CSqliteOperate::E_RR_RECORDED);
+        Clock::setNow(at(QStringLiteral("2026-09-06 01:10:00")));
+        QCOMPARE(db.RecordRuntime(QStringLiteral("aa"), 1800 + 1800 + 600), CSqliteOperate::E_RR_RECORDED);
+        QCOMPARE(rowsOf(db, QStringLiteral("aa")), (QStringList{"2026-09-05 01:00", "2026-09-06 01:10"}));
+    }
+
     void startTimeIsTheStartOfThePeriod()
     {
         CSqliteOperate db;

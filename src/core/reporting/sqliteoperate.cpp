@@ -46,9 +46,11 @@ qint64 secondsBetween(const QString &a, const QDateTime &b)
     const QDateTime time = QDateTime::fromString(a, kStartFormat);
     return time.isValid() ? b.secsTo(time) : std::numeric_limits<qint64>::max() / 2;
 }
+// The first moment of a day. Where summer time begins at midnight the day has no 00:00
+// (it starts at 01:00), and a midnight QDateTime would be invalid.
 QDateTime dayStart(const QDate &day)
 {
-    return QDateTime(day, QTime(0, 0));
+    return day.startOfDay();
 }
 } // namespace
 
