@@ -460,6 +460,39 @@ private slots:
         QCOMPARE(read, column);
     }
 
+    void zipBomb_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("sheet") << QStringLiteral("sheet");
+        QTest::newRow("shared strings") << QStringLiteral("strings");
+    }
+
+    void zipBomb()
+    {
+        // A small file whose parts unpack to hundreds of megabytes is refused before they
+        // are unpacked: an address list never needs that much.
+        QFETCH(QString, part);
+        const QString path = m_dir.filePath(QStringLiteral("bomb-%1.xlsx").arg(part));
+        QVERIFY(runPython("make_zip_bomb.py", {path, part}));
+        QVERIFY(QFileInfo(path).size() < 512 * 1024);
+        QStringList column{QStringLiteral("stale")};
+        QCOMPARE(CSpreadsheetReader::ReadFirstColumn(path, column), CSpreadsheetReader::E_RR_BAD_FORMAT);
+        QVERIFY(column.isEmpty());
+    }
+
+    void onlyTheFirstColumnIsRead()
+    {
+        // Ten million characters right of the addresses: never read, so never refused.
+        const QString path = m_dir.filePath(QStringLiteral("wide.xlsx"));
+        QVERIFY(runPython("make_wide_xlsx.py", {path}));
+        QStringList column;
+        QCOMPARE(CSpreadsheetReader::ReadFirstColumn(path, column), CSpreadsheetReader::E_RR_OK);
+        QStringList expected;
+        for (int r = 1; r <= 10; ++r)
+            expected << QStringLiteral("127.0.2.%1").arg(r);
+        QCOMPARE(column, expected);
+    }
+
     void damagedWorkbooks()
     {
         // A real workbook cut short, and one whose sheet declares entities.

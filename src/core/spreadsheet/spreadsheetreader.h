@@ -23,13 +23,16 @@ public:
     // How a cell's number is written: 'f' format, no fraction digits (12.0 gives "12").
     static QString NumberText(double value);
 
-    // Limits against damaged or hostile files.
+    // Limits against damaged or hostile files, sized for address lists: tens of thousands
+    // of rows fit many times over, a file made to exhaust memory does not.
     static constexpr int kMaxRows = 1048576;
-    static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
-    static constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024; // one unpacked part of a workbook
-    static constexpr qint64 kMaxSharedStringChars = 64LL * 1024 * 1024;
+    static constexpr qint64 kMaxFileBytes = 16LL * 1024 * 1024;
+    static constexpr qint64 kMaxPartBytes = 16LL * 1024 * 1024; // the unpacked sheet or string table
+    static constexpr qint64 kMaxSmallPartBytes = 1024 * 1024;   // relationships, the workbook part
+    // Texts read from a sheet's inline strings and kept from the string table.
+    static constexpr qint64 kMaxTextChars = 4LL * 1024 * 1024;
     // All the texts read from the first column together (far beyond any address list).
-    static constexpr qint64 kMaxColumnChars = 16LL * 1024 * 1024;
+    static constexpr qint64 kMaxColumnChars = 4LL * 1024 * 1024;
 
 private:
     static E_ReadResult ReadXlsx(const QString &path, QStringList &out);
