@@ -6,6 +6,9 @@
 // Reads spreadsheet files for the address import: the first used column of the first
 // sheet, row by row. The format is taken from the file's content, not its name: an
 // OOXML workbook (.xlsx, a zip archive) or a BIFF workbook (.xls, an OLE2 container).
+//
+// The manager itself never calls this on a user's file: CSheetReadJob runs it in the
+// child process orvix-sheetread, since a damaged .xls can crash the library that reads it.
 class CSpreadsheetReader
 {
 public:
@@ -13,6 +16,8 @@ public:
         E_RR_OK = 0,
         E_RR_OPEN_FAILED, // missing or unreadable file
         E_RR_BAD_FORMAT,  // neither workbook format, or a damaged workbook
+        E_RR_UNREADABLE,  // the child reading the file crashed, passed its limits or could
+                          // not be started (CSheetReadJob only)
     };
 
     // Every row from the first to the last used one gives one entry: the cell of the first
