@@ -78,8 +78,9 @@ int main(int argc, char **argv)
     answer.insert(QStringLiteral("result"), int(result));
     answer.insert(QStringLiteral("column"), QJsonArray::fromStringList(column));
     const QByteArray json = QJsonDocument(answer).toJson(QJsonDocument::Compact);
-    const bool written = std::fwrite(json.constData(), 1, size_t(json.size()), stdout) == size_t(json.size()) &&
-                         std::fflush(stdout) == 0;
+    const bool written =
+        std::fwrite(json.constData(), 1, size_t(json.size()), stdout) == size_t(json.size()) &&
+        std::fflush(stdout) == 0;
     // The answer is out: end at once, without running the libraries' clean-up at exit.
     std::_Exit(written ? 0 : 74);
 }

@@ -55,7 +55,8 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         const QDir fixtures(kScripts + QStringLiteral("/fixtures"));
-        const QStringList files = fixtures.entryList({QStringLiteral("xls-crash-*.xls")}, QDir::Files, QDir::Name);
+        const QStringList files =
+            fixtures.entryList({QStringLiteral("xls-crash-*.xls")}, QDir::Files, QDir::Name);
         QVERIFY(!files.isEmpty());
         for (const QString &file : files)
             QTest::newRow(qPrintable(file)) << fixtures.filePath(file);
@@ -111,7 +112,8 @@ private slots:
         const QString xls = m_dir.filePath(QStringLiteral("any.xls"));
         QVERIFY(runPython(QStringLiteral("make_address_fixtures.py"), {xlsx, xls}));
         CSheetReadJob::SetHelperPath(m_dir.filePath(QStringLiteral("no-such-helper")));
-        const auto restore = qScopeGuard([] { CSheetReadJob::SetHelperPath(QStringLiteral(ORVIX_SHEETREAD)); });
+        const auto restore =
+            qScopeGuard([] { CSheetReadJob::SetHelperPath(QStringLiteral(ORVIX_SHEETREAD)); });
         QStringList column{QStringLiteral("stale")};
         QCOMPARE(readWithJob(xlsx, column), int(CSpreadsheetReader::E_RR_UNREADABLE));
         QVERIFY(column.isEmpty());

@@ -513,7 +513,14 @@ bool CSqliteOperate::recordPeriod(const QString &mac, qint64 runtime, const QDat
     next.baseMinutes = baseMinutes;
     next.lastToday = todayText;
     next.monotonicMs = monotonicMs;
-    if (!savePeriod(mac, next))
+    // The stored period is written when the period or its day changes, not for every
+    // reply: a run time older than the last one only makes the next start more careful
+    // in taking a reply for the same period, and a write per reply would cost a sync of
+    // the file per unit every online check.
+    const bool changed = !hasMemo || memo.startDate != next.startDate ||
+                         memo.writtenStart != next.writtenStart || memo.startUtc != next.startUtc ||
+                         memo.baseMinutes != next.baseMinutes || memo.lastToday != next.lastToday;
+    if (changed && !savePeriod(mac, next))
         return false;
     m_hashPeriods.insert(mac, next);
     return true;

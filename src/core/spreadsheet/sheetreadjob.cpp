@@ -101,11 +101,11 @@ void CSheetReadJob::onProcessFinished(int exitCode, int exitStatus)
         return;
     m_answer += m_pProcess->readAllStandardOutput();
     QStringList column;
-    const auto result =
-        ParseAnswer(exitCode, exitStatus == QProcess::CrashExit, m_answer.size() > kMaxAnswerBytes ? QByteArray() : m_answer, column);
+    const auto result = ParseAnswer(exitCode, exitStatus == QProcess::CrashExit,
+                                    m_answer.size() > kMaxAnswerBytes ? QByteArray() : m_answer, column);
     if (result == CSpreadsheetReader::E_RR_UNREADABLE)
-        qCWarning(lcSpreadsheet) << "@@@ reading" << m_strPath << "ended without an answer; exit code" << exitCode
-                                 << (exitStatus == QProcess::CrashExit ? "(crashed)" : "");
+        qCWarning(lcSpreadsheet) << "@@@ reading" << m_strPath << "ended without an answer; exit code"
+                                 << exitCode << (exitStatus == QProcess::CrashExit ? "(crashed)" : "");
     finish(result, column);
 }
 
@@ -139,8 +139,8 @@ void CSheetReadJob::stopProcess()
     process->deleteLater();
 }
 
-CSpreadsheetReader::E_ReadResult CSheetReadJob::ParseAnswer(int exitCode, bool crashed, const QByteArray &answer,
-                                                           QStringList &out)
+CSpreadsheetReader::E_ReadResult CSheetReadJob::ParseAnswer(int exitCode, bool crashed,
+                                                            const QByteArray &answer, QStringList &out)
 {
     out.clear();
     if (crashed || exitCode != 0)

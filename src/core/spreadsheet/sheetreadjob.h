@@ -51,7 +51,7 @@ private:
     void finish(int nResult, const QStringList &column);
     void stopProcess();
     static CSpreadsheetReader::E_ReadResult ParseAnswer(int exitCode, bool crashed, const QByteArray &answer,
-                                                       QStringList &out);
+                                                        QStringList &out);
 
     QProcess *m_pProcess = nullptr;
     QTimer m_timer;
