@@ -1,6 +1,7 @@
 // The address import reads user-chosen spreadsheets through the child process
 // orvix-sheetread. fixtures/xls-crash-*.xls are small .xls files that crash the .xls
-// library when it opens them; read in the test's own process they would end it.
+// library when it opens them, fixtures/xls-damaged-*.xls files that make it misuse memory;
+// read in the test's own process they would end it.
 #include "core/spreadsheet/sheetreadjob.h"
 
 #include <QDir>
@@ -73,6 +74,31 @@ private slots:
         QVERIFY(column.isEmpty());
         QCOMPARE(CSheetReadJob::ResultText(CSpreadsheetReader::E_RR_UNREADABLE),
                  QStringLiteral("this file cannot be read"));
+    }
+
+    // Files on which the library writes before a stack buffer while converting text: the
+    // plain library refuses them, under the sanitizer the child is stopped. Either way no
+    // column comes back and the manager lives on.
+    void damagedXlsIsRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir fixtures(kScripts + QStringLiteral("/fixtures"));
+        const QStringList files =
+            fixtures.entryList({QStringLiteral("xls-damaged-*.xls")}, QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        for (const QString &file : files)
+            QTest::newRow(qPrintable(file)) << fixtures.filePath(file);
+    }
+
+    void damagedXlsIsRefused()
+    {
+        QFETCH(QString, path);
+        QStringList column{QStringLiteral("stale")};
+        const int result = readWithJob(path, column);
+        QVERIFY2(result == CSpreadsheetReader::E_RR_BAD_FORMAT ||
+                     result == CSpreadsheetReader::E_RR_UNREADABLE,
+                 qPrintable(QString::number(result)));
+        QVERIFY(column.isEmpty());
     }
 
     void workbooksReadInTheChild()
