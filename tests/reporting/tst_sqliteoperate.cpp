@@ -312,6 +312,20 @@ private slots:
         QCOMPARE(rowsOf(db, QStringLiteral("aa")), (QStringList{"2026-09-05 01:00", "2026-09-06 01:10"}));
     }
 
+    void periodTableInAnotherLayoutIsMadeAnew()
+    {
+        {
+            RawConnection raw(m_path);
+            QVERIFY(raw.exec(QStringLiteral("create table report_period (mac text, something text)")));
+            QVERIFY(raw.exec(QStringLiteral("insert into report_period values ('x', 'y')")));
+        }
+        runSteps({}, {QStringLiteral("2026-06-10 10:00:00 5400"), QStringLiteral("restart"),
+                      QStringLiteral("2026-06-10 10:05:00 5700")});
+        CSqliteOperate db;
+        QVERIFY(db.OpenDatabase(m_path));
+        QCOMPARE(rowsOf(db, kMac), QStringList{QStringLiteral("2026-06-10 01:35")});
+    }
+
     void startTimeIsTheStartOfThePeriod()
     {
         CSqliteOperate db;

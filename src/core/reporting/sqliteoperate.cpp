@@ -159,9 +159,25 @@ bool CSqliteOperate::createIndex()
 // One row per MAC: the power-on period its last reply belonged to. Without it a restart
 // of the manager inside a later period of a day could not tell what that period had
 // already added to the day.
+//
+// The table holds nothing but what the next replies recompute, so one that is not in
+// this layout (damaged, or made by something else) is replaced rather than keeping the
+// usage database from opening.
 bool CSqliteOperate::createPeriodTable()
 {
     QSqlQuery query(QSqlDatabase::database(m_strConnection, false));
+    if (query.exec(QStringLiteral("select mac,startdate,starttime,startutc,runtime,baseminutes,lastday "
+                                  "from report_period limit 0"))) {
+        return true;
+    }
+    query.finish();
+    if (IsTableExist(kPeriodTable)) {
+        qCWarning(lcReporting) << "@@@ the table of power-on periods is not in its layout; made anew";
+        if (!query.exec(QStringLiteral("drop table report_period"))) {
+            qCWarning(lcReporting) << query.lastError().text();
+            return false;
+        }
+    }
     if (!query.exec(
             QStringLiteral("create table if not exists report_period (mac varchar(64) primary key, "
                            "startdate varchar(64), starttime varchar(64), startutc integer, runtime integer, "

@@ -83,7 +83,9 @@ public:
 private:
     // What was last written for a MAC's current power-on period, so that the replies of
     // one period replace their own share of the day instead of adding it again. Kept in
-    // memory and in the side table, written in the same transaction as the rows.
+    // memory and in the side table; the table's row is written, in the same transaction as
+    // the usage rows, when the period or its day changes (its run time is then that of
+    // the first reply of the period or day, which only makes the next start more careful).
     struct PeriodMemo
     {
         QString startDate;       // the start day's date text
