@@ -44,6 +44,12 @@ DlgDevAllocationLocation::DlgDevAllocationLocation(CHOIDev *pDev, CHOIDevMgr *pD
             &DlgDevAllocationLocation::slt_onFloorCurrentIndexChanged);
     connect(m_ui->cmbRoom, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &DlgDevAllocationLocation::slt_onRoomCurrentIndexChanged);
+    // Closed before the unit answered: nothing more is said.
+    connect(this, &QDialog::finished, this, [this] {
+        m_bAwaitingAnswer = false;
+        m_answerTimer.stop();
+        disconnect(m_answerConnection);
+    });
     m_answerTimer.setSingleShot(true);
     connect(&m_answerTimer, &QTimer::timeout, this, [this] { ReportAnswer(false); });
     connect(m_ui->btnOk, &QPushButton::clicked, this, &DlgDevAllocationLocation::slt_onBtnOkClickedEvent);
