@@ -28,8 +28,8 @@ bool CCommandHandOver::IsCancelled() const
     return m_core->bCancelled;
 }
 
-CCommandHandOver::E_HandOver CCommandHandOver::PushHere(CHOIDev *pDev, const QByteArray &line, bool bAppendCRLF,
-                                                        bool bConnect, quint64 *pnTicket)
+CCommandHandOver::E_HandOver CCommandHandOver::PushHere(CHOIDev *pDev, const QByteArray &line,
+                                                        bool bAppendCRLF, bool bConnect, quint64 *pnTicket)
 {
     if (!pDev)
         return E_HO_DEVICE_GONE;
@@ -39,9 +39,9 @@ CCommandHandOver::E_HandOver CCommandHandOver::PushHere(CHOIDev *pDev, const QBy
     return nTicket != 0 ? E_HO_QUEUED : E_HO_REFUSED;
 }
 
-CCommandHandOver::E_HandOver CCommandHandOver::PushCommand(const QPointer<CHOIDev> &pDev, const QByteArray &line,
-                                                           bool bAppendCRLF, bool bConnect, quint64 *pnTicket,
-                                                           int nWaitMs)
+CCommandHandOver::E_HandOver CCommandHandOver::PushCommand(const QPointer<CHOIDev> &pDev,
+                                                           const QByteArray &line, bool bAppendCRLF,
+                                                           bool bConnect, quint64 *pnTicket, int nWaitMs)
 {
     if (pnTicket)
         *pnTicket = 0;

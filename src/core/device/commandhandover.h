@@ -35,8 +35,8 @@ public:
     // removed before its line is taken gives E_HO_DEVICE_GONE. nWaitMs < 0 waits until the
     // line is taken or the hand-over is cancelled; otherwise the wait gives up (as a
     // cancellation of this one line) after nWaitMs.
-    E_HandOver PushCommand(const QPointer<CHOIDev> &pDev, const QByteArray &line, bool bAppendCRLF, bool bConnect,
-                           quint64 *pnTicket = nullptr, int nWaitMs = -1);
+    E_HandOver PushCommand(const QPointer<CHOIDev> &pDev, const QByteArray &line, bool bAppendCRLF,
+                           bool bConnect, quint64 *pnTicket = nullptr, int nWaitMs = -1);
 
     void Cancel();
     bool IsCancelled() const;

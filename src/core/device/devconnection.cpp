@@ -285,8 +285,12 @@ void CDevConnection::SetOnline(bool bOnline)
         m_dev.UpdateFromDev();
         return;
     }
+    // The unit answers the search; it shows online once its link stands (at once when it
+    // already does), not while the connection is still being tried.
     m_dev.UpdateFromDev();
-    SetState(State::Online);
+    const CBaseComm *pComm = m_dev.GetComm();
+    if (pComm && pComm->IsConnected())
+        SetState(State::Online);
 }
 
 void CDevConnection::Disconnect()
