@@ -615,6 +615,61 @@ private slots:
             QCOMPARE(unit->receivedLines().at(i), QStringLiteral("set dev ch %1").arg(i + 1));
         }
     }
+
+    void completionsWakeOnlyTheirOwners()
+    {
+        // Notifications and the device's own run-time polling end nobody's work: a page
+        // waiting for its command hears of that command, by its ticket, and of nothing else.
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-120"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        QSignalSpy events(dev, &CHOIDev::OnNotifyUIEvent);
+        QSignalSpy runtime(dev, &CHOIDev::OnRecvRuntime);
+        unit->setChannel(2);
+        unit->setUartAlias(QStringLiteral("proj"));
+        dev->RequestRuntime();
+        QVERIFY(runtime.wait(5000));
+        QTRY_COMPARE(events.count(), 2);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(results.count(), 1); // the poll's own line, which nobody waits for
+        const quint64 ticket = dev->PushCommandLine("set dev ch 3", true, false);
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(2).value<E_CommResult>(), E_CR_SUCCEED);
+        QCOMPARE(results.count(), 2);
+        QCOMPARE(results.at(1).at(1).toULongLong(), ticket);
+        QCOMPARE(results.at(1).at(2).toByteArray(), QByteArray("set dev ch 3\r\n"));
+    }
+
+    void updateEndsAfterPolling_data()
+    {
+        QTest::addColumn<bool>("pollInFlight");
+        QTest::newRow("poll answered before") << false;
+        QTest::newRow("poll in flight") << true;
+    }
+
+    void updateEndsAfterPolling()
+    {
+        // The registry's update waits for OnCmdCompleted: polling around it must not
+        // swallow it.
+        QFETCH(bool, pollInFlight);
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-121"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy runtime(dev, &CHOIDev::OnRecvRuntime);
+        dev->RequestRuntime();
+        if (!pollInFlight)
+            QVERIFY(runtime.wait(5000));
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        QVERIFY(dev->UpdateFromDev());
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(2).value<E_CommResult>(), E_CR_SUCCEED);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHoiDev)

@@ -366,10 +366,11 @@ E_CommResult CHOIDev::TakeWorkResult(bool *pbReport)
     // Nothing ended at all: the connection stood with nothing to do, which is the end of
     // an update that queued nothing.
     if (pbReport)
-        *pbReport = !m_bLinesEnded || m_bOwnLinesEnded;
+        *pbReport = !m_bLinesEnded || m_bOwnLinesEnded || m_bUpdateWaiting;
     const E_CommResult eResult = m_eWorkResult;
     m_bLinesEnded = false;
     m_bOwnLinesEnded = false;
+    m_bUpdateWaiting = false;
     m_eWorkResult = E_CR_SUCCEED;
     return eResult;
 }
@@ -494,6 +495,8 @@ bool CHOIDev::UpdateFromDev()
 {
     if (!EnsureConnected())
         return false;
+    // The update ends with the next drained queue, whatever was in it.
+    m_bUpdateWaiting = true;
     // The read of an update already waiting is not queued a second time.
     if (m_eDevType == E_DT_RX && m_pComm)
         QueueUnlessWaiting((m_pComm->GetCmdPrefix() + QStringLiteral("get vi")).toUtf8());

@@ -260,6 +260,7 @@ private:
     QString m_strSinkSwMode;
     bool m_bLinesEnded = false;    // some line ended since the last OnCmdCompleted
     bool m_bOwnLinesEnded = false; // ... one that was not the device's run-time polling
+    bool m_bUpdateWaiting = false; // an update waits for the queue to drain
     E_CommResult m_eWorkResult = E_CR_SUCCEED;
     QSet<quint64> m_setPollTickets; // run-time requests still waiting
     CScheduleList m_schedules;      // the records and the schedule timer
