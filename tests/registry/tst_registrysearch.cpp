@@ -288,6 +288,7 @@ private slots:
         runBackgroundCheck(mgr);
         QTRY_COMPARE_WITH_TIMEOUT(dev->GetConnection()->GetState(), CDevConnection::State::GivenUp, 10000);
         QCOMPARE(dev->GetConnection()->GetFailedRounds(), 1);
+        QVERIFY(dev->IsCommandPortUnreachable() && !dev->IsOnline());
         // The next check tries again at once; after that second failure it waits a check.
         runBackgroundCheck(mgr);
         QTRY_COMPARE_WITH_TIMEOUT(dev->GetConnection()->GetFailedRounds(), 2, 10000);

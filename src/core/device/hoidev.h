@@ -113,6 +113,13 @@ public:
     // retry timer; see CDevConnection.
     const CDevConnection *GetConnection() const { return &m_connection; }
     bool IsOnline() const { return m_connection.IsOnline(); }
+    // The last round of attempts could not reach the unit's command port, or the unit
+    // refused the login: shown apart from online and offline units.
+    bool IsCommandPortUnreachable() const
+    {
+        return m_connection.GetState() == CDevConnection::State::GivenUp ||
+               m_connection.GetState() == CDevConnection::State::LoginRefused;
+    }
     bool IsVerified() const { return m_connection.IsVerified(); }
     int GetMaxConnectAttempts() const { return m_connection.GetMaxAttempts(); }
     int GetConnectAttempts() const { return m_connection.GetAttempts(); }
