@@ -670,6 +670,35 @@ private slots:
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(2).value<E_CommResult>(), E_CR_SUCCEED);
     }
+
+    void disconnectFailsWhatWaits()
+    {
+        // Dropped on purpose (the device is removed, or rejected): no loss is reported, but
+        // each line that waited ends, failed.
+        Timing::instance().responseTimeoutMs = 10000;
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-122"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        unit->setAnswerDelay(60000);
+        QSignalSpy state(dev, &CHOIDev::OnNotifyDevState);
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        const quint64 inFlight = dev->PushCommandLine("get dev ch", true, false);
+        const quint64 queued = dev->PushCommandLine("set dev syspwr off", true, false);
+        QTRY_VERIFY(unit->receivedLines().contains(QStringLiteral("get dev ch")));
+        dev->Disconnect();
+        QTRY_COMPARE(unit->sessionCount(), 0);
+        QCOMPARE(results.count(), 2);
+        QCOMPARE(results.at(0).at(1).toULongLong(), inFlight);
+        QCOMPARE(results.at(1).at(1).toULongLong(), queued);
+        for (const QList<QVariant> &args : qAsConst(results))
+            QCOMPARE(args.at(3).value<E_CommResult>(), E_CR_FAILED);
+        QCOMPARE(state.count(), 0);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(dev->GetQueueLength(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHoiDev)

@@ -109,8 +109,12 @@ bool IsResponse(const QByteArray &line)
 }
 
 // What a shell shows when it waits for a command: "/ # ", "root@unit:~# ", "$ ", "> ".
+// Short, and never the start of an answer: a long answer cut after "# " is not a prompt.
 bool IsShellPrompt(const QByteArray &text)
 {
+    constexpr int kLongestPrompt = 128;
+    if (text.size() > kLongestPrompt || text.contains("rsp") || text.contains("notify"))
+        return false;
     return text.endsWith("# ") || text.endsWith("$ ") || text.endsWith("> ");
 }
 

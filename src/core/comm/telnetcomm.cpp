@@ -22,6 +22,7 @@ CTelnetComm::CTelnetComm(const QString &strPrefix, const QString &strDevIndex, c
 CTelnetComm::~CTelnetComm()
 {
     // Nothing may reach the owner from a channel that is going away.
+    blockSignals(true);
     m_pSocket->disconnect(this);
     AbortConnect();
     CBaseComm::ResetState();

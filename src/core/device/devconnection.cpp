@@ -296,13 +296,21 @@ void CDevConnection::SetOnline(bool bOnline)
 void CDevConnection::Disconnect()
 {
     CBaseComm *pComm = m_dev.GetComm();
-    if (!pComm || !pComm->IsConnected())
+    if (!pComm)
         return;
-    // Dropped on purpose: the channel's signals are held, so no loss is reported and the
-    // state stays as it is.
-    const bool bWasBlocked = pComm->blockSignals(true);
-    pComm->ResetState();
-    pComm->blockSignals(bWasBlocked);
+    const quint64 nTicket = pComm->GetTicketInFlight();
+    const QByteArray line = pComm->GetCurrentCommand();
+    if (pComm->IsConnected()) {
+        // Dropped on purpose: the channel's signals are held, so no loss is reported and the
+        // state stays as it is.
+        const bool bWasBlocked = pComm->blockSignals(true);
+        pComm->ResetState();
+        pComm->blockSignals(bWasBlocked);
+    }
+    // The device is going (or may no longer be used): what waited for the link ends now.
+    if (nTicket != 0 && pComm->GetTicketInFlight() == 0)
+        emit pComm->OnLineResult(nTicket, line, E_CR_FAILED);
+    pComm->FailSendQueue(E_CR_FAILED);
 }
 
 void CDevConnection::RestartDirectConnect()
