@@ -157,8 +157,9 @@ private slots:
         QStringList texts;
         for (const QAction *action : m_window->GetSystemMenu()->actions())
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, QStringList({"Import profile", "Export profile", "-", "Search settings",
-                                     "Change password", "Change logo", "-", "Contact us", "About"}));
+        QCOMPARE(texts,
+                 QStringList({"Import profile", "Export profile", "-", "Search settings", "Change password",
+                              "Change logo", "Show reporting", "-", "Contact us", "About"}));
         QCOMPARE(Child<QPushButton>("btnSystemMenu")->menu(), m_window->GetSystemMenu());
         QCOMPARE(Child<QPushButton>("btnSystemMenu")->toolTip(), QStringLiteral("CONTACT US"));
     }

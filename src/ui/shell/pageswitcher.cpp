@@ -12,9 +12,6 @@
 #include "ui/pages/dlgfirmwarebuilding.h"
 #include "ui/pages/dlgfirmwarefloor.h"
 #include "ui/pages/dlgfirmwareroom.h"
-#include "ui/pages/dlgreportingbuilding.h"
-#include "ui/pages/dlgreportingfloor.h"
-#include "ui/pages/dlgreportingroom.h"
 #include "ui/pages/dlgschedulebuilding.h"
 #include "ui/pages/dlgschedulefloor.h"
 #include "ui/pages/dlgscheduleroom.h"
@@ -22,6 +19,10 @@
 #include "ui/pages/dlgsettingfloor.h"
 #include "ui/pages/dlgsettingroom.h"
 #include "ui/pages/locationnode.h"
+#include "ui/reporting/dlgreportingbuilding.h"
+#include "ui/reporting/dlgreportingfloor.h"
+#include "ui/reporting/dlgreportingroom.h"
+#include "ui/reporting/dlgreportingroomset.h"
 
 #include <QGridLayout>
 #include <QTreeWidgetItem>
@@ -51,7 +52,7 @@ void PageSwitcher::CreatePages(CHOIDevMgr *pDevMgr)
         m_listPages, pDevMgr, m_pPageParent);
     AppendFunctionPages<DlgScheduleBuilding, DlgScheduleFloor, DlgScheduleRoom, DlgDeviceRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
-    AppendFunctionPages<DlgReportingBuilding, DlgReportingFloor, DlgReportingRoom, DlgDeviceRoomSet>(
+    AppendFunctionPages<DlgReportingBuilding, DlgReportingFloor, DlgReportingRoom, DlgReportingRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
     AppendFunctionPages<DlgFirmwareBuilding, DlgFirmwareFloor, DlgFirmwareRoom, DlgDeviceRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
