@@ -379,8 +379,8 @@ bool CHOIDev::SendCommand(const char *cmd)
 {
     if (!EnsureConnected() || !m_pComm)
         return false;
-    // A line written at once needs the connection to stand already.
-    if (!m_pComm->IsConnected())
+    // A line written at once needs the unit's shell already: never typed into the login.
+    if (!m_pComm->IsConnected() || !m_pComm->IsLoggedIn())
         return false;
     return m_pComm->SendData(cmd ? QByteArray(cmd) : QByteArray(), true);
 }
