@@ -7,7 +7,6 @@
 #include "ui/devices/dlgdeviceroomset.h"
 #include "ui/pages/dlgcontrolbuilding.h"
 #include "ui/pages/dlgcontrolfloor.h"
-#include "ui/pages/dlgcontrolroom.h"
 #include "ui/pages/dlgdevicebuilding.h"
 #include "ui/pages/dlgdevicefloor.h"
 #include "ui/pages/dlgdeviceroom.h"
@@ -240,7 +239,6 @@ private slots:
         QTest::addColumn<PageFactory>("make");
         QTest::addColumn<bool>("byText");
         QTest::newRow("DlgDeviceRoom") << Make<DlgDeviceRoom>() << false;
-        QTest::newRow("DlgControlRoom") << Make<DlgControlRoom>() << false;
         QTest::newRow("DlgScheduleRoom") << Make<DlgScheduleRoom>() << false;
         QTest::newRow("DlgReportingRoom") << Make<DlgReportingRoom>() << true;
         QTest::newRow("DlgFirmwareRoom") << Make<DlgFirmwareRoom>() << false;

@@ -6,6 +6,7 @@
 #include "core/common/logging.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/spreadsheettarget.h"
+#include "ui/control/dlgcontrolroom.h"
 #include "ui/pages/dlglistbase.h"
 #include "ui/pages/locationnode.h"
 #include "ui/reporting/dlgreportingdisplayusage.h"
@@ -204,6 +205,14 @@ void MainWindow::ConnectPages()
     const QVector<DlgBase *> &pages = m_pPages->GetPages();
     for (int index = 0; index < pages.size(); ++index) {
         DlgBase *page = pages.at(index);
+        if (auto *table = qobject_cast<DlgControlRoom *>(page)) {
+            // The settings button of a room opens its room page and selects it in the tree.
+            connect(table, &DlgControlRoom::sig_onBtnSettingClickEvent, this,
+                    &MainWindow::slt_onBtnSettingClickEvent);
+            connect(table, &DlgControlRoom::sig_onBtnSettingClickEvent, m_pLeftBar,
+                    &DlgLeftBar::slotListSetCurrentItem);
+            continue;
+        }
         auto *list = qobject_cast<DlgListBase *>(page);
         if (!list)
             continue;
