@@ -699,6 +699,127 @@ private slots:
         QCOMPARE(done.count(), 0);
         QCOMPARE(dev->GetQueueLength(), 0);
     }
+
+    // Simulated units with the habits of real telnet services: the login, the queue and the
+    // answers come out the same, on one connection.
+    void realUnitHabits_data()
+    {
+        QTest::addColumn<int>("negotiation");
+        QTest::addColumn<bool>("ubuntu");
+        QTest::addColumn<bool>("echo");
+        QTest::addColumn<bool>("prompt");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("second");
+        for (int n = 1; n <= 6; ++n)
+            QTest::addRow("negotiation %d byte by byte, then 2; echo, prompts", n)
+                << n << false << true << true << 1 << 2;
+        QTest::newRow("ubuntu login, echo, prompts, in pieces of 3") << 4 << true << true << true << 3 << 0;
+        QTest::newRow("negotiation 1 then 6, no echo, no prompts") << 1 << false << false << false << 0 << 6;
+        QTest::newRow("echo without prompts") << 2 << false << true << false << 0 << 0;
+    }
+
+    void realUnitHabits()
+    {
+        QFETCH(int, negotiation);
+        QFETCH(bool, ubuntu);
+        QFETCH(bool, echo);
+        QFETCH(bool, prompt);
+        QFETCH(int, pieces);
+        QFETCH(int, second);
+        UnitSimFleet fleet;
+        UnitSetup spec;
+        spec.hostName = QStringLiteral("TXE-130");
+        spec.negotiation = negotiation;
+        spec.login = ubuntu ? UnitSetup::LoginVariant::Ubuntu : UnitSetup::LoginVariant::Standard;
+        spec.habits.echo = echo;
+        spec.habits.promptAfterAnswer = prompt;
+        spec.habits.negotiationPieceBytes = pieces;
+        spec.habits.secondNegotiation = second;
+        spec.habits.strictFraming = true;
+        spec.habits.quietRedirects = true;
+        UnitSim *unit = fleet.addUnit(spec);
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        // Queued before the connection: nothing of it may be typed during the login.
+        QVERIFY(dev->PushCommandLine("get dev ch", true, true) != 0);
+        QVERIFY(dev->PushCommandLine("set dev ch 3", true, true) != 0);
+        QVERIFY(dev->PushCommandLine("get dev syspwr", true, true) != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 3, 10000);
+        for (const QList<QVariant> &args : qAsConst(results))
+            QCOMPARE(args.at(3).value<E_CommResult>(), E_CR_SUCCEED);
+        QCOMPARE(unit->receivedLines(), QStringList({"get dev ch", "set dev ch 3", "get dev syspwr"}));
+        QCOMPARE(unit->loginInputs(),
+                 ubuntu ? QStringList({"root", "", "sudo su", ""}) : QStringList({"root", ""}));
+        QCOMPARE(unit->errors(), QStringList());
+        QVERIFY(unit->malformedLines().isEmpty());
+        QCOMPARE(unit->channel(), 3);
+        QCOMPARE(unit->connectionCount(), 1);
+        if (prompt) {
+            // A command that prints nothing ends with the unit's next prompt.
+            QVERIFY(dev->ResetEdid());
+            QTRY_COMPARE(results.count(), 4);
+            QCOMPARE(results.at(3).at(3).value<E_CommResult>(), E_CR_SUCCEED);
+            QCOMPARE(unit->edidResetCount(), 1);
+            QCOMPARE(unit->connectionCount(), 1);
+        }
+    }
+
+    void loginIncorrectIsToldOnce()
+    {
+        // The unit takes another user: it answers "Login incorrect" and asks again; the device
+        // hears of it once and tries no second login.
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-131"));
+        unit->setLoginIncorrect(true);
+        unit->setEcho(true);
+        unit->setLoginUser(QStringLiteral("admin"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        QVERIFY(dev->PushCommand("set dev syspwr off", true, true));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
+        QCOMPARE(done.at(0).at(2).value<E_CommResult>(), E_CR_FAILED);
+        QTest::qWait(4 * Timing::instance().connectRetryMs);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(results.at(0).at(3).value<E_CommResult>(), E_CR_FAILED);
+        QCOMPARE(unit->loginInputs(), QStringList({"root", ""}));
+        QCOMPARE(unit->connectionCount(), 1);
+        QVERIFY(unit->receivedLines().isEmpty());
+        QVERIFY(unit->systemPower());
+        QCOMPARE(dev->GetConnection()->GetState(), CDevConnection::State::LoginRefused);
+        QVERIFY(dev->IsCommandPortUnreachable());
+    }
+
+    void quietCommandTimesOutAndTheQueueGoesOn()
+    {
+        // A redirected command prints nothing and the unit shows no prompt: the line ends
+        // with its time-out, is not written again, and the line behind it goes out on the
+        // one new connection.
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-132"));
+        unit->setQuietRedirects(true);
+        unit->setStrictFraming(true);
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        const QByteArray edid = "cat /sys/devices/platform/display/default_edid_hdmi > "
+                                "/sys/devices/platform/videoip/eeprom_content";
+        const quint64 quiet = dev->PushCommandLine(edid, true, false);
+        const quint64 next = dev->PushCommandLine("get dev ch", true, false);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, 10000);
+        QCOMPARE(results.at(0).at(1).toULongLong(), quiet);
+        QCOMPARE(results.at(0).at(3).value<E_CommResult>(), E_CR_TIMEOUT);
+        QCOMPARE(results.at(1).at(1).toULongLong(), next);
+        QCOMPARE(results.at(1).at(3).value<E_CommResult>(), E_CR_SUCCEED);
+        QCOMPARE(unit->receivedLines(), QStringList({QString::fromLatin1(edid), "get dev ch"}));
+        QCOMPARE(unit->edidResetCount(), 1);
+        QCOMPARE(unit->connectionCount(), 2);
+        QVERIFY(unit->malformedLines().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHoiDev)
