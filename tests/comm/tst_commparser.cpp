@@ -268,16 +268,31 @@ private slots:
         QCOMPARE(comm->GetRecvBufferLength(), 0);
     }
 
-    void incorrectPasswordInPieces()
+    void loginRefusalInPieces_data()
     {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::newRow("incorrect password") << QByteArray("\r\nsu: incorrect pass") << QByteArray("word");
+        QTest::newRow("Login incorrect")
+            << QByteArray("\r\nLogin inc") << QByteArray("orrect\r\n\r\nlogin: ");
+    }
+
+    void loginRefusalInPieces()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
         QObject owner;
         CTelnetComm *comm = newComm(&owner);
         QSignalSpy returns(comm, &CBaseComm::OnSendQueueReturn);
-        comm->OnReceiveData("\r\nLogin incorrect pass");
+        QSignalSpy refused(comm, &CBaseComm::OnLoginRefused);
+        QSignalSpy sent(comm, &CBaseComm::OnSendData);
+        comm->OnReceiveData(first);
         QCOMPARE(returns.count(), 0);
-        comm->OnReceiveData("word");
+        comm->OnReceiveData(second);
+        QCOMPARE(refused.count(), 1);
         QCOMPARE(returns.count(), 1);
         QCOMPARE(returns.at(0).at(0).value<E_CommResult>(), E_CR_FAILED);
+        QCOMPARE(sent.count(), 0); // the login prompt behind the refusal is not answered
     }
 
     void longAnswerInPieces()

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(QList<ScriptedUnit::Step>)
+
 class TestTelnetComm : public QObject
 {
     Q_OBJECT
@@ -38,11 +40,11 @@ class TestTelnetComm : public QObject
             return false;
         QElapsedTimer timer;
         timer.start();
-        while (!(s.comm->GetRecvLines() >= 3 && !s.comm->IsCheckerActive()) && timer.elapsed() < 5000)
+        while (!(s.comm->IsLoggedIn() && !s.comm->IsCheckerActive()) && timer.elapsed() < 5000)
             QTest::qWait(5);
         s.unit->clearReceived();
         s.returns->clear();
-        return s.comm->GetRecvLines() >= 3 && !s.comm->IsCheckerActive();
+        return s.comm->IsLoggedIn() && !s.comm->IsCheckerActive();
     }
 
     static E_CommResult resultAt(const QSignalSpy &spy, int i)
@@ -75,6 +77,31 @@ private slots:
         QTest::newRow("6 nine-byte reply")
             << QByteArray::fromHex("fffb01fffd06fffd00") << QByteArray::fromHex("fffd01fffc06fffc00");
         QTest::newRow("unknown: stripped, no reply") << QByteArray::fromHex("fffd05fffb2a") << QByteArray();
+        // Units send their requests in pieces, or two rounds back to back: each gets the
+        // same bytes as it would whole.
+        QTest::newRow("1 in two pieces")
+            << QByteArray::fromHex("fffd18fffd20") + '|' + QByteArray::fromHex("fffd23fffd27")
+            << QByteArray::fromHex("fffc18fffc20fffc23fffc27");
+        QTest::newRow("4 byte by byte") << [] {
+            QByteArray pieces;
+            for (const char c : QByteArray::fromHex("fffb03fffd01fffd22fffd1ffffb05fffd21"))
+                pieces += QByteArray(1, c) + '|';
+            pieces.chop(1);
+            return pieces;
+        }() << QByteArray::fromHex("fffd03fffd01fffc22fffc1ffffe05fffc21");
+        QTest::newRow("3 split after the first four")
+            << QByteArray::fromHex("fffd18fffd20fffd23fffd27") + '|' + QByteArray::fromHex("fffd24")
+            << QByteArray::fromHex("fffc18fffc20fffc23fffc27fffc24");
+        QTest::newRow("6 split after will echo")
+            << QByteArray::fromHex("fffb01") + '|' + QByteArray::fromHex("fffd06fffd00")
+            << QByteArray::fromHex("fffd01fffc06fffc00");
+        QTest::newRow("1 then 2 in one segment")
+            << QByteArray::fromHex("fffd18fffd20fffd23fffd27fffb03fffd01fffd1ffffb05fffd21")
+            << QByteArray::fromHex("fffc18fffc20fffc23fffc27fffd03fffd01fffc1ffffe05fffc21");
+        QTest::newRow("1 then 2 in two rounds")
+            << QByteArray::fromHex("fffd18fffd20fffd23fffd27") + '|' +
+                   QByteArray::fromHex("fffb03fffd01fffd1ffffb05fffd21")
+            << QByteArray::fromHex("fffc18fffc20fffc23fffc27fffd03fffd01fffc1ffffe05fffc21");
     }
 
     void negotiation()
@@ -83,7 +110,19 @@ private slots:
         QFETCH(QByteArray, reply);
         Session s;
         QVERIFY(open(s));
-        s.unit->send(request);
+        // '|' marks where one segment ends and the next begins (0x7C is no telnet byte here).
+        QSignalSpy sent(s.comm, &CBaseComm::OnSendData);
+        const QList<QByteArray> segments = request.split('|');
+        for (const QByteArray &segment : segments) {
+            const int nSent = sent.count();
+            s.unit->send(segment);
+            // Each segment is read before the next leaves: seen by what it made the channel
+            // send or keep (a sequence that wants no answer shows nothing: a short pause).
+            QElapsedTimer taken;
+            taken.start();
+            while (sent.count() == nSent && s.comm->GetRecvBufferLength() == 0 && taken.elapsed() < 50)
+                QTest::qWait(2);
+        }
         if (!reply.isEmpty())
             QVERIFY(s.unit->waitForReceived(reply));
         // The negotiation is gone from the buffer: the prompt after it is answered alone.
@@ -136,20 +175,70 @@ private slots:
         QVERIFY(s.comm->IsCheckerActive()); // the answer waits for the unit's next word
     }
 
-    void incorrectPassword()
+    void loginRefusedOnce_data()
     {
+        QTest::addColumn<QByteArray>("refusal");
+        QTest::newRow("incorrect password") << QByteArray("\r\nsu: incorrect password");
+        QTest::newRow("Login incorrect, then asked again")
+            << QByteArray("\r\nLogin incorrect\r\n\r\nlogin: ");
+    }
+
+    void loginRefusedOnce()
+    {
+        // The unit refuses the login (and asks again): reported once, nothing more is typed,
+        // and the channel closes the connection instead of logging in round and round.
+        QFETCH(QByteArray, refusal);
         Session s;
         QVERIFY(open(s));
-        s.unit->send("login: ");
-        QVERIFY(s.unit->waitForReceived("root\r\n"));
-        s.unit->clearReceived();
-        s.returns->clear();
-        s.unit->send("incorrect password");
-        QTRY_COMPARE(s.returns->count(), 1);
+        QSignalSpy refused(s.comm, &CBaseComm::OnLoginRefused);
+        QSignalSpy results(s.comm, &CBaseComm::OnLineResult);
+        const quint64 ticket = s.comm->QueueCommand("set dev syspwr off", true);
+        QVERIFY(s.unit->play({{{}, "login: "}, {"root\r\n", "Password: "}, {"\r\n", refusal}}));
+        QVERIFY(s.unit->waitForPeerClosed());
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(s.returns->count(), 1);
         QCOMPARE(resultAt(*s.returns, 0), E_CR_FAILED);
-        QVERIFY(!s.comm->IsCheckerActive());
-        QVERIFY(s.comm->IsConnected()); // the socket is left open
-        QCOMPARE(s.unit->received(), QByteArray());
+        QCOMPARE(s.unit->received(), QByteArray()); // neither the name again nor the queued line
+        // The line stays queued for its owner to decide on (the device fails it).
+        QCOMPARE(s.comm->GetQueuedTickets(), QList<quint64>{ticket});
+        QCOMPARE(results.count(), 0);
+    }
+
+    void nothingQueuedIsTypedDuringTheLogin_data()
+    {
+        QTest::addColumn<QList<ScriptedUnit::Step>>("script");
+        using Step = ScriptedUnit::Step;
+        QTest::newRow("echo of the name in a segment of its own") << QList<Step>{
+            {{}, "login: "}, {"root\r\n", "root\r\n"}, {{}, "Password: "}, {"\r\n", "\r\n/ # "}};
+        QTest::newRow("banner lines and empty lines") << QList<Step>{{{}, "Welcome\r\n\r\nunit login: "},
+                                                                     {"root\r\n", "root\r\n\r\nPassword: "},
+                                                                     {"\r\n", "\r\n/ # "}};
+        QTest::newRow("echo and notification before the password prompt") << QList<Step>{
+            {{}, "login: "}, {"root\r\n", "root\r\nnotify dev ch 2\r\nPassword: "}, {"\r\n", "\r\n# "}};
+        QTest::newRow("ubuntu and sudo")
+            << QList<Step>{{{}, "login: "},
+                           {"root\r\n", "Password: "},
+                           {"\r\n", "\r\nubuntu@unit:~$ "},
+                           {"sudo su\r\n", "sudo su\r\n[sudo] password for ubuntu: "},
+                           {"\r\n", "\r\nroot@unit:/home/ubuntu# "}};
+        QTest::newRow("a banner after the password, no prompt") << QList<Step>{
+            {{}, "login: "}, {"root\r\n", "Password: "}, {"\r\n", "\r\nWelcome to the unit\r\n"}};
+    }
+
+    void nothingQueuedIsTypedDuringTheLogin()
+    {
+        // Lines queued before the connection wait through the whole login, whatever the unit
+        // says in it, and go out once its shell is reached, in order and one at a time.
+        QFETCH(QList<ScriptedUnit::Step>, script);
+        Session s;
+        QVERIFY(open(s));
+        s.comm->PushSendData("get dev ch", true);
+        s.comm->PushSendData("get dev syspwr", true);
+        QVERIFY2(s.unit->play(script), qPrintable(s.unit->failure()));
+        QVERIFY2(s.unit->play({{"get dev ch\r\n", "rsp get dev ch 1\r\n"}, {"get dev syspwr\r\n", {}}}),
+                 qPrintable(s.unit->failure()));
+        QVERIFY(s.comm->IsLoggedIn());
+        QVERIFY(s.comm->IsCheckerActive()); // the second line waits for its answer
     }
 
     void framing()
@@ -185,18 +274,122 @@ private slots:
         QCOMPARE(s.comm->GetSendQueue(), QList<QByteArray>{"d\r\n"});
     }
 
-    void lineWithoutEndDoesNotAdvance()
+    void answerBeforeAPromptMovesTheQueue()
     {
+        // A unit that prints its prompt after each answer: the chunk ends in the prompt, and
+        // the next line still goes out with its time-out running.
         Session s;
         QVERIFY(openLoggedIn(s));
         s.comm->PushSendData("a", true);
         s.comm->PushSendData("b", true);
         QVERIFY(s.unit->waitForReceived("a\r\n"));
         s.unit->send("rsp a\r\n/ # ");
-        QTRY_VERIFY(!s.comm->IsCheckerActive());   // the answer stopped the time-out ...
-        QCOMPARE(s.comm->GetSendQueueLength(), 1); // ... but a chunk not ending a line advances nothing
-        s.unit->send("\r\n");
         QVERIFY(s.unit->waitForReceived("b\r\n"));
+        QCOMPARE(s.comm->GetSendQueueLength(), 0);
+        QVERIFY(s.comm->IsCheckerActive());
+        // The prompt belonged to "a": "b" still waits for its own answer.
+        QCOMPARE(s.comm->GetCurrentCommand(), QByteArray("b\r\n"));
+        QVERIFY(s.comm->GetTicketInFlight() != 0);
+    }
+
+    void promptEndsACommandThatPrintsNothing()
+    {
+        // A shell command with its output redirected prints nothing; a unit that prompts
+        // after each command shows by its next prompt that the command is done.
+        Session s;
+        QVERIFY(openLoggedIn(s));
+        QSignalSpy results(s.comm, &CBaseComm::OnLineResult);
+        s.comm->PushSendData("get dev ch", true);
+        s.comm->PushSendData("cat a > b", true);
+        s.comm->PushSendData("get dev syspwr", true);
+        QVERIFY2(s.unit->play({{"get dev ch\r\n", "get dev ch\r\nrsp get dev ch 1\r\n/ # "},
+                               {"cat a > b\r\n", "cat a > b\r\n/ # "},
+                               {"get dev syspwr\r\n", {}}}),
+                 qPrintable(s.unit->failure()));
+        QCOMPARE(results.count(), 2);
+        QCOMPARE(results.at(1).at(1).toByteArray(), QByteArray("cat a > b\r\n"));
+        QCOMPARE(results.at(1).at(2).value<E_CommResult>(), E_CR_SUCCEED);
+    }
+
+    void queueMovesOnAnswersOnly()
+    {
+        // The echo of the line typed and notifications in between are no answer: the next
+        // line waits, and the answer's time-out keeps running.
+        Session s;
+        QVERIFY(openLoggedIn(s));
+        QSignalSpy notified(s.comm, &CBaseComm::OnReadNotifyParam);
+        QSignalSpy params(s.comm, &CBaseComm::OnReadParam);
+        s.comm->PushSendData("set dev pos room rsp-1", true);
+        s.comm->PushSendData("get dev syspwr", true);
+        QVERIFY(s.unit->waitForReceived("set dev pos room rsp-1\r\n"));
+        s.unit->send("/ # set dev pos room rsp-1\r\nnotify dev ch 2\r\nnotify dev syspwr on\r\n");
+        QTRY_COMPARE(notified.count(), 2);
+        QCOMPARE(s.comm->GetSendQueueLength(), 1);
+        QVERIFY(s.comm->IsCheckerActive());
+        QCOMPARE(params.count(), 0); // the echo is not read as the unit's answer either
+        QVERIFY2(s.unit->play({{"set dev pos room rsp-1\r\n", "rsp set dev pos room rsp-1\r\n"},
+                               {"get dev syspwr\r\n", {}}}),
+                 qPrintable(s.unit->failure()));
+        QCOMPARE(params.count(), 1);
+    }
+
+    void notificationsDoNotStopTheTimeOut()
+    {
+        Session s;
+        QVERIFY(openLoggedIn(s));
+        QSignalSpy results(s.comm, &CBaseComm::OnLineResult);
+        const quint64 ticket = s.comm->QueueCommand("get dev ch", true);
+        QVERIFY(s.unit->waitForReceived("get dev ch\r\n"));
+        s.unit->send("notify dev syspwr on\r\n");
+        QVERIFY(s.returns->wait(5000));
+        QCOMPARE(resultAt(*s.returns, 0), E_CR_TIMEOUT);
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(results.at(0),
+                 (QList<QVariant>{ticket, QByteArray("get dev ch\r\n"), QVariant::fromValue(E_CR_TIMEOUT)}));
+    }
+
+    void eachLineEndsOnceByItsTicket()
+    {
+        // Answers end the lines they answer, by ticket; notifications end nothing and do not
+        // report the queue drained again.
+        Session s;
+        QVERIFY(openLoggedIn(s));
+        QSignalSpy results(s.comm, &CBaseComm::OnLineResult);
+        QSignalSpy notified(s.comm, &CBaseComm::OnReadNotifyParam);
+        const quint64 first = s.comm->QueueCommand("get dev ch", true);
+        const quint64 second = s.comm->QueueCommand("get dev syspwr", true);
+        QVERIFY(first != 0 && second != 0 && first != second);
+        QVERIFY2(s.unit->play({{"get dev ch\r\n", "rsp get dev ch 1\r\n"},
+                               {"get dev syspwr\r\n", "rsp get dev syspwr on\r\n"}}),
+                 qPrintable(s.unit->failure()));
+        QTRY_COMPARE(s.returns->count(), 1);
+        s.unit->send("notify dev ch 2\r\nrsp get dev runtime 5\r\nnotify dev ch 3\r\n");
+        QTRY_COMPARE(notified.count(), 2);
+        QCOMPARE(results.count(), 2);
+        QCOMPARE(results.at(0).at(0).toULongLong(), first);
+        QCOMPARE(results.at(1).at(0).toULongLong(), second);
+        for (const QList<QVariant> &args : qAsConst(results))
+            QCOMPARE(args.at(2).value<E_CommResult>(), E_CR_SUCCEED);
+        QCOMPARE(s.returns->count(), 1);
+    }
+
+    void answerTimeOutNeverEarly()
+    {
+        Timing::instance().responseTimeoutMs = 220;
+        QObject owner;
+        auto *comm =
+            new CTelnetComm(QString(), QStringLiteral("1"), QStringLiteral("127.0.9.9"), 5559, &owner);
+        QCOMPARE(comm->GetCheckerTimerType(), Qt::PreciseTimer);
+        // Each round measured from before the checker starts: a precise timer is never early.
+        for (int i = 0; i < 5; ++i) {
+            Session s;
+            QVERIFY(openLoggedIn(s));
+            QElapsedTimer waited;
+            waited.start();
+            s.comm->PushSendData("get dev ch", true);
+            QVERIFY(s.returns->wait(5000));
+            QVERIFY2(waited.elapsed() >= 220, qPrintable(QString::number(waited.elapsed())));
+        }
     }
 
     void identicalConsecutiveSentOnce()
@@ -211,18 +404,6 @@ private slots:
         QCOMPARE(resultAt(*s.returns, 0), E_CR_SUCCEED);
         QCOMPARE(s.unit->received(), QByteArray("get dev runtime\r\n"));
         QCOMPARE(s.comm->GetSendQueueLength(), 0);
-    }
-
-    void queuedBeforeLoginWaitsForALine()
-    {
-        Session s;
-        QVERIFY(open(s));
-        s.comm->PushSendData("get dev ch", true);
-        QVERIFY(s.unit->playLogin());
-        QTRY_VERIFY(s.comm->GetRecvLines() >= 3);
-        QCOMPARE(s.comm->GetSendQueueLength(), 1);
-        s.unit->send("\r\n"); // the first chunk that ends a line lets it go
-        QVERIFY(s.unit->waitForReceived("get dev ch\r\n"));
     }
 
     void silentUnitTimesOutQueueKept()
@@ -241,6 +422,7 @@ private slots:
         QCOMPARE(s.comm->GetSendQueue(), QList<QByteArray>{"get dev syspwr\r\n"});
         QVERIFY(s.unit->waitForPeerClosed());
         QCOMPARE(s.returns->count(), 1); // reported once, as a time-out
+        QCOMPARE(s.comm->GetTicketInFlight(), quint64(0));
     }
 
     void unitSilentFromTheStartTimesOut()
@@ -276,6 +458,8 @@ private slots:
         QVERIFY(s.unit->playLogin());
         s.unit->send("\r\n");
         QVERIFY(s.unit->waitForReceived("get dev syspwr\r\n"));
+        // The line in flight was reported failed with the loss and is not written again.
+        QCOMPARE(s.unit->received(), QByteArray("get dev syspwr\r\n"));
     }
 
     void lossWithALineInFlightFails_data()
@@ -292,7 +476,8 @@ private slots:
         Session s;
         QVERIFY(openLoggedIn(s));
         QSignalSpy disconnected(s.comm, &CBaseComm::OnDisconnected);
-        s.comm->PushSendData("get dev ch", true);
+        QSignalSpy results(s.comm, &CBaseComm::OnLineResult);
+        const quint64 ticket = s.comm->QueueCommand("get dev ch", true);
         QVERIFY(s.unit->waitForReceived("get dev ch\r\n"));
         QCOMPARE(s.comm->GetSendQueueLength(), 0);
         if (reset)
@@ -305,6 +490,9 @@ private slots:
         QVERIFY(!s.comm->IsCheckerActive());
         QTest::qWait(50);
         QCOMPARE(s.returns->count(), 1);
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(results.at(0).at(0).toULongLong(), ticket);
+        QCOMPARE(results.at(0).at(2).value<E_CommResult>(), E_CR_FAILED);
     }
 
     void closeWithoutPendingOnlyDisconnects()

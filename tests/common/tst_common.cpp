@@ -177,6 +177,44 @@ private slots:
         QCOMPARE(IsValidMacAddress(text), valid);
     }
 
+    void commandLineValue_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        // What a shell makes of the printable ones is the unit's business: they arrive as
+        // they were written.
+        QTest::newRow("quotes") << "Hall \"A\" 'B'"
+                                << "Hall \"A\" 'B'";
+        QTest::newRow("semicolon") << "R1; reboot"
+                                   << "R1; reboot";
+        QTest::newRow("substitution") << "$(reboot)"
+                                      << "$(reboot)";
+        QTest::newRow("backticks") << "`reboot`"
+                                   << "`reboot`";
+        QTest::newRow("line break") << "R1\r\nreboot"
+                                    << "R1reboot";
+        QTest::newRow("ctrl-c ctrl-u") << QString::fromLatin1("R1\x03\x15reboot") << "R1reboot";
+        QTest::newRow("escape sequence") << QString::fromLatin1("\x1b[2JR1\x1b]0;x\x07") << "[2JR1]0;x";
+        QTest::newRow("nul, tab, delete") << QString::fromLatin1("R\x00"
+                                                                 "1\t\x7f",
+                                                                 6)
+                                          << "R1";
+        QString all;
+        for (int c = 0; c < 0x20; ++c)
+            all.append(QChar(c));
+        all.append(QChar(0x7f));
+        QTest::newRow("every control byte") << all << "";
+        QTest::newRow("non-ASCII kept") << QString::fromUtf8("Aula \xc3\xa9t\xc3\xa9 \xe5\xae\xa4")
+                                        << QString::fromUtf8("Aula \xc3\xa9t\xc3\xa9 \xe5\xae\xa4");
+    }
+    void commandLineValue()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QCOMPARE(CommandLineValue(value), expected);
+        QCOMPARE(CommandLineValue(value.toUtf8()), expected.toUtf8());
+    }
+
     void copyFile()
     {
         QTemporaryDir dir;

@@ -121,12 +121,15 @@ struct Rig
                 return false;
             dev->slotOnVertifyDevId(false, E_CR_SUCCEED);
             return state() == State::Rejected;
+        case State::LoginRefused:
+            unit->setIncorrectPassword(true);
+            return pushUntil(E_CR_FAILED) && state() == State::LoginRefused;
         }
         return false;
     }
 };
 
-enum class Story { Connect, Refused, Silent, Rejected, UnitDrops, DirectReconnect };
+enum class Story { Connect, Refused, Silent, Rejected, UnitDrops, DirectReconnect, LoginRefused };
 
 } // namespace
 
@@ -175,6 +178,11 @@ private slots:
         // command asks for it.
         QTest::newRow("rejected") << Story::Rejected << false << QString("Connecting Online Rejected") << 3
                                   << 1 << 1 << QStringList();
+        // The unit refuses the login: told once, the line fails, and no login is tried
+        // again by itself, neither on this connection nor on a new one.
+        QTest::newRow("login refused once")
+            << Story::LoginRefused << false << QString("Connecting Online LoginRefused") << 3 << 1 << 1
+            << QStringList();
         // A unit found by the search that drops the link stays offline until asked.
         QTest::newRow("found unit drops the link")
             << Story::UnitDrops << false << QString("Connecting Online Offline") << 1 << 1 << 1
@@ -215,6 +223,18 @@ private slots:
             QTRY_COMPARE(rig.unit->sessionCount(), 0);
             QVERIFY(!rig.dev->PushCommand("get dev ch", true, true));
             break;
+        case Story::LoginRefused: {
+            rig.unit->setIncorrectPassword(true);
+            QSignalSpy done(rig.dev, &CHOIDev::OnCmdCompleted);
+            QSignalSpy results(rig.dev, &CHOIDev::OnCommandResult);
+            QVERIFY(rig.pushUntil(E_CR_FAILED));
+            idle();
+            QCOMPARE(done.count(), 1);
+            QCOMPARE(results.count(), 1);
+            QCOMPARE(results.at(0).at(3).value<E_CommResult>(), E_CR_FAILED);
+            rig.dev->SetOnline(true); // the search still sees it: no login for that
+            break;
+        }
         case Story::UnitDrops:
             QVERIFY(rig.bringOnline());
             rig.unit->dropConnections();
@@ -255,6 +275,8 @@ private slots:
         QTest::newRow("online") << State::Online << State::Offline << 1 << State::Offline << 0;
         QTest::newRow("given up") << State::GivenUp << State::GivenUp << 0 << State::GivenUp << 0;
         QTest::newRow("rejected") << State::Rejected << State::Rejected << 0 << State::Rejected << 0;
+        QTest::newRow("login refused")
+            << State::LoginRefused << State::LoginRefused << 0 << State::LoginRefused << 0;
     }
 
     void goingOffline()

@@ -2,6 +2,7 @@
 // the position fold, maintenance commands, a long answer in network-sized pieces and
 // commands handed over from a worker thread.
 #include "core/common/timing.h"
+#include "core/device/commandhandover.h"
 #include "core/device/hoidev.h"
 #include "unitsimfleet.h"
 
@@ -98,14 +99,15 @@ private slots:
         QTest::addColumn<int>("fault");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("timeOutLogs");
-        QTest::addColumn<int>("queueAfter");
+        QTest::addColumn<int>("connections");
         // Nothing listens: three attempts (a time-out log per retry), then the owner hears
         // of it once and the queue goes.
         QTest::newRow("connection refused") << 0 << int(E_CR_CONNECT_TIMEOUT) << 2 << 0;
-        // Connected but silent: each connection times out; the line waits for a better one.
-        QTest::newRow("silent unit") << 1 << int(E_CR_TIMEOUT) << 2 << 1;
-        // Login refused each time.
-        QTest::newRow("incorrect password") << 2 << int(E_CR_FAILED) << 2 << 1;
+        // Connected but silent: each connection times out; after the third the line fails
+        // and leaves the queue, so it is never carried out later.
+        QTest::newRow("silent unit") << 1 << int(E_CR_TIMEOUT) << 2 << 3;
+        // Login refused: told once, no retry (the same login gets the same answer).
+        QTest::newRow("incorrect password") << 2 << int(E_CR_FAILED) << 0 << 1;
     }
 
     void givingUp()
@@ -113,7 +115,7 @@ private slots:
         QFETCH(int, fault);
         QFETCH(int, result);
         QFETCH(int, timeOutLogs);
-        QFETCH(int, queueAfter);
+        QFETCH(int, connections);
         UnitSimFleet fleet;
         UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-101"));
         if (fault == 0)
@@ -125,6 +127,7 @@ private slots:
         QObject owner;
         CHOIDev *dev = newDevice(&owner, unit);
         QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
         QSignalSpy log(dev, &CHOIDev::OnProgressLog);
 
         QVERIFY(dev->PushCommand("get dev ch", true, true));
@@ -133,18 +136,25 @@ private slots:
         QCOMPARE(done.last().at(2).value<E_CommResult>(), E_CommResult(result));
         QCOMPARE(done.last().at(1).value<E_ControlObject>(), E_CO_COMM);
         QCOMPARE(countLogs(log, QStringLiteral("Device('TXE-101') operation time out.")), timeOutLogs);
+        const int nAttempts = fault == 2 ? 1 : 3;
         for (int attempt = 1; attempt <= 3; ++attempt)
-            QCOMPARE(countLogs(log, QStringLiteral("[%1]Device('TXE-101') connecting...").arg(attempt)), 1);
+            QCOMPARE(countLogs(log, QStringLiteral("[%1]Device('TXE-101') connecting...").arg(attempt)),
+                     attempt <= nAttempts ? 1 : 0);
         QCOMPARE(dev->GetConnectAttempts(), 3);
-        QCOMPARE(dev->GetQueueLength(), queueAfter);
+        QCOMPARE(dev->GetQueueLength(), 0);
+        // The line ended once, with the failure its owner was told of.
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(results.at(0).at(3).value<E_CommResult>(), E_CommResult(result));
         QVERIFY(!dev->IsConnectTimerActive());
-        // A refused login leaves the connection as the unit left it: open.
-        QCOMPARE(dev->IsOnline(), fault == 2);
+        QVERIFY(!dev->IsOnline());
         if (fault != 0)
-            QCOMPARE(unit->connectionCount(), 3);
+            QCOMPARE(unit->connectionCount(), connections);
         QTest::qWait(3 * Timing::instance().connectRetryMs);
         QCOMPARE(dev->GetConnectAttempts(), 3); // and nothing more is tried
         QCOMPARE(done.size(), 1);               // the owner hears of it once
+        QCOMPARE(results.count(), 1);
+        if (fault != 0)
+            QCOMPARE(unit->connectionCount(), connections);
     }
 
     void notificationUpdatesField_data()
@@ -433,6 +443,382 @@ private slots:
         QTRY_COMPARE(unit->sessionCount(), 0);
         QCOMPARE(done.count(), 0); // dropped on purpose: nothing to retry
         QVERIFY(!dev->IsConnectTimerActive());
+    }
+
+    void goingOfflineFailsWhatWaits()
+    {
+        // The unit stops answering the search while one line is in flight and two wait:
+        // each fails now, the owner hears of it once, and none goes out when the unit is back.
+        Timing::instance().responseTimeoutMs = 10000;
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-114"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        unit->setAnswerDelay(60000);
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        const quint64 inFlight = dev->PushCommandLine("get dev ch", true, false);
+        const quint64 second = dev->PushCommandLine("set dev syspwr off", true, false);
+        const quint64 third = dev->PushCommandLine("set dev ch 3", true, false);
+        QTRY_VERIFY(unit->receivedLines().contains(QStringLiteral("get dev ch")));
+        QCOMPARE(dev->GetComm()->GetTicketInFlight(), inFlight);
+
+        dev->SetOnline(false);
+        QCOMPARE(results.count(), 3);
+        QList<quint64> ended;
+        for (const QList<QVariant> &args : qAsConst(results)) {
+            ended << args.at(1).toULongLong();
+            QCOMPARE(args.at(3).value<E_CommResult>(), E_CR_FAILED);
+        }
+        QCOMPARE(ended, (QList<quint64>{inFlight, second, third}));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(2).value<E_CommResult>(), E_CR_FAILED);
+        QCOMPARE(dev->GetQueueLength(), 0);
+
+        unit->setAnswerDelay(0);
+        dev->SetOnline(true);
+        QTRY_VERIFY(unit->connectionCount() == 2 && unit->loggedInCount() == 1);
+        QVERIFY(dev->PushCommand("get dev syspwr", true, true));
+        QTRY_VERIFY(unit->receivedLines().contains(QStringLiteral("get dev syspwr")));
+        QCOMPARE(unit->receivedLines(), QStringList({"get dev ch", "get dev syspwr"}));
+        QVERIFY(unit->systemPower());
+        QCOMPARE(results.count(), 4); // the new line, answered
+    }
+
+    void finalFailureIsNeverCarriedOutLater()
+    {
+        // Three connections time out without a login; the lines queued meanwhile end with
+        // the failure, and the unit's return does not bring them back.
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-115"));
+        unit->setSilentOnConnect(true);
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        QVERIFY(dev->PushCommand("get dev ch", true, true));
+        QVERIFY(dev->PushCommand("set dev syspwr off", true, true));
+        QTRY_VERIFY_WITH_TIMEOUT(hasResult(done, E_CR_TIMEOUT), 15000);
+        QCOMPARE(results.count(), 2);
+        for (const QList<QVariant> &args : qAsConst(results))
+            QCOMPARE(args.at(3).value<E_CommResult>(), E_CR_TIMEOUT);
+
+        unit->setSilentOnConnect(false);
+        QVERIFY(dev->PushCommand("get dev syspwr", true, true));
+        QTRY_VERIFY(unit->receivedLines().contains(QStringLiteral("get dev syspwr")));
+        QCOMPARE(unit->receivedLines(), QStringList({"get dev syspwr"}));
+        QVERIFY(unit->systemPower());
+    }
+
+    void reconnectOpensOneConnection()
+    {
+        // A line times out; its sender sends again at once, which reconnects. The retry that
+        // follows the time-out finds that connection under way and leaves it alone.
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-116"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        unit->setAnswerDelay(60000);
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        connect(dev, &CHOIDev::OnCommandResult, dev,
+                [dev, unit](CHOIDev *, quint64, QByteArray line, E_CommResult eResult) {
+                    if (eResult != E_CR_TIMEOUT)
+                        return;
+                    unit->setAnswerDelay(0);
+                    dev->PushCommand(line.trimmed().constData(), true, true);
+                });
+        dev->PushCommand("get dev ch", true, false);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, 10000);
+        QCOMPARE(results.at(0).at(3).value<E_CommResult>(), E_CR_TIMEOUT);
+        QCOMPARE(results.at(1).at(3).value<E_CommResult>(), E_CR_SUCCEED);
+        QTest::qWait(3 * Timing::instance().connectRetryMs);
+        QCOMPARE(unit->connectionCount(), 2);
+        QCOMPARE(unit->loginInputs().count(CBaseComm::LoginUser()), 2);
+        QCOMPARE(unit->loggedInCount(), 1);
+        QVERIFY(dev->IsOnline());
+    }
+
+    void handOverSurvivesARemovedDevice()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-117"));
+        CCommandHandOver handOver;
+        auto *dev = newDevice(nullptr, unit);
+        QVERIFY(bringOnline(dev, unit));
+        const QPointer<CHOIDev> guarded(dev);
+        std::atomic<int> result{-1};
+        QScopedPointer<QThread> worker(QThread::create([&handOver, guarded, &result] {
+            result = handOver.PushCommand(guarded, "get dev ch", true, false);
+        }));
+        worker->start();
+        QThread::msleep(50); // the line is on its way to this thread, which does not take it yet
+        delete dev;
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 5000);
+        QCOMPARE(result.load(), int(CCommandHandOver::E_HO_DEVICE_GONE));
+    }
+
+    void handOverIsCancelledWithoutWaiting()
+    {
+        // The GUI thread is busy (a panel closing waits for its worker): cancelling frees the
+        // worker at once, and the line it was handing over is never queued.
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-118"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        CCommandHandOver handOver;
+        std::atomic<int> first{-1};
+        std::atomic<int> second{-1};
+        QScopedPointer<QThread> worker(QThread::create([&handOver, dev, &first, &second] {
+            first = handOver.PushCommand(dev, "set dev syspwr off", true, false);
+            second = handOver.PushCommand(dev, "set dev ch 2", true, false);
+        }));
+        worker->start();
+        QThread::msleep(50);
+        handOver.Cancel();
+        QVERIFY(worker->wait(5000)); // not the write wait of 30 s
+        QCOMPARE(first.load(), int(CCommandHandOver::E_HO_CANCELLED));
+        QCOMPARE(second.load(), int(CCommandHandOver::E_HO_CANCELLED));
+        QTest::qWait(50); // the posted hand-over runs now and does nothing
+        QCOMPARE(dev->GetQueueLength(), 0);
+        QVERIFY(unit->receivedLines().isEmpty());
+        QVERIFY(unit->systemPower());
+    }
+
+    void handOverKeepsTheOrderAndNamesTheLines()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-119"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        CCommandHandOver handOver;
+        QList<quint64> tickets;
+        QScopedPointer<QThread> worker(QThread::create([&handOver, dev, &tickets] {
+            for (int i = 1; i <= 4; ++i) {
+                quint64 ticket = 0;
+                if (handOver.PushCommand(dev, "set dev ch " + QByteArray::number(i), true, false, &ticket) ==
+                    CCommandHandOver::E_HO_QUEUED)
+                    tickets << ticket;
+            }
+        }));
+        worker->start();
+        QTRY_VERIFY(worker->isFinished());
+        QCOMPARE(tickets.size(), 4);
+        QTRY_COMPARE(results.count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(results.at(i).at(1).toULongLong(), tickets.at(i));
+            QCOMPARE(results.at(i).at(3).value<E_CommResult>(), E_CR_SUCCEED);
+            QCOMPARE(unit->receivedLines().at(i), QStringLiteral("set dev ch %1").arg(i + 1));
+        }
+    }
+
+    void completionsWakeOnlyTheirOwners()
+    {
+        // Notifications and the device's own run-time polling end nobody's work: a page
+        // waiting for its command hears of that command, by its ticket, and of nothing else.
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-120"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        QSignalSpy events(dev, &CHOIDev::OnNotifyUIEvent);
+        QSignalSpy runtime(dev, &CHOIDev::OnRecvRuntime);
+        unit->setChannel(2);
+        unit->setUartAlias(QStringLiteral("proj"));
+        dev->RequestRuntime();
+        QVERIFY(runtime.wait(5000));
+        QTRY_COMPARE(events.count(), 2);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(results.count(), 1); // the poll's own line, which nobody waits for
+        const quint64 ticket = dev->PushCommandLine("set dev ch 3", true, false);
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(2).value<E_CommResult>(), E_CR_SUCCEED);
+        QCOMPARE(results.count(), 2);
+        QCOMPARE(results.at(1).at(1).toULongLong(), ticket);
+        QCOMPARE(results.at(1).at(2).toByteArray(), QByteArray("set dev ch 3\r\n"));
+    }
+
+    void updateEndsAfterPolling_data()
+    {
+        QTest::addColumn<bool>("pollInFlight");
+        QTest::newRow("poll answered before") << false;
+        QTest::newRow("poll in flight") << true;
+    }
+
+    void updateEndsAfterPolling()
+    {
+        // The registry's update waits for OnCmdCompleted: polling around it must not
+        // swallow it.
+        QFETCH(bool, pollInFlight);
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-121"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy runtime(dev, &CHOIDev::OnRecvRuntime);
+        dev->RequestRuntime();
+        if (!pollInFlight)
+            QVERIFY(runtime.wait(5000));
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        QVERIFY(dev->UpdateFromDev());
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(2).value<E_CommResult>(), E_CR_SUCCEED);
+    }
+
+    void disconnectFailsWhatWaits()
+    {
+        // Dropped on purpose (the device is removed, or rejected): no loss is reported, but
+        // each line that waited ends, failed.
+        Timing::instance().responseTimeoutMs = 10000;
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-122"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        unit->setAnswerDelay(60000);
+        QSignalSpy state(dev, &CHOIDev::OnNotifyDevState);
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        const quint64 inFlight = dev->PushCommandLine("get dev ch", true, false);
+        const quint64 queued = dev->PushCommandLine("set dev syspwr off", true, false);
+        QTRY_VERIFY(unit->receivedLines().contains(QStringLiteral("get dev ch")));
+        dev->Disconnect();
+        QTRY_COMPARE(unit->sessionCount(), 0);
+        QCOMPARE(results.count(), 2);
+        QCOMPARE(results.at(0).at(1).toULongLong(), inFlight);
+        QCOMPARE(results.at(1).at(1).toULongLong(), queued);
+        for (const QList<QVariant> &args : qAsConst(results))
+            QCOMPARE(args.at(3).value<E_CommResult>(), E_CR_FAILED);
+        QCOMPARE(state.count(), 0);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(dev->GetQueueLength(), 0);
+    }
+
+    // Simulated units with the habits of real telnet services: the login, the queue and the
+    // answers come out the same, on one connection.
+    void realUnitHabits_data()
+    {
+        QTest::addColumn<int>("negotiation");
+        QTest::addColumn<bool>("ubuntu");
+        QTest::addColumn<bool>("echo");
+        QTest::addColumn<bool>("prompt");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("second");
+        for (int n = 1; n <= 6; ++n)
+            QTest::addRow("negotiation %d byte by byte, then 2; echo, prompts", n)
+                << n << false << true << true << 1 << 2;
+        QTest::newRow("ubuntu login, echo, prompts, in pieces of 3") << 4 << true << true << true << 3 << 0;
+        QTest::newRow("negotiation 1 then 6, no echo, no prompts") << 1 << false << false << false << 0 << 6;
+        QTest::newRow("echo without prompts") << 2 << false << true << false << 0 << 0;
+    }
+
+    void realUnitHabits()
+    {
+        QFETCH(int, negotiation);
+        QFETCH(bool, ubuntu);
+        QFETCH(bool, echo);
+        QFETCH(bool, prompt);
+        QFETCH(int, pieces);
+        QFETCH(int, second);
+        UnitSimFleet fleet;
+        UnitSetup spec;
+        spec.hostName = QStringLiteral("TXE-130");
+        spec.negotiation = negotiation;
+        spec.login = ubuntu ? UnitSetup::LoginVariant::Ubuntu : UnitSetup::LoginVariant::Standard;
+        spec.habits.echo = echo;
+        spec.habits.promptAfterAnswer = prompt;
+        spec.habits.negotiationPieceBytes = pieces;
+        spec.habits.secondNegotiation = second;
+        spec.habits.strictFraming = true;
+        spec.habits.quietRedirects = true;
+        UnitSim *unit = fleet.addUnit(spec);
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        // Queued before the connection: nothing of it may be typed during the login.
+        QVERIFY(dev->PushCommandLine("get dev ch", true, true) != 0);
+        QVERIFY(dev->PushCommandLine("set dev ch 3", true, true) != 0);
+        QVERIFY(dev->PushCommandLine("get dev syspwr", true, true) != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 3, 10000);
+        for (const QList<QVariant> &args : qAsConst(results))
+            QCOMPARE(args.at(3).value<E_CommResult>(), E_CR_SUCCEED);
+        QCOMPARE(unit->receivedLines(), QStringList({"get dev ch", "set dev ch 3", "get dev syspwr"}));
+        QCOMPARE(unit->loginInputs(),
+                 ubuntu ? QStringList({"root", "", "sudo su", ""}) : QStringList({"root", ""}));
+        QCOMPARE(unit->errors(), QStringList());
+        QVERIFY(unit->malformedLines().isEmpty());
+        QCOMPARE(unit->channel(), 3);
+        QCOMPARE(unit->connectionCount(), 1);
+        if (prompt) {
+            // A command that prints nothing ends with the unit's next prompt.
+            QVERIFY(dev->ResetEdid());
+            QTRY_COMPARE(results.count(), 4);
+            QCOMPARE(results.at(3).at(3).value<E_CommResult>(), E_CR_SUCCEED);
+            QCOMPARE(unit->edidResetCount(), 1);
+            QCOMPARE(unit->connectionCount(), 1);
+        }
+    }
+
+    void loginIncorrectIsToldOnce()
+    {
+        // The unit takes another user: it answers "Login incorrect" and asks again; the device
+        // hears of it once and tries no second login.
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-131"));
+        unit->setLoginIncorrect(true);
+        unit->setEcho(true);
+        unit->setLoginUser(QStringLiteral("admin"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        QVERIFY(dev->PushCommand("set dev syspwr off", true, true));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
+        QCOMPARE(done.at(0).at(2).value<E_CommResult>(), E_CR_FAILED);
+        QTest::qWait(4 * Timing::instance().connectRetryMs);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(results.at(0).at(3).value<E_CommResult>(), E_CR_FAILED);
+        QCOMPARE(unit->loginInputs(), QStringList({"root", ""}));
+        QCOMPARE(unit->connectionCount(), 1);
+        QVERIFY(unit->receivedLines().isEmpty());
+        QVERIFY(unit->systemPower());
+        QCOMPARE(dev->GetConnection()->GetState(), CDevConnection::State::LoginRefused);
+        QVERIFY(dev->IsCommandPortUnreachable());
+    }
+
+    void quietCommandTimesOutAndTheQueueGoesOn()
+    {
+        // A redirected command prints nothing and the unit shows no prompt: the line ends
+        // with its time-out, is not written again, and the line behind it goes out on the
+        // one new connection.
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-132"));
+        unit->setQuietRedirects(true);
+        unit->setStrictFraming(true);
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        const QByteArray edid = "cat /sys/devices/platform/display/default_edid_hdmi > "
+                                "/sys/devices/platform/videoip/eeprom_content";
+        const quint64 quiet = dev->PushCommandLine(edid, true, false);
+        const quint64 next = dev->PushCommandLine("get dev ch", true, false);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, 10000);
+        QCOMPARE(results.at(0).at(1).toULongLong(), quiet);
+        QCOMPARE(results.at(0).at(3).value<E_CommResult>(), E_CR_TIMEOUT);
+        QCOMPARE(results.at(1).at(1).toULongLong(), next);
+        QCOMPARE(results.at(1).at(3).value<E_CommResult>(), E_CR_SUCCEED);
+        QCOMPARE(unit->receivedLines(), QStringList({QString::fromLatin1(edid), "get dev ch"}));
+        QCOMPARE(unit->edidResetCount(), 1);
+        QCOMPARE(unit->connectionCount(), 2);
+        QVERIFY(unit->malformedLines().isEmpty());
     }
 };
 

@@ -303,11 +303,17 @@ private slots:
         QCOMPARE(log.last().at(0).toString(),
                  QStringLiteral("Command('SYSTEM POWER ON') execute by schedule..."));
 
-        // Attempts used up: the line is dropped, the log is written all the same.
+        // Attempts used up: the line is dropped, the log is written all the same. The line
+        // queued before ends, failed, as the rejected unit will never be reached.
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
         dev->SetSearchType(CHOIDev::E_SEARCH_DIRECT);
         dev->slotOnVertifyDevId(false, E_CR_SUCCEED);
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(results.at(0).at(2).toByteArray(), QByteArray("set dev syspwr on\r\n"));
+        QCOMPARE(results.at(0).at(3).value<E_CommResult>(), E_CR_FAILED);
         QVERIFY(!dev->ExecuteScheduledCommand("set dev syspwr off", QStringLiteral("SYSTEM POWER OFF")));
-        QCOMPARE(dev->GetQueueLength(), 1);
+        QCOMPARE(dev->GetQueueLength(), 0);
+        QCOMPARE(results.count(), 1);
         QCOMPARE(log.last().at(0).toString(),
                  QStringLiteral("Command('SYSTEM POWER OFF') execute by schedule..."));
     }

@@ -253,6 +253,106 @@ private slots:
         QTRY_VERIFY(mgr.GetSqlite().SelectDataFromMacandDate(unit->mac(), today, usetime, starttime));
         QVERIFY(!usetime.isEmpty());
     }
+
+    // A unit that answers the search but whose command port refuses: not shown online, tried
+    // again by the online check with a growing pause, and back (with its usage recorded)
+    // within one or two checks once it accepts again.
+    void unreachableUnitIsReconnectedByTheOnlineCheck()
+    {
+        UnitSimFleet fleet;
+        UnitSetup spec;
+        spec.hostName = "TXE-9";
+        spec.building = "North";
+        spec.floor = "1F";
+        spec.runTimeSeconds = 3600;
+        UnitSim *unit = fleet.addUnit(spec);
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("reconnect.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), 1, 30000);
+        CHOIDev *dev = mgr.FindDeviceByMac(unit->mac());
+        QVERIFY(dev && dev->IsOnline());
+
+        unit->setRefuseTelnet(true);
+        unit->dropConnections();
+        QTRY_VERIFY(!dev->IsOnline());
+        bool bShownOnline = false;
+        QSignalSpy stats(&mgr, &CHOIDevMgr::OnDeviceStateStatistics);
+        const QMetaObject::Connection watch =
+            connect(dev, &CHOIDev::OnNotifyDevState, this,
+                    [&bShownOnline](CHOIDev *pDev) { bShownOnline = bShownOnline || pDev->IsOnline(); });
+        const int nConnections = unit->connectionCount();
+
+        // A round of attempts, given up: the state says the command port is unreachable.
+        runBackgroundCheck(mgr);
+        QTRY_COMPARE_WITH_TIMEOUT(dev->GetConnection()->GetState(), CDevConnection::State::GivenUp, 10000);
+        QCOMPARE(dev->GetConnection()->GetFailedRounds(), 1);
+        QVERIFY(dev->IsCommandPortUnreachable() && !dev->IsOnline());
+        // The next check tries again at once; after that second failure it waits a check.
+        runBackgroundCheck(mgr);
+        QTRY_COMPARE_WITH_TIMEOUT(dev->GetConnection()->GetFailedRounds(), 2, 10000);
+        QTRY_COMPARE(dev->GetConnection()->GetState(), CDevConnection::State::GivenUp);
+        QCOMPARE(unit->connectionCount(), nConnections); // refused, every one
+
+        disconnect(watch);
+        QVERIFY(!bShownOnline);
+        unit->setRefuseTelnet(false);
+        runBackgroundCheck(mgr); // the pause
+        QVERIFY(!dev->IsOnline());
+        runBackgroundCheck(mgr); // the next round reaches it
+        QTRY_VERIFY_WITH_TIMEOUT(dev->IsOnline(), 10000);
+        QCOMPARE(unit->connectionCount(), nConnections + 1);
+        for (const QList<QVariant> &args : qAsConst(stats))
+            QCOMPARE(args.at(1).toUInt(), 0u); // never counted online meanwhile
+
+        runBackgroundCheck(mgr);
+        const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+        QString usetime, starttime;
+        QTRY_VERIFY(mgr.GetSqlite().SelectDataFromMacandDate(unit->mac(), today, usetime, starttime));
+        QVERIFY(unit->receivedLines().contains(QStringLiteral("get dev runtime")));
+    }
+
+    // What is queued when a search ends stays queued and is carried out: a user's lines to a
+    // unit that is busy, and the read the search itself queued for a receiver that came back.
+    void searchKeepsWhatIsQueued()
+    {
+        UnitSimFleet fleet;
+        UnitSim *busy = fleet.addUnit(UnitSetup::Type::TX, "TXE-10", "North", "1F");
+        UnitSim *back = fleet.addUnit(UnitSetup::Type::RX, "RXE-11", "North", "1F");
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
+        QSignalSpy log(&mgr, &CHOIDevMgr::OnProgressLog);
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), 2, 30000);
+        CHOIDev *busyDev = mgr.FindDeviceByMac(busy->mac());
+        CHOIDev *backDev = mgr.FindDeviceByMac(back->mac());
+        QVERIFY(busyDev && backDev);
+
+        back->setOnline(false);
+        runBackgroundCheck(mgr);
+        QTRY_VERIFY(!backDev->IsOnline());
+        back->setOnline(true);
+        back->clearReceivedLines();
+
+        busy->setAnswerDelay(1500);
+        QSignalSpy results(busyDev, &CHOIDev::OnCommandResult);
+        const quint64 first = busyDev->PushCommandLine("set dev ch 3", true, true);
+        const quint64 second = busyDev->PushCommandLine("set dev ch 4", true, true);
+        stops.clear();
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, 10000);
+        QCOMPARE(results.at(0).at(1).toULongLong(), first);
+        QCOMPARE(results.at(1).at(1).toULongLong(), second);
+        for (const QList<QVariant> &args : qAsConst(results))
+            QCOMPARE(args.at(3).value<E_CommResult>(), E_CR_SUCCEED);
+        QCOMPARE(busy->channel(), 4);
+        QVERIFY(!hasLogLine(log, "Warning: device cmmmand queue is not empty when update."));
+        QCOMPARE(back->receivedLines(), QStringList({"get vi"}));
+        QVERIFY(backDev->IsOnline());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRegistrySearch)

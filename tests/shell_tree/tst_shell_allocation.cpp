@@ -282,6 +282,37 @@ private slots:
                                   10000);
         QCOMPARE(bar.FindDeviceNode(dev), node);
     }
+
+    // Names offered by other units or typed by the user go to the unit one line each: control
+    // characters are dropped, everything printable arrives as it was written.
+    void hostileNamesReachTheUnitOneLineEach()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, "TXE-1", "North", "1F");
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        CHOIDev *dev = AddTestDevice(mgr, unit->hostName(), unit->mac(), "North", "1F", false, unit->ip());
+        QVERIFY(dev->UpdateFromDev());
+        QTRY_VERIFY_WITH_TIMEOUT(dev->IsOnline() && unit->loggedInCount() == 1, 10000);
+
+        DlgDevAllocationLocation dlg(dev, &mgr, nullptr);
+        dlg.findChild<QComboBox *>("cmbBuilding")->setEditText("North\r\nreboot");
+        dlg.findChild<QComboBox *>("cmbFloor")->setEditText("1F; reboot `id` $(id) \"x\" 'y'");
+        dlg.findChild<QComboBox *>("cmbRoom")->setEditText(QString::fromLatin1("R\x03\x15\x1b[2J\x7f"
+                                                                               "1\x00",
+                                                                               10));
+        ModalWatcher watcher;
+        dlg.findChild<QPushButton *>("btnOk")->click();
+        QCOMPARE(watcher.boxes().size(), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(unit->receivedLines().filter("set dev pos room").size() == 1, 10000);
+        const QStringList lines = unit->receivedLines().filter("set dev pos");
+        QCOMPARE(lines, QStringList({"set dev pos building Northreboot",
+                                     "set dev pos floor 1F; reboot `id` $(id) \"x\" 'y'",
+                                     "set dev pos room R[2J1"}));
+        QVERIFY(!unit->receivedLines().contains("reboot"));
+        QVERIFY(unit->isOnline());
+    }
 };
 
 QTEST_MAIN(TestShellAllocation)

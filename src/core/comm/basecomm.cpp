@@ -1,10 +1,12 @@
 #include "core/comm/basecomm.h"
 
+#include "core/common/gfunction.h"
 #include "core/common/logging.h"
 #include "core/common/timing.h"
 
 #include <QTime>
 
+#include <atomic>
 #include <climits>
 
 namespace {
@@ -48,6 +50,25 @@ const QList<Negotiation> &Negotiations()
     return table;
 }
 
+// A unit that splits its request may send the rest of a longer sequence after a shorter
+// one was answered already: the rest gets what the longer one's answer adds, so the unit
+// sees the same bytes either way.
+struct NegotiationTail
+{
+    int after; // index into Negotiations()
+    const char *received;
+    QByteArray reply;
+};
+
+const QList<NegotiationTail> &NegotiationTails()
+{
+    static const QList<NegotiationTail> table = {
+        {0, "fffd24", QByteArray::fromHex("fffc24")},                   // 1 -> 3
+        {4, "fffd06fffd00", QByteArray::fromHex("fffd01fffc06fffc00")}, // 5 -> 6
+    };
+    return table;
+}
+
 bool IsAsciiAlnum(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -72,6 +93,44 @@ bool IsRebootLine(const QByteArray &line)
     return line.trimmed() == "reboot";
 }
 
+// A notification: "notify" before any "rsp" (as the line parser reads it).
+bool IsNotification(const QByteArray &line)
+{
+    const int nNotify = line.indexOf("notify");
+    if (nNotify < 0)
+        return false;
+    const int nRsp = line.indexOf("rsp");
+    return nRsp < 0 || nNotify < nRsp;
+}
+
+bool IsResponse(const QByteArray &line)
+{
+    return line.contains("rsp") && !IsNotification(line);
+}
+
+// What a shell shows when it waits for a command: "/ # ", "root@unit:~# ", "$ ", "> ".
+// Short, and never the start of an answer: a long answer cut after "# " is not a prompt.
+bool IsShellPrompt(const QByteArray &text)
+{
+    constexpr int kLongestPrompt = 128;
+    if (text.size() > kLongestPrompt || text.contains("rsp") || text.contains("notify"))
+        return false;
+    return text.endsWith("# ") || text.endsWith("$ ") || text.endsWith("> ");
+}
+
+// The unit's words for a refused login.
+bool IsLoginRefusal(const QByteArray &text)
+{
+    const QByteArray lower = text.toLower();
+    return lower.contains("incorrect password") || lower.contains("login incorrect");
+}
+
+quint64 NextTicket()
+{
+    static std::atomic<quint64> s_next{0};
+    return ++s_next;
+}
+
 } // namespace
 
 CBaseComm::CBaseComm(const QString &strPrefix, const QString &strDevIndex, QObject *parent)
@@ -85,6 +144,9 @@ CBaseComm::CBaseComm(const QString &strPrefix, const QString &strDevIndex, QObje
     m_strGetId = QStringLiteral("%1param_GetID").arg(strPrefix);
     m_strGetIdCmd = QStringLiteral("%1param_GetID ").arg(strPrefix);
     m_checker.setSingleShot(false);
+    // A coarse timer may fire up to a twentieth of its interval early; an answer time-out
+    // is a promise to the unit.
+    m_checker.setTimerType(Qt::PreciseTimer);
     connect(&m_checker, &QTimer::timeout, this, &CBaseComm::slotOnCheckerTimeOut);
 }
 
@@ -141,15 +203,39 @@ bool CBaseComm::ResetState()
     ++m_nResets;
     m_nRecvLines = 0;
     m_recvBuffer.clear();
+    const QByteArray line = m_curCmd;
+    const quint64 nTicket = m_nCurTicket;
+    const E_CommResult eResult = m_eLossResult;
     m_curCmd.clear();
+    m_nCurTicket = 0;
+    m_eLossResult = E_CR_FAILED;
     m_checker.stop();
+    m_eSession = E_Session::LoggingIn;
+    m_nLastNegotiation = -1;
+    m_bCredentialsSent = false;
+    m_bLoginAsked = false;
+    m_bPromptOwed = false;
+    // The line the unit was answering is gone with the connection: its sender hears so now.
+    // It is not written again on the next connection, as the unit may have carried it out.
+    if (nTicket != 0)
+        emit OnLineResult(nTicket, line, eResult);
     return true;
+}
+
+void CBaseComm::BeginSession()
+{
+    m_eSession = E_Session::LoggingIn;
+    m_nLastNegotiation = -1;
+    m_bCredentialsSent = false;
+    m_bLoginAsked = false;
+    m_bPromptOwed = false;
 }
 
 void CBaseComm::ReportConnectionLoss(E_CommResult eResult)
 {
     const bool bFirst = !m_bLossReported;
     m_bLossReported = true;
+    m_eLossResult = eResult;
     ResetState();
     if (bFirst)
         emit OnSendQueueReturn(eResult);
@@ -162,9 +248,14 @@ bool CBaseComm::SendData(const QByteArray &data, bool bAppendCRLF)
     qCDebug(lcComm).noquote() << ">>>> SendData:" << Excerpt(data);
     const bool ok = WriteData(data, bAppendCRLF);
     emit OnSendData(data, ok);
-    if (!ok)
+    if (!ok) {
         slotOnSendFailed();
-    return ok;
+        return false;
+    }
+    // While logging in, every word the channel types waits for the unit's next one.
+    if (m_eSession == E_Session::LoggingIn)
+        StartTimeOutChecker(Timing::instance().responseTimeoutMs);
+    return true;
 }
 
 bool CBaseComm::PushSendData(const char *data, bool bAppendCRLF)
@@ -174,30 +265,65 @@ bool CBaseComm::PushSendData(const char *data, bool bAppendCRLF)
 
 bool CBaseComm::PushSendData(const QByteArray &data, bool bAppendCRLF)
 {
+    return QueueCommand(data, bAppendCRLF) != 0;
+}
+
+quint64 CBaseComm::QueueCommand(const QByteArray &data, bool bAppendCRLF)
+{
     if (data.isNull() && !bAppendCRLF)
-        return false;
+        return 0;
     if (m_sendQueue.size() >= kMaxQueueLength) {
         qCWarning(lcComm) << "CBaseComm::PushSendData queue full, line refused:" << Excerpt(data);
-        return false;
+        return 0;
     }
-    m_sendQueue.append(bAppendCRLF ? data + kCRLF : data);
-    if (IsConnected() && m_nRecvLines != 0 && !m_checker.isActive())
-        CheckSendNext();
+    const quint64 nTicket = NextTicket();
+    m_sendQueue.append({bAppendCRLF ? CommandLineValue(data) + kCRLF : data, nTicket});
     qCDebug(lcComm) << "CBaseComm::PushSendData"
                     << "m_sendQueue=" << m_sendQueue.size();
-    return true;
+    if (IsConnected() && m_eSession == E_Session::Ready && !IsAwaitingAnswer())
+        CheckSendNext();
+    return nTicket;
+}
+
+QList<QByteArray> CBaseComm::GetSendQueue() const
+{
+    QList<QByteArray> lines;
+    for (const T_tagQueuedLine &queued : m_sendQueue)
+        lines.append(queued.line);
+    return lines;
+}
+
+QList<quint64> CBaseComm::GetQueuedTickets() const
+{
+    QList<quint64> tickets;
+    for (const T_tagQueuedLine &queued : m_sendQueue)
+        tickets.append(queued.nTicket);
+    return tickets;
 }
 
 void CBaseComm::ClearSendQueue()
 {
     qCDebug(lcComm) << "CBaseComm::ClearSendQueue";
+    FailSendQueue(E_CR_FAILED);
+}
+
+void CBaseComm::FailSendQueue(E_CommResult eResult)
+{
+    // Out of the queue first: nothing a sender does on hearing of its line can bring the
+    // others back.
+    const QList<T_tagQueuedLine> dropped = m_sendQueue;
     m_sendQueue.clear();
+    for (const T_tagQueuedLine &queued : dropped)
+        emit OnLineResult(queued.nTicket, queued.line, eResult);
 }
 
 void CBaseComm::CheckSendNext()
 {
     qCDebug(lcComm) << "CBaseComm::CheckSendNext"
                     << "m_sendQueue=" << m_sendQueue.size();
+    // One line at a time, and only to the unit's shell.
+    if (m_eSession != E_Session::Ready || IsAwaitingAnswer())
+        return;
     if (m_sendQueue.isEmpty()) {
         qCDebug(lcComm) << "SendQueueReturn";
         emit OnSendQueueReturn(E_CR_SUCCEED);
@@ -205,15 +331,39 @@ void CBaseComm::CheckSendNext()
     }
     // The line leaves the queue before it is written: whatever the write sets off cannot
     // take it a second time.
-    m_curCmd = m_sendQueue.takeFirst();
+    const T_tagQueuedLine next = m_sendQueue.takeFirst();
+    m_curCmd = next.line;
+    m_nCurTicket = next.nTicket;
+    const quint32 nResets = m_nResets;
     if (!SendData(m_curCmd, false))
+        return; // the failed write reported the line with the loss
+    if (m_nResets != nResets || m_nCurTicket != next.nTicket)
         return;
     if (IsRebootLine(m_curCmd)) {
         // A unit answers "reboot" by closing the connection, never with a line: the command
         // is done once written, and nothing waits for an answer that cannot come.
-        m_checker.stop();
-        CheckSendNext();
+        AnswerLineInFlight();
+        return;
     }
+    StartTimeOutChecker(Timing::instance().responseTimeoutMs);
+}
+
+void CBaseComm::AnswerLineInFlight()
+{
+    const QByteArray line = m_curCmd;
+    const quint64 nTicket = m_nCurTicket;
+    m_nCurTicket = 0;
+    m_checker.stop();
+    m_bPromptOwed = true;
+    QList<quint64> answered = {nTicket};
+    // An identical line queued right behind the one just answered gets the same answer.
+    if (!m_sendQueue.isEmpty() && m_sendQueue.first().line == line)
+        answered.append(m_sendQueue.takeFirst().nTicket);
+    const quint32 nResets = m_nResets;
+    for (const quint64 nDone : qAsConst(answered))
+        emit OnLineResult(nDone, line, E_CR_SUCCEED);
+    if (m_nResets == nResets)
+        CheckSendNext();
 }
 
 void CBaseComm::StartTimeOutChecker(int ms)
@@ -260,8 +410,10 @@ void CBaseComm::OnReceiveData(const QByteArray &data)
     int nNewFrom = m_recvBuffer.size();
     m_recvBuffer.append(data);
     if (m_recvBuffer.at(0) == kIAC) {
+        const int nBefore = m_recvBuffer.size();
         if (HandleNegotiation())
             return;
+        nNewFrom = qMax(0, nNewFrom - (nBefore - m_recvBuffer.size()));
         // Not one of the known negotiations: leading IAC sequences and other non-text
         // bytes go, text behind them is read as text.
         int n = 0;
@@ -277,19 +429,55 @@ void CBaseComm::OnReceiveData(const QByteArray &data)
 
 bool CBaseComm::HandleNegotiation()
 {
-    // The longest known negotiation is 18 bytes: a longer buffer matches none of them.
-    const QByteArray hex = m_recvBuffer.left(64).toHex();
-    qCDebug(lcComm).noquote() << "<<<< OnReceiveDataHex: " << '"' + Excerpt(hex) + '"';
-    if (m_recvBuffer.size() > 32)
-        return false;
-    for (const Negotiation &n : Negotiations()) {
-        if (hex != n.received)
-            continue;
-        m_recvBuffer.clear();
-        if (!n.reply.isEmpty())
-            SendData(n.reply, false);
-        return true;
+    const char kIAC = char(0xFF);
+    // The unit may send its request in pieces, or two requests back to back: each known
+    // sequence at the front is answered in turn, and the start of one waits for its rest.
+    while (!m_recvBuffer.isEmpty() && m_recvBuffer.at(0) == kIAC) {
+        const QByteArray hex = m_recvBuffer.left(64).toHex();
+        qCDebug(lcComm).noquote() << "<<<< OnReceiveDataHex: " << '"' + Excerpt(hex) + '"';
+        // The longest whole sequence at the front wins; the tail of the sequence answered
+        // last counts as a sequence of its own.
+        QByteArray received;
+        QByteArray reply;
+        int nMatched = -1;
+        bool bPartial = false;
+        const QList<Negotiation> &table = Negotiations();
+        for (int i = 0; i < table.size(); ++i) {
+            const QByteArray known(table.at(i).received);
+            if (hex.startsWith(known) && known.size() > received.size()) {
+                received = known;
+                reply = table.at(i).reply;
+                nMatched = i;
+            } else if (known.startsWith(hex)) {
+                bPartial = true;
+            }
+        }
+        for (const NegotiationTail &tail : NegotiationTails()) {
+            if (tail.after != m_nLastNegotiation)
+                continue;
+            const QByteArray known(tail.received);
+            if (hex.startsWith(known) && known.size() > received.size()) {
+                received = known;
+                reply = tail.reply;
+                nMatched = -2;
+            } else if (known.startsWith(hex)) {
+                bPartial = true;
+            }
+        }
+        if (received.isEmpty())
+            return bPartial; // the start of a known sequence waits for the rest; else no match
+        m_recvBuffer.remove(0, received.size() / 2);
+        m_nLastNegotiation = nMatched;
+        if (!reply.isEmpty()) {
+            const quint32 nResets = m_nResets;
+            SendData(reply, false);
+            if (m_nResets != nResets)
+                return true;
+        }
     }
+    if (m_recvBuffer.isEmpty())
+        return true;
+    // Text behind the negotiation.
     return false;
 }
 
@@ -309,16 +497,15 @@ void CBaseComm::HandleText(int nNewFrom)
     qCDebug(lcComm).noquote() << QStringLiteral("<<<< OnReceiveData(m_recvBuffer): len[%1];data[%2]")
                                      .arg(m_recvBuffer.size())
                                      .arg(QString::fromLatin1(Excerpt(m_recvBuffer)));
-    if (m_recvBuffer.isEmpty())
+    if (m_recvBuffer.isEmpty() || nNewFrom >= m_recvBuffer.size())
         return;
     // Only what arrived now: a long line in many pieces is not reported again and again.
-    emit OnRecvData(m_recvBuffer.mid(qMin(nNewFrom, m_recvBuffer.size())));
+    emit OnRecvData(m_recvBuffer.mid(nNewFrom));
 
     // A handler of the signals below may reset the channel (and so the buffer): work on a
     // copy, and stop as soon as the buffer is no longer the one being read.
     const QByteArray buffer = m_recvBuffer;
     const quint32 nResets = m_nResets;
-    const bool bEndsWithCRLF = buffer.endsWith(kCRLF);
     int nPos = 0;
     // The remainder kept from before holds no CR LF; its last byte may be the CR.
     for (int nEnd = buffer.indexOf(kCRLF, qMax(0, nNewFrom - 1)); nEnd >= 0;
@@ -327,16 +514,9 @@ void CBaseComm::HandleText(int nNewFrom)
         nPos = nEnd + kCRLF.size();
         if (line.isEmpty())
             continue;
-        DueReceiveLine(line);
+        HandleLine(line);
         if (m_nResets != nResets)
             return;
-        if (bEndsWithCRLF) {
-            if (!m_sendQueue.isEmpty() && m_sendQueue.first() == m_curCmd)
-                m_sendQueue.removeFirst();
-            CheckSendNext();
-            if (m_nResets != nResets)
-                return;
-        }
     }
     m_recvBuffer.remove(0, nPos);
     if (m_recvBuffer.isEmpty())
@@ -348,52 +528,148 @@ void CBaseComm::HandleText(int nNewFrom)
         m_recvBuffer.clear();
         return;
     }
-    if (HandleLoginPrompt(qMax(0, nNewFrom - nPos)))
+    HandleRemainder(qMax(0, nNewFrom - nPos));
+}
+
+void CBaseComm::HandleLine(const QByteArray &line)
+{
+    switch (m_eSession) {
+    case E_Session::Refused:
+        CountReceivedLine(); // nothing more is read from a unit that refused the login
+        return;
+    case E_Session::LoggingIn:
+        if (IsLoginRefusal(line)) {
+            RefuseLogin();
+            return;
+        }
+        // A unit that asks for no login shows its shell by a response or a notification.
+        // Where there is a login, the first line after the password is typed ends it; lines
+        // before (a banner, the echo of the login name) are nothing.
+        if (!m_bLoginAsked && (IsResponse(line) || IsNotification(line))) {
+            const quint32 nResets = m_nResets;
+            DueReceiveLine(line);
+            if (m_nResets == nResets && m_eSession == E_Session::LoggingIn)
+                EnterReady();
+            return;
+        }
+        CountReceivedLine();
+        if (m_bCredentialsSent) {
+            m_bPromptOwed = true; // the shell's first prompt is still to come
+            EnterReady();
+        }
+        return;
+    case E_Session::Ready:
+        break;
+    }
+    // What was typed, repeated by a unit that echoes, is no answer and no value.
+    if (IsEchoOfLineInFlight(line)) {
+        CountReceivedLine();
+        return;
+    }
+    const quint32 nResets = m_nResets;
+    DueReceiveLine(line);
+    if (m_nResets != nResets || IsNotification(line))
+        return;
+    if (IsAwaitingAnswer())
+        AnswerLineInFlight();
+}
+
+void CBaseComm::HandleRemainder(int nNewFrom)
+{
+    // Looked at only when new bytes reach it: the same remainder is never taken twice.
+    if (nNewFrom >= m_recvBuffer.size())
+        return;
+    if (m_eSession == E_Session::LoggingIn && HandleLoginPrompt(nNewFrom))
         return;
     // A partial line or a prompt ("/ # "): it shows the unit is there, so it counts as a
     // received line, but it is parsed only once it is whole. Parsing pieces would hand
     // cut-off values upward, such as the first part of a settings profile.
     CountReceivedLine();
+    if (m_eSession != E_Session::Ready || !IsShellPrompt(m_recvBuffer))
+        return;
+    // A shell prompt follows each answer on many units; one that comes while nothing was
+    // answered since the last means the command in flight printed nothing and is done.
+    if (m_bPromptOwed)
+        m_bPromptOwed = false;
+    else if (IsAwaitingAnswer())
+        AnswerLineInFlight();
 }
 
 bool CBaseComm::HandleLoginPrompt(int nNewFrom)
 {
-    // Prompts are recognised by their end; only the tail needs looking at.
-    const QByteArray lower = m_recvBuffer.right(16).toLower();
-    if (lower.endsWith("login: ")) {
-        RestartChecker();
-        SendData(m_strLoginUser.toUtf8(), true);
-        return true;
-    }
-    if (lower.endsWith("password: ")) {
-        RestartChecker();
-        SendData(m_strLoginPassword.toUtf8(), true);
-        return true;
-    }
-    if (m_recvBuffer.startsWith("ubuntu@")) {
-        RestartChecker();
-        SendData("sudo su", true);
-        return true;
-    }
-    if (m_recvBuffer == "[sudo] password for ubuntu: ") {
-        RestartChecker();
-        SendData(m_strLoginPassword.toUtf8(), true);
-        return true;
-    }
     // Only where the new bytes can complete it: the text further back was looked at when
     // it arrived.
-    static const QByteArray kIncorrect("incorrect password");
-    if (m_recvBuffer.indexOf(kIncorrect, qMax(0, nNewFrom - (kIncorrect.size() - 1))) >= 0) {
-        m_checker.stop();
-        emit OnSendQueueReturn(E_CR_FAILED);
+    static const int kLongestRefusal = 18; // "incorrect password"
+    if (IsLoginRefusal(m_recvBuffer.mid(qMax(0, nNewFrom - (kLongestRefusal - 1))))) {
+        RefuseLogin();
         return true;
     }
-    return false;
+    // Prompts are recognised by their end; only the tail needs looking at. An answered
+    // prompt is used up: it must not come back as part of the next line.
+    QByteArray answer;
+    const QByteArray lower = m_recvBuffer.right(16).toLower();
+    if (lower.endsWith("login: ")) {
+        m_bCredentialsSent = false;
+        answer = m_strLoginUser.toUtf8();
+    } else if (lower.endsWith("password: ")) {
+        m_bCredentialsSent = true;
+        answer = m_strLoginPassword.toUtf8();
+    } else if (m_recvBuffer.startsWith("ubuntu@")) {
+        m_bCredentialsSent = false;
+        answer = "sudo su";
+    } else if (m_recvBuffer == "[sudo] password for ubuntu: ") {
+        m_bCredentialsSent = true;
+        answer = m_strLoginPassword.toUtf8();
+    } else if (IsShellPrompt(m_recvBuffer)) {
+        // The unit's shell: logged in (or there was no login to do).
+        m_recvBuffer.clear();
+        CountReceivedLine();
+        EnterReady();
+        return true;
+    } else {
+        return false;
+    }
+    m_recvBuffer.clear();
+    m_bLoginAsked = true;
+    RestartChecker();
+    SendData(answer, true);
+    return true;
+}
+
+bool CBaseComm::IsEchoOfLineInFlight(const QByteArray &line) const
+{
+    if (!IsAwaitingAnswer())
+        return false;
+    const QByteArray typed = m_curCmd.endsWith(kCRLF) ? m_curCmd.left(m_curCmd.size() - 2) : m_curCmd;
+    if (typed.isEmpty() || !line.endsWith(typed))
+        return false;
+    // Echoed behind the prompt it was typed at, or alone.
+    const QByteArray before = line.left(line.size() - typed.size());
+    return before.isEmpty() || IsShellPrompt(before);
+}
+
+void CBaseComm::EnterReady()
+{
+    qCDebug(lcComm) << "CBaseComm: logged in, m_sendQueue=" << m_sendQueue.size();
+    m_eSession = E_Session::Ready;
+    m_checker.stop(); // the login's time-out; each line starts its own
+    CheckSendNext();
+}
+
+void CBaseComm::RefuseLogin()
+{
+    qCWarning(lcComm) << "CBaseComm: the unit refused the login";
+    m_eSession = E_Session::Refused;
+    m_checker.stop();
+    m_recvBuffer.clear();
+    emit OnLoginRefused();
+    // The unit would only ask again: the connection is dropped, and the refusal is the
+    // one report of it.
+    ReportConnectionLoss(E_CR_FAILED);
 }
 
 void CBaseComm::CountReceivedLine()
 {
-    m_checker.stop();
     if (m_nRecvLines < INT_MAX)
         ++m_nRecvLines;
 }

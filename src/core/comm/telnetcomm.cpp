@@ -22,6 +22,7 @@ CTelnetComm::CTelnetComm(const QString &strPrefix, const QString &strDevIndex, c
 CTelnetComm::~CTelnetComm()
 {
     // Nothing may reach the owner from a channel that is going away.
+    blockSignals(true);
     m_pSocket->disconnect(this);
     AbortConnect();
     CBaseComm::ResetState();
@@ -114,8 +115,6 @@ bool CTelnetComm::WriteData(const QByteArray &data, bool bAppendCRLF)
     ok = ok && !m_bWriteErrored && m_pSocket->state() == QAbstractSocket::ConnectedState;
     m_bWriting = false;
 
-    if (ok)
-        StartTimeOutChecker(Timing::instance().responseTimeoutMs);
     if (m_bReadPending || m_pSocket->bytesAvailable() > 0) {
         m_bReadPending = false;
         QMetaObject::invokeMethod(this, &CTelnetComm::slotOnReadData, Qt::QueuedConnection);
@@ -139,6 +138,7 @@ void CTelnetComm::slotOnConnected()
                                      QString::number(m_pSocket->peerPort());
     // The unit opens the dialogue; one that stays silent is timed out like an unanswered
     // command instead of holding the queue for ever.
+    BeginSession();
     StartTimeOutChecker(Timing::instance().responseTimeoutMs);
     emit OnConnected();
 }

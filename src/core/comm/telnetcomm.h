@@ -40,7 +40,7 @@ public slots:
 
 protected:
     // Writes the bytes (and CR LF) and waits until they left, never longer than the write
-    // wait of the timing seam; then starts the response checker.
+    // wait of the timing seam. The channel starts the response checker for what it waits for.
     bool WriteData(const QByteArray &data, bool bAppendCRLF) override;
 
 private:

@@ -58,6 +58,36 @@ bool IsValidIPAddress(const QString &text)
     return pattern.match(text).hasMatch();
 }
 
+namespace {
+template <typename Char> bool IsControlChar(Char ch)
+{
+    const auto code = static_cast<uint>(ch);
+    return code < 0x20 || code == 0x7F;
+}
+} // namespace
+
+QString CommandLineValue(const QString &value)
+{
+    QString clean;
+    clean.reserve(value.size());
+    for (const QChar ch : value) {
+        if (!IsControlChar(ch.unicode()))
+            clean.append(ch);
+    }
+    return clean;
+}
+
+QByteArray CommandLineValue(const QByteArray &value)
+{
+    QByteArray clean;
+    clean.reserve(value.size());
+    for (const char ch : value) {
+        if (!IsControlChar(static_cast<unsigned char>(ch)))
+            clean.append(ch);
+    }
+    return clean;
+}
+
 bool IsValidMacAddress(const QString &text)
 {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(

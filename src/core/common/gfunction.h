@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // File locations. {Documents} is the user's documents folder, {home} the home folder.
@@ -10,6 +11,14 @@ QString GetLegacyDevListFilePath();               // {home}/VUVUviveRU/durezized
 QString GetProductConfigPath();                   // {appdir}/config.xml
 
 bool IsValidIPAddress(const QString &text);
+
+// A value as it may stand inside one command line: every control character (0x00-0x1F and
+// 0x7F: CR and LF, but also Ctrl-C, Ctrl-U, ESC and NUL) is dropped, everything else is
+// kept as it is. Names that units report are offered to the user and sent on to other
+// units; a control character in one would end the line early, erase what was typed before
+// it or interrupt the unit's shell. Every text that goes into a command line passes here.
+QString CommandLineValue(const QString &value);
+QByteArray CommandLineValue(const QByteArray &value);
 bool IsValidMacAddress(const QString &text);
 
 // "true"/"yes"/"y" (any case) and "1" give true; "false"/"no"/"n" and "0" give false;

@@ -100,6 +100,10 @@ bool CDevConnection::EnsureConnected()
 void CDevConnection::ConnectToDev(bool bFromTimer)
 {
     CBaseComm *pComm = m_dev.GetComm();
+    // The retry after a failed exchange runs from the event loop; a connection opened in
+    // the meantime (a new command) is that retry, and is not aborted for a second one.
+    if (!bFromTimer && pComm && (pComm->IsConnecting() || pComm->IsConnected()))
+        return;
     if (IsMulticast()) {
         if (bFromTimer)
             LogTimeOut();
@@ -122,6 +126,8 @@ void CDevConnection::ConnectToDev(bool bFromTimer)
 
 void CDevConnection::OnSendQueueReturn(E_CommResult eResult)
 {
+    if (m_eState == State::LoginRefused || m_eState == State::Rejected)
+        return; // told once, when it happened
     const bool bFailed = eResult != E_CR_SUCCEED;
     const bool bAttemptsLeft = m_nAttempts < m_nMaxAttempts;
     if (bFailed && !bAttemptsLeft && IsMulticast() && m_retryTimer.isActive()) {
@@ -140,30 +146,59 @@ void CDevConnection::OnSendQueueReturn(E_CommResult eResult)
         return;
     }
     qCDebug(lcDevice) << "CHOIDev::slotOnSendQueueReturn" << m_dev.GetDisplayName() << eResult;
-    if (bFailed)
+    if (bFailed) {
+        // The final failure: what is still queued would otherwise go out whenever the unit
+        // comes back, long after its sender was told it failed.
+        m_retryTimer.stop();
+        FailQueue(eResult);
         MarkGivenUp();
-    emit m_dev.OnCmdCompleted(&m_dev, E_CO_COMM, eResult);
+        m_dev.TakeWorkResult(); // the failure reported here stands for all of it
+        emit m_dev.OnCmdCompleted(&m_dev, E_CO_COMM, eResult);
+        return;
+    }
+    bool bReport = false;
+    const E_CommResult eWork = m_dev.TakeWorkResult(&bReport);
+    if (bReport)
+        emit m_dev.OnCmdCompleted(&m_dev, E_CO_COMM, eWork);
+}
+
+void CDevConnection::FailQueue(E_CommResult eResult)
+{
+    if (CBaseComm *pComm = m_dev.GetComm())
+        pComm->FailSendQueue(eResult);
 }
 
 void CDevConnection::GiveUp()
 {
     m_retryTimer.stop();
-    if (CBaseComm *pComm = m_dev.GetComm())
-        pComm->ClearSendQueue();
+    FailQueue(E_CR_CONNECT_TIMEOUT);
     MarkGivenUp();
+    m_dev.TakeWorkResult();
     emit m_dev.OnCmdCompleted(&m_dev, E_CO_COMM, E_CR_CONNECT_TIMEOUT);
 }
 
 void CDevConnection::MarkGivenUp()
 {
-    if (m_eState != State::Online)
-        SetState(State::GivenUp);
+    const CBaseComm *pComm = m_dev.GetComm();
+    if (pComm && pComm->IsConnected())
+        return; // the link stands after all
+    const bool bWasOnline = IsOnline();
+    if (m_eState != State::GivenUp) {
+        ++m_nFailedRounds;
+        // 0, 1, 3, 7, 11, 11, ... online checks pass before the next round.
+        m_nReconnectPause = qMin((1 << qMin(m_nFailedRounds - 1, 8)) - 1, kMaxReconnectPause - 1);
+    }
+    SetState(State::GivenUp);
+    if (bWasOnline)
+        emit m_dev.OnNotifyDevState(&m_dev); // no longer shown as online
 }
 
 // ---- the link -------------------------------------------------------------------------------
 
 void CDevConnection::OnLinkUp()
 {
+    m_nFailedRounds = 0;
+    m_nReconnectPause = 0;
     SetState(State::Online);
     if (IsMulticast())
         m_retryTimer.stop();
@@ -173,7 +208,9 @@ void CDevConnection::OnLinkUp()
 
 void CDevConnection::OnLinkDown()
 {
-    SetState(State::Offline);
+    // A refused login closes its own connection; the refusal is what the device shows.
+    if (m_eState != State::LoginRefused)
+        SetState(State::Offline);
     emit m_dev.OnNotifyDevState(&m_dev);
     m_dev.ProgressLog(QStringLiteral("Device('%1') disconnected.").arg(m_dev.GetDisplayName()));
 }
@@ -193,30 +230,87 @@ void CDevConnection::OnVerdict(bool bSucceed, E_CommResult eResult)
     emit m_dev.OnVertifyDevId(&m_dev, bSucceed, eResult);
 }
 
+void CDevConnection::OnLoginRefused()
+{
+    m_dev.ProgressLog(QStringLiteral("Device('%1') refused the login.").arg(m_dev.GetDisplayName()));
+    // Typing the same name and password again gets the same answer: no retry, and what is
+    // queued fails now rather than waiting for a login that will not come.
+    m_retryTimer.stop();
+    m_nAttempts = m_nMaxAttempts;
+    const bool bWasOnline = IsOnline();
+    SetState(State::LoginRefused);
+    FailQueue(E_CR_FAILED);
+    if (bWasOnline)
+        emit m_dev.OnNotifyDevState(&m_dev);
+    m_dev.TakeWorkResult();
+    emit m_dev.OnCmdCompleted(&m_dev, E_CO_COMM, E_CR_FAILED);
+}
+
 void CDevConnection::SetOnline(bool bOnline)
 {
     if (bOnline == IsOnline() || m_eState == State::Rejected)
         return;
     if (!bOnline) {
-        if (CBaseComm *pComm = m_dev.GetComm())
-            pComm->AbortConnect(); // a standing link reports its loss (OnLinkDown) at once
-        SetState(State::Offline);
+        // The unit stopped answering the search: the link goes, and whatever waited for it
+        // fails now instead of going out whenever the unit is back.
+        m_retryTimer.stop();
+        CBaseComm *pComm = m_dev.GetComm();
+        const bool bPending = pComm && (pComm->GetSendQueueLength() > 0 || pComm->GetTicketInFlight() != 0);
+        if (pComm) {
+            pComm->ResetState(); // a standing link reports its loss (OnLinkDown) at once
+            pComm->FailSendQueue(E_CR_FAILED);
+        }
+        if (m_eState != State::LoginRefused)
+            SetState(State::Offline);
+        if (bPending) {
+            m_dev.TakeWorkResult();
+            emit m_dev.OnCmdCompleted(&m_dev, E_CO_COMM, E_CR_FAILED);
+        }
         return;
     }
+    if (m_eState == State::LoginRefused)
+        return; // only a new command tries the login again
+    if (m_eState == State::Connecting && m_nFailedRounds > 0)
+        return; // a round of attempts is under way: online once its link stands
+    if (m_eState == State::GivenUp) {
+        // The unit answers the search but its command port could not be reached: another
+        // round of attempts, after a pause that grows with each round that failed. The
+        // device shows online only once the link stands.
+        if (m_nReconnectPause > 0) {
+            --m_nReconnectPause;
+            return;
+        }
+        m_dev.ProgressLog(
+            QStringLiteral("Device('%1') answers the search; reconnecting.").arg(m_dev.GetDisplayName()));
+        m_dev.UpdateFromDev();
+        return;
+    }
+    // The unit answers the search; it shows online once its link stands (at once when it
+    // already does), not while the connection is still being tried.
     m_dev.UpdateFromDev();
-    SetState(State::Online);
+    const CBaseComm *pComm = m_dev.GetComm();
+    if (pComm && pComm->IsConnected())
+        SetState(State::Online);
 }
 
 void CDevConnection::Disconnect()
 {
     CBaseComm *pComm = m_dev.GetComm();
-    if (!pComm || !pComm->IsConnected())
+    if (!pComm)
         return;
-    // Dropped on purpose: the channel's signals are held, so no loss is reported and the
-    // state stays as it is.
-    const bool bWasBlocked = pComm->blockSignals(true);
-    pComm->ResetState();
-    pComm->blockSignals(bWasBlocked);
+    const quint64 nTicket = pComm->GetTicketInFlight();
+    const QByteArray line = pComm->GetCurrentCommand();
+    if (pComm->IsConnected()) {
+        // Dropped on purpose: the channel's signals are held, so no loss is reported and the
+        // state stays as it is.
+        const bool bWasBlocked = pComm->blockSignals(true);
+        pComm->ResetState();
+        pComm->blockSignals(bWasBlocked);
+    }
+    // The device is going (or may no longer be used): what waited for the link ends now.
+    if (nTicket != 0 && pComm->GetTicketInFlight() == 0)
+        emit pComm->OnLineResult(nTicket, line, E_CR_FAILED);
+    pComm->FailSendQueue(E_CR_FAILED);
 }
 
 void CDevConnection::RestartDirectConnect()

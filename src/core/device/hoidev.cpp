@@ -5,11 +5,9 @@
 #include "core/common/gfunction.h"
 #include "core/common/logging.h"
 #include "core/common/timing.h"
+#include "core/device/commandhandover.h"
 #include "core/device/idevicedirectory.h"
 
-#include <QMutex>
-#include <QSemaphore>
-#include <QSharedPointer>
 #include <QThread>
 #include <QUrl>
 
@@ -243,6 +241,8 @@ CBaseComm *CHOIDev::CreateComm()
     connect(pComm, &CBaseComm::OnDisconnected, this, &CHOIDev::slotOnDevDisconnect);
     connect(pComm, &CBaseComm::OnConnected, this, &CHOIDev::slotOnDevConnect);
     connect(pComm, &CBaseComm::OnReadNotifyParam, this, &CHOIDev::slotOnReadNotifyParam);
+    connect(pComm, &CBaseComm::OnLineResult, this, &CHOIDev::slotOnLineResult);
+    connect(pComm, &CBaseComm::OnLoginRefused, this, &CHOIDev::slotOnLoginRefused);
     return m_pComm;
 }
 
@@ -323,67 +323,64 @@ int CHOIDev::GetQueueLength() const
 bool CHOIDev::PushCommand(const char *cmd, bool bAppendCRLF, bool bConnect)
 {
     const QByteArray line = cmd ? QByteArray(cmd) : QByteArray();
-    if (QThread::currentThread() != thread())
-        return PushCommandFromThread(line, bAppendCRLF, bConnect);
-    return PushCommandHere(line, bAppendCRLF, bConnect);
+    if (QThread::currentThread() != thread()) {
+        // Bounded: a device thread that is itself waiting for this one cannot hold it for
+        // ever, and a line given up on is never carried out later.
+        auto *pHandOver = new CCommandHandOver;
+        pHandOver->moveToThread(thread());
+        const bool bQueued =
+            pHandOver->PushCommand(this, line, bAppendCRLF, bConnect, nullptr,
+                                   Timing::instance().writeWaitMs) == CCommandHandOver::E_HO_QUEUED;
+        pHandOver->deleteLater(); // on the device's thread, after anything posted to it
+        return bQueued;
+    }
+    return PushCommandLine(line, bAppendCRLF, bConnect) != 0;
 }
 
-bool CHOIDev::PushCommandHere(const QByteArray &cmd, bool bAppendCRLF, bool bConnect)
+quint64 CHOIDev::PushCommandLine(const QByteArray &cmd, bool bAppendCRLF, bool bConnect)
 {
     if (bConnect && !EnsureConnected())
-        return false;
+        return 0;
     if (!m_pComm)
-        return false;
-    return m_pComm->PushSendData(cmd, bAppendCRLF);
+        return 0;
+    return m_pComm->QueueCommand(cmd, bAppendCRLF);
 }
 
-bool CHOIDev::PushCommandFromThread(const QByteArray &cmd, bool bAppendCRLF, bool bConnect)
+void CHOIDev::slotOnLineResult(quint64 nTicket, QByteArray strLine, E_CommResult eResult)
 {
-    // The queue lives on the device's thread: the line is handed over there and this thread
-    // waits for the answer. The wait is bounded, so a device thread that is itself waiting
-    // for this thread cannot hold it for ever; a hand-over given up on is never carried out
-    // later.
-    struct HandOver
-    {
-        QMutex mutex;
-        QSemaphore done;
-        bool bClaimed = false;
-        bool bCancelled = false;
-        bool bResult = false;
-    };
-    const auto handOver = QSharedPointer<HandOver>::create();
-    QMetaObject::invokeMethod(
-        this,
-        [this, handOver, cmd, bAppendCRLF, bConnect]() {
-            {
-                QMutexLocker lock(&handOver->mutex);
-                if (handOver->bCancelled)
-                    return;
-                handOver->bClaimed = true;
-            }
-            handOver->bResult = PushCommandHere(cmd, bAppendCRLF, bConnect);
-            handOver->done.release();
-        },
-        Qt::QueuedConnection);
-    if (!handOver->done.tryAcquire(1, Timing::instance().writeWaitMs)) {
-        QMutexLocker lock(&handOver->mutex);
-        if (!handOver->bClaimed) {
-            handOver->bCancelled = true;
-            qCWarning(lcDevice) << "CHOIDev::PushCommand: the device's thread did not take the line" << cmd;
-            return false;
-        }
-        lock.unlock();
-        handOver->done.acquire(); // under way: it finishes shortly
-    }
-    return handOver->bResult;
+    m_bLinesEnded = true;
+    if (!m_setPollTickets.remove(nTicket))
+        m_bOwnLinesEnded = true;
+    if (eResult != E_CR_SUCCEED)
+        m_eWorkResult = eResult;
+    emit OnCommandResult(this, nTicket, strLine, eResult);
+}
+
+void CHOIDev::slotOnLoginRefused()
+{
+    m_connection.OnLoginRefused();
+}
+
+E_CommResult CHOIDev::TakeWorkResult(bool *pbReport)
+{
+    // Nothing ended at all: the connection stood with nothing to do, which is the end of
+    // an update that queued nothing.
+    if (pbReport)
+        *pbReport = !m_bLinesEnded || m_bOwnLinesEnded || m_bUpdateWaiting;
+    const E_CommResult eResult = m_eWorkResult;
+    m_bLinesEnded = false;
+    m_bOwnLinesEnded = false;
+    m_bUpdateWaiting = false;
+    m_eWorkResult = E_CR_SUCCEED;
+    return eResult;
 }
 
 bool CHOIDev::SendCommand(const char *cmd)
 {
     if (!EnsureConnected() || !m_pComm)
         return false;
-    // A line written at once needs the connection to stand already.
-    if (!m_pComm->IsConnected())
+    // A line written at once needs the unit's shell already: never typed into the login.
+    if (!m_pComm->IsConnected() || !m_pComm->IsLoggedIn())
         return false;
     return m_pComm->SendData(cmd ? QByteArray(cmd) : QByteArray(), true);
 }
@@ -394,7 +391,8 @@ bool CHOIDev::SetParam(const QString &strName, const QString &strValue, bool bCo
         return false;
     if (!m_pComm)
         return false;
-    return m_pComm->CmdParamSet(strName, QString::fromLatin1(QUrl::toPercentEncoding(strValue)));
+    return m_pComm->CmdParamSet(strName,
+                                QString::fromLatin1(QUrl::toPercentEncoding(CommandLineValue(strValue))));
 }
 
 bool CHOIDev::QueueUnlessWaiting(const QByteArray &line)
@@ -402,7 +400,8 @@ bool CHOIDev::QueueUnlessWaiting(const QByteArray &line)
     if (!m_pComm)
         return false;
     const QByteArray queued = line + "\r\n";
-    if (m_pComm->GetSendQueue().contains(queued))
+    if (m_pComm->GetSendQueue().contains(queued) ||
+        (m_pComm->GetTicketInFlight() != 0 && m_pComm->GetCurrentCommand() == queued))
         return true; // already on its way: asking twice gets the same answer
     return m_pComm->PushSendData(line, true);
 }
@@ -410,8 +409,15 @@ bool CHOIDev::QueueUnlessWaiting(const QByteArray &line)
 void CHOIDev::RequestRuntime()
 {
     // Asked for on every online check; while the unit has not answered yet, the request
-    // already waiting is enough.
-    QueueUnlessWaiting("get dev runtime");
+    // already waiting is enough. Its answer is the device's own business: it ends nobody's
+    // work (OnCmdCompleted).
+    if (!m_pComm)
+        return;
+    const QByteArray line("get dev runtime");
+    if (m_pComm->GetSendQueue().contains(line + "\r\n"))
+        return;
+    if (const quint64 nTicket = m_pComm->QueueCommand(line, true))
+        m_setPollTickets.insert(nTicket);
 }
 
 // ---- schedules ------------------------------------------------------------------------------
@@ -489,11 +495,15 @@ bool CHOIDev::UpdateFromDev()
 {
     if (!EnsureConnected())
         return false;
+    // The update ends with the next drained queue, whatever was in it.
+    m_bUpdateWaiting = true;
+    // The read of an update already waiting is not queued a second time.
     if (m_eDevType == E_DT_RX && m_pComm)
-        m_pComm->CmdGet(QStringLiteral("vi"));
-    // A unit that is already connected and has nothing to read sends no answer that could
-    // end the update, so it is complete at once; reported from the event loop like an answer.
-    if (m_pComm && m_pComm->IsConnected() && GetQueueLength() == 0 && !m_pComm->IsCheckerActive()) {
+        QueueUnlessWaiting((m_pComm->GetCmdPrefix() + QStringLiteral("get vi")).toUtf8());
+    // A unit that is logged in and has nothing to read sends no answer that could end the
+    // update, so it is complete at once; reported from the event loop like an answer.
+    if (m_pComm && m_pComm->IsConnected() && m_pComm->IsLoggedIn() && GetQueueLength() == 0 &&
+        m_pComm->GetTicketInFlight() == 0) {
         QMetaObject::invokeMethod(
             this, [this] { slotOnSendQueueReturn(E_CR_SUCCEED); }, Qt::QueuedConnection);
     }
@@ -518,10 +528,11 @@ bool CHOIDev::ApplyToDev(CHOIDev::IPMode emNewIPMode, QString strNewIPAddr, QStr
     }
     if (!EnsureConnected() || !m_pComm)
         return false;
-    m_pComm->CmdParamSet(QStringLiteral("name"), QString::fromLatin1(QUrl::toPercentEncoding(m_strName)));
+    m_pComm->CmdParamSet(QStringLiteral("name"),
+                         QString::fromLatin1(QUrl::toPercentEncoding(CommandLineValue(m_strName))));
     m_pComm->CmdParamSet(QStringLiteral("ip_mode"), strMode);
-    m_pComm->CmdParamSet(QStringLiteral("ipaddr"), strNewIPAddr);
-    m_pComm->CmdParamSet(QStringLiteral("netmask"), strNewNetmask);
+    m_pComm->CmdParamSet(QStringLiteral("ipaddr"), CommandLineValue(strNewIPAddr));
+    m_pComm->CmdParamSet(QStringLiteral("netmask"), CommandLineValue(strNewNetmask));
     m_pComm->CmdParamSave();
     SetIPMode(emNewIPMode);
     SetIpAddr(strNewIPAddr);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -112,6 +113,13 @@ public:
     // retry timer; see CDevConnection.
     const CDevConnection *GetConnection() const { return &m_connection; }
     bool IsOnline() const { return m_connection.IsOnline(); }
+    // The last round of attempts could not reach the unit's command port, or the unit
+    // refused the login: shown apart from online and offline units.
+    bool IsCommandPortUnreachable() const
+    {
+        return m_connection.GetState() == CDevConnection::State::GivenUp ||
+               m_connection.GetState() == CDevConnection::State::LoginRefused;
+    }
     bool IsVerified() const { return m_connection.IsVerified(); }
     int GetMaxConnectAttempts() const { return m_connection.GetMaxAttempts(); }
     int GetConnectAttempts() const { return m_connection.GetAttempts(); }
@@ -122,9 +130,13 @@ public:
     // ---- commands ----
     bool TryConnect();
     bool EnsureConnected();
-    // Queues one line. Safe to call from another thread (the batch worker): the line is
-    // handed to the device's own thread and the call returns that thread's answer.
+    // Queues one line. Safe to call from another thread: the line is handed to the device's
+    // own thread and the call returns that thread's answer (a worker that must stay
+    // cancellable hands its lines over with a CCommandHandOver instead).
     bool PushCommand(const char *cmd, bool bAppendCRLF, bool bConnect);
+    // The same on the device's thread, returning the line's ticket (0: not queued). The
+    // line's one outcome arrives as OnCommandResult with that ticket.
+    quint64 PushCommandLine(const QByteArray &cmd, bool bAppendCRLF, bool bConnect);
     // Writes one line at once, bypassing the queue; needs a standing connection.
     bool SendCommand(const char *cmd);
     bool SetParam(const QString &strName, const QString &strValue, bool bConnect);
@@ -153,7 +165,13 @@ public:
 
 signals:
     void OnVertifyDevId(CHOIDev *pDev, bool bSucceed, E_CommResult eResult);
+    // The device's work came to an end: the queue drained on a working connection (the
+    // result is the last failure among the lines since the previous report, else
+    // E_CR_SUCCEED; the device's own run-time polling alone is not reported), or a final
+    // failure ended everything queued. Who waits for one line listens to OnCommandResult.
     void OnCmdCompleted(CHOIDev *pDev, E_ControlObject emCtrlObj, E_CommResult eResult);
+    // The one outcome of a queued line, named by the ticket PushCommandLine returned.
+    void OnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray strLine, E_CommResult eResult);
     void OnReadParam(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
     void OnSendData(QByteArray strData, bool bSucceed);
     void OnRecvData(QByteArray strData);
@@ -189,13 +207,18 @@ public slots:
     void slotOnReadNotifyParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
     void slotUpdatePosTimer();
 
+private slots:
+    void slotOnLineResult(quint64 nTicket, QByteArray strLine, E_CommResult eResult);
+    void slotOnLoginRefused();
+
 private:
     friend class CDevConnection;
     // The channel, made and wired on the first connection attempt; null for a comm type
     // that has none.
     CBaseComm *CreateComm();
-    bool PushCommandHere(const QByteArray &cmd, bool bAppendCRLF, bool bConnect);
-    bool PushCommandFromThread(const QByteArray &cmd, bool bAppendCRLF, bool bConnect);
+    // What the lines ended since the last OnCmdCompleted came to (the last failure, else
+    // success) and whether that is worth reporting; starts the next account.
+    E_CommResult TakeWorkResult(bool *pbReport = nullptr);
     bool QueueMaintenanceLine(const QByteArray &line);
     bool QueueUnlessWaiting(const QByteArray &line);
     bool QueueScheduledLine(const QByteArray &line, const QString &strLog);
@@ -242,6 +265,11 @@ private:
     QString m_strLampHours;
     QString m_strUartPassThru;
     QString m_strSinkSwMode;
-    CScheduleList m_schedules; // the records and the schedule timer
-    QTimer m_posTimer;         // position settle: several moves within it are told once
+    bool m_bLinesEnded = false;    // some line ended since the last OnCmdCompleted
+    bool m_bOwnLinesEnded = false; // ... one that was not the device's run-time polling
+    bool m_bUpdateWaiting = false; // an update waits for the queue to drain
+    E_CommResult m_eWorkResult = E_CR_SUCCEED;
+    QSet<quint64> m_setPollTickets; // run-time requests still waiting
+    CScheduleList m_schedules;      // the records and the schedule timer
+    QTimer m_posTimer;              // position settle: several moves within it are told once
 };

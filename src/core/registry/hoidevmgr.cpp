@@ -189,10 +189,15 @@ void CHOIDevMgr::slotOnSearchStop()
             continue;
         if (pDev->GetSearchType() == CHOIDev::E_SEARCH_MULTICAST) {
             const bool bFound = m_setAnswered.count(pDev) > 0;
-            if (bFound != pDev->IsOnline()) {
+            const bool bWasOnline = pDev->IsOnline();
+            if (bFound != bWasOnline) {
+                // A unit that answers but whose command port could not be reached is
+                // reconnected here (with a growing pause); it shows online only once its
+                // link stands.
                 pDev->SetOnline(bFound);
                 pDev->SetSearchType(CHOIDev::E_SEARCH_MULTICAST);
-                emit OnDeviceNotify(pDev, E_DN_STATE_CHANGED);
+                if (pDev->IsOnline() != bWasOnline)
+                    emit OnDeviceNotify(pDev, E_DN_STATE_CHANGED);
             }
         } else if (pDev->GetSearchType() == CHOIDev::E_SEARCH_DIRECT) {
             pDev->RestartDirectConnect();
@@ -209,10 +214,10 @@ void CHOIDevMgr::slotOnSearchStop()
             disconnect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted);
         const std::set<CHOIDev *> found = m_setFound;
         for (CHOIDev *pDev : found) {
-            if (pDev->GetQueueLength() > 0) {
-                EmitProgressLog(tr("Warning: device cmmmand queue is not empty when update."));
-                pDev->ClearCommandQueue();
-            }
+            // Lines already queued stay: the search's own reads (a unit just set online
+            // above was asked already, and is not asked twice) and whatever a user or a
+            // schedule sent a moment ago. Each ends in its own outcome; the update ends
+            // when the queue drains.
             if (!pDev->UpdateFromDev()) {
                 m_setFound.erase(pDev);
                 continue;

@@ -16,6 +16,7 @@ const char kIconRoom[] = ":/image/room.png";
 const char kIconUngrouped[] = ":/image/ungroup.png";
 const QColor kColorOnline(QStringLiteral("#35A800"));
 const QColor kColorOffline(QStringLiteral("#F08080"));
+const QColor kColorUnreachable(QStringLiteral("#D89000")); // answers, but its command port cannot be used
 // Column 0: the node's serial (the device sits under Qt::UserRole itself).
 constexpr int kRoleSerial = Qt::UserRole + 1;
 
@@ -178,7 +179,9 @@ void LocationTreeFiller::RefreshDevice(const CHOIDev *pDev)
     QTreeWidgetItem *pNode = NodeForDevice(pDev);
     if (!pNode)
         return;
-    pNode->setForeground(kColText, pDev->IsOnline() ? kColorOnline : kColorOffline);
+    pNode->setForeground(kColText, pDev->IsOnline()                   ? kColorOnline
+                                   : pDev->IsCommandPortUnreachable() ? kColorUnreachable
+                                                                      : kColorOffline);
     pNode->setToolTip(kColText, tr("MAC:%1 IP: %2").arg(pDev->GetMac(), pDev->GetIpAddr()));
 }
 

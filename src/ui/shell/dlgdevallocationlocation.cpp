@@ -2,23 +2,13 @@
 #include "ui_dlgdevallocationlocation.h"
 
 #include "core/comm/basecomm.h"
+#include "core/common/gfunction.h"
 #include "core/common/logging.h"
 #include "core/common/timing.h"
 #include "core/device/hoidev.h"
 #include "core/registry/hoidevmgr.h"
 #include "core/registry/hostnamerules.h"
 #include "ui/common/messagebox.h"
-
-namespace {
-QString OneLine(QString strText)
-{
-    for (QChar &ch : strText) {
-        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
-            ch = QLatin1Char(' ');
-    }
-    return strText;
-}
-} // namespace
 
 DlgDevAllocationLocation::DlgDevAllocationLocation(CHOIDev *pDev, CHOIDevMgr *pDevMgr, QWidget *parent)
     : QDialog(parent), m_ui(new Ui::DlgDevAllocationLocation), m_pDev(pDev), m_pDevMgr(pDevMgr)
@@ -143,11 +133,11 @@ void DlgDevAllocationLocation::slt_onRoomCurrentIndexChanged(int index)
 
 void DlgDevAllocationLocation::slt_onBtnOkClickedEvent()
 {
-    // A line break typed or pasted into a field would end the command line early and
-    // start another one; the unit only ever sees one line per field.
-    const QString strBuilding = OneLine(m_ui->cmbBuilding->currentText());
-    const QString strFloor = OneLine(m_ui->cmbFloor->currentText());
-    const QString strRoom = OneLine(m_ui->cmbRoom->currentText());
+    // The names offered here come from other units; typed or offered, a control character
+    // in one would end the command line early or act on the unit's shell.
+    const QString strBuilding = CommandLineValue(m_ui->cmbBuilding->currentText());
+    const QString strFloor = CommandLineValue(m_ui->cmbFloor->currentText());
+    const QString strRoom = CommandLineValue(m_ui->cmbRoom->currentText());
     if (strBuilding.isEmpty()) {
         ShowCriticalBox(this, tr("Critical"), tr("building item cannot be empty"));
         return;

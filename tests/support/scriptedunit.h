@@ -41,6 +41,18 @@ public:
     // Plays the login dialogue the way a unit does (echoing what it is sent); true when the
     // client answered both prompts.
     bool playLogin();
+
+    // One step of a script: wait until the client has written `expect` (nothing when it is
+    // empty) and check that it wrote exactly that since the step before; then send `reply`.
+    struct Step
+    {
+        QByteArray expect;
+        QByteArray reply;
+    };
+    // Plays the steps in order; false (with the reason in failure()) at the first step
+    // whose bytes differ.
+    bool play(const QList<Step> &steps, int msPerStep = 5000);
+    QString failure() const { return m_failure; }
     bool waitForPeerClosed(int ms = 5000);
 
 private:
@@ -53,4 +65,5 @@ private:
     QByteArray m_received;
     bool m_bReading = true;
     int m_connections = 0;
+    QString m_failure;
 };

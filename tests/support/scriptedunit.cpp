@@ -125,3 +125,25 @@ bool ScriptedUnit::playLogin()
     send("\r\n/ # ");
     return true;
 }
+
+bool ScriptedUnit::play(const QList<Step> &steps, int msPerStep)
+{
+    m_failure.clear();
+    for (int i = 0; i < steps.size(); ++i) {
+        const Step &step = steps.at(i);
+        if (!step.expect.isEmpty()) {
+            waitForReceived(step.expect, msPerStep);
+            if (m_received != step.expect) {
+                m_failure = QStringLiteral("step %1: expected \"%2\", the client wrote \"%3\"")
+                                .arg(i)
+                                .arg(QString::fromLatin1(step.expect.toHex()),
+                                     QString::fromLatin1(m_received.toHex()));
+                return false;
+            }
+        }
+        m_received.clear();
+        if (!step.reply.isEmpty())
+            send(step.reply);
+    }
+    return true;
+}

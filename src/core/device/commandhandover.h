@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QWaitCondition>
+
+class CHOIDev;
+
+// Hands command lines from a worker thread to devices that live on the GUI thread. The GUI
+// thread never waits for the worker: the worker waits, and only until the device's thread
+// has taken the line (or refused it), the device is gone, or someone cancelled. Created on
+// the devices' thread (the page creates it at APPLY and gives it to the worker); Cancel()
+// from any thread ends every waiting and later hand-over at once, and a line not yet taken
+// when it comes is never queued. Closing a panel cancels, then waits for its worker: that
+// wait is short, since the worker waits for nothing the GUI thread has to do.
+class CCommandHandOver : public QObject
+{
+    Q_OBJECT
+public:
+    enum E_HandOver {
+        E_HO_QUEUED = 0,      // the line is in the device's queue; its ticket names its outcome
+        E_HO_REFUSED = 1,     // the device would not queue it (no connection possible, queue full)
+        E_HO_DEVICE_GONE = 2, // the device was removed meanwhile
+        E_HO_CANCELLED = 3,   // cancelled (or the wait ran out) before the device took it
+    };
+    Q_ENUM(E_HandOver)
+
+    explicit CCommandHandOver(QObject *parent = nullptr);
+    ~CCommandHandOver() override; // cancels
+
+    // Any thread but the devices' own (there it queues at once). pDev is guarded: a device
+    // removed before its line is taken gives E_HO_DEVICE_GONE. nWaitMs < 0 waits until the
+    // line is taken or the hand-over is cancelled; otherwise the wait gives up (as a
+    // cancellation of this one line) after nWaitMs.
+    E_HandOver PushCommand(const QPointer<CHOIDev> &pDev, const QByteArray &line, bool bAppendCRLF,
+                           bool bConnect, quint64 *pnTicket = nullptr, int nWaitMs = -1);
+
+    void Cancel();
+    bool IsCancelled() const;
+
+private:
+    // Shared with the lines under way, so neither side outlives what it touches.
+    struct Core
+    {
+        mutable QMutex mutex;
+        QWaitCondition taken;
+        bool bCancelled = false;
+    };
+    struct Request
+    {
+        bool bDone = false;
+        bool bAbandoned = false; // the worker stopped waiting: never carry it out
+        E_HandOver eResult = E_HO_CANCELLED;
+        quint64 nTicket = 0;
+    };
+
+    static E_HandOver PushHere(CHOIDev *pDev, const QByteArray &line, bool bAppendCRLF, bool bConnect,
+                               quint64 *pnTicket);
+
+    QSharedPointer<Core> m_core;
+};
