@@ -298,9 +298,10 @@ private slots:
         DlgDevAllocationLocation dlg(dev, &mgr, nullptr);
         dlg.findChild<QComboBox *>("cmbBuilding")->setEditText("North\r\nreboot");
         dlg.findChild<QComboBox *>("cmbFloor")->setEditText("1F; reboot `id` $(id) \"x\" 'y'");
-        dlg.findChild<QComboBox *>("cmbRoom")->setEditText(QString::fromLatin1("R\x03\x15\x1b[2J\x7f"
+        // The room keeps the model prefix, or the dialog refuses it as a plain room name.
+        dlg.findChild<QComboBox *>("cmbRoom")->setEditText(QString::fromLatin1("TXE-R\x03\x15\x1b[2J\x7f"
                                                                                "1\x00",
-                                                                               10));
+                                                                               14));
         ModalWatcher watcher;
         dlg.findChild<QPushButton *>("btnOk")->click();
         QCOMPARE(watcher.boxes().size(), 0);
@@ -309,7 +310,7 @@ private slots:
         const QStringList lines = unit->receivedLines().filter("set dev pos");
         QCOMPARE(lines, QStringList({"set dev pos building Northreboot",
                                      "set dev pos floor 1F; reboot `id` $(id) \"x\" 'y'",
-                                     "set dev pos room R[2J1"}));
+                                     "set dev pos room TXE-R[2J1"}));
         QVERIFY(!unit->receivedLines().contains("reboot"));
         QVERIFY(unit->isOnline());
     }
