@@ -28,7 +28,8 @@ QList<T_tagFiredWindow> CFiredWindowsFile::Read(const QString &strPath)
         return windows;
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) {
-        qCWarning(lcRegistry) << "@@@ fired windows not read:" << strPath << file.errorString() << file.size();
+        qCWarning(lcRegistry) << "@@@ fired windows not read:" << strPath << file.errorString()
+                              << file.size();
         return windows;
     }
     QJsonParseError error;
@@ -44,7 +45,8 @@ QList<T_tagFiredWindow> CFiredWindowsFile::Read(const QString &strPath)
         window.strMac = entry.value(QLatin1String("mac")).toString();
         window.strHostName = entry.value(QLatin1String("hostname")).toString();
         window.strCommandShow = entry.value(QLatin1String("commandshow")).toString();
-        window.day = QDate::fromString(entry.value(QLatin1String("day")).toString(), QLatin1String(kDayFormat));
+        window.day =
+            QDate::fromString(entry.value(QLatin1String("day")).toString(), QLatin1String(kDayFormat));
         window.timeExec =
             QTime::fromString(entry.value(QLatin1String("exec_time")).toString(), QLatin1String(kTimeFormat));
         if (window.day.isValid() && window.timeExec.isValid())

@@ -19,7 +19,7 @@ struct T_tagFiredWindow
     QString strMac;
     QString strHostName;
     QString strCommandShow;
-    QDate day;     // the day whose window fired
+    QDate day;      // the day whose window fired
     QTime timeExec; // the execution time it fired for
 };
 

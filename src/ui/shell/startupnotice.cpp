@@ -12,7 +12,8 @@ QString Native(const QString &path)
 }
 } // namespace
 
-QString StartupNotice::IniText(bcHelper::E_IniCheck eCheck, const QString &strIniPath, const QString &strKeptAs)
+QString StartupNotice::IniText(bcHelper::E_IniCheck eCheck, const QString &strIniPath,
+                               const QString &strKeptAs)
 {
     switch (eCheck) {
     case bcHelper::E_IC_KEPT_ASIDE:
@@ -54,15 +55,17 @@ QString StartupNotice::FilesText(const CHOIDevMgr &mgr)
                        .arg(Native(load.strPath));
         break;
     case CHOIDevMgr::E_DL_NOT_READ:
-        happened = tr("The device list %1 could not be read; no device was read from it.").arg(Native(load.strPath));
+        happened =
+            tr("The device list %1 could not be read; no device was read from it.").arg(Native(load.strPath));
         break;
     }
     const QString kept = load.strBackupPath.isEmpty()
                              ? tr("No copy of it could be made.")
                              : tr("The file as it was is kept as %1.").arg(Native(load.strBackupPath));
-    const QString next = mgr.IsDevInfoSaveAllowed()
-                             ? tr("The devices read are saved over it when a schedule changes and when the "
-                                  "program closes.")
-                             : tr("The device list is left as it is: changes made in this run are not saved.");
+    const QString next =
+        mgr.IsDevInfoSaveAllowed()
+            ? tr("The devices read are saved over it when a schedule changes and when the "
+                 "program closes.")
+            : tr("The device list is left as it is: changes made in this run are not saved.");
     return happened + QLatin1Char(' ') + kept + QLatin1Char(' ') + next;
 }
