@@ -9,6 +9,7 @@
 #include "core/device/hoidev.h"
 #include "unitsimfleet.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -364,6 +365,43 @@ private slots:
         QTest::qWait(200);
         QVERIFY(checkCount());
         QVERIFY(countOf(unit, line) > 0);
+    }
+
+    void countThatCannotBeSavedKeepsItsLinesBack()
+    {
+        // A folder where the list should be: the used-up count cannot reach the disk.
+        Timing::instance().scheduleRecordMs = 10;
+        const QString listPath = GetDocumentsPath() + QStringLiteral("durezizedavi.vov");
+        QVERIFY(QDir().mkpath(listPath));
+        auto mgr = makeRegistry(m_dir);
+        QVERIFY(mgr);
+        CHOIDev *dev = mgr->CreateDevice(*mgr->FindProduct(QStringLiteral("TXE-108")));
+        dev->SetHostName(QStringLiteral("TXE-108"));
+        dev->SetIpAddr(QStringLiteral("127.0.1.1"));
+        mgr->AddDevice(dev);
+        T_tagSchedule counted = daily(QStringLiteral("set dev syspwr on"), QStringLiteral("SYSTEM POWER ON"));
+        counted.m_nEndType = E_SE_AFTER_COUNT;
+        counted.m_nEndCount = 2;
+        dev->AddSchedule(counted);
+        T_tagSchedule uncounted =
+            daily(QStringLiteral("set dev syspwr off"), QStringLiteral("SYSTEM POWER OFF"));
+        dev->AddSchedule(uncounted);
+        QSignalSpy logs(dev, &CHOIDev::OnProgressLog);
+        checkDay(dev, 0);
+        QCOMPARE(dev->GetHeldScheduleLineCount(), 2);
+        QTRY_COMPARE(dev->GetHeldScheduleLineCount(), 0);
+        // Only the line of the schedule without a count goes out; the other is told, once.
+        QCOMPARE(scheduleLogs(logs), QStringList{"Command('SYSTEM POWER OFF') execute by schedule..."});
+        QStringList dropped;
+        for (const QList<QVariant> &args : logs) {
+            if (args.at(0).toString().contains(QLatin1String("could not be saved")))
+                dropped << args.at(0).toString();
+        }
+        QCOMPARE(dropped.size(), 1);
+        QVERIFY(dropped.first().endsWith(QLatin1String("[set dev syspwr on]")));
+        QCOMPARE(dev->GetSchedules().first()->m_nEndCount, 1); // used up all the same: never more than 2
+        mgr.reset();
+        QVERIFY(QDir().rmdir(listPath));
     }
 
     void noSaveOnceTurnedOff()

@@ -58,9 +58,10 @@ CHOIDevMgr::~CHOIDevMgr()
 {
     m_timerOnline.stop();
     m_searcher.Reset();
-    // A firing of the last moment is still recorded (its lines go nowhere any more).
+    // A firing of the last moment is still recorded; its lines go nowhere any more, so
+    // they are not handed to channels that are about to go.
     if (m_timerRecord.isActive())
-        slotOnRecordTimer();
+        RecordFirings(false);
     m_index.blockSignals(true); // whoever listened goes before the registry
     DeleteAllDevices();
     ClearProducts();
@@ -726,6 +727,11 @@ bool CHOIDevMgr::RecordScheduleFiring(CHOIDev *pDev, bool bCounted)
 
 void CHOIDevMgr::slotOnRecordTimer()
 {
+    RecordFirings(true);
+}
+
+void CHOIDevMgr::RecordFirings(bool bRelease)
+{
     m_timerRecord.stop();
     const QList<QPointer<CHOIDev>> waiting = std::exchange(m_listRecordWaiting, {});
     const bool bCounted = std::exchange(m_bRecordCounted, false);
@@ -740,7 +746,7 @@ void CHOIDevMgr::slotOnRecordTimer()
             qCWarning(lcRegistry) << "@@@ schedule counts could not be saved";
     }
     for (const QPointer<CHOIDev> &pDev : waiting) {
-        if (pDev && IsListed(pDev))
+        if (bRelease && pDev && IsListed(pDev))
             pDev->ReleaseHeldScheduleLines(bCountsSaved);
     }
 }

@@ -235,6 +235,8 @@ private:
     // Ends the user search once every device of its found set has reported its update.
     void FinishUpdatesIfDone();
     void ClearProducts();
+    // Writes the gathered firings down; bRelease: then lets their held lines go.
+    void RecordFirings(bool bRelease);
     // The windows fired in the last two days (one may still be open past midnight).
     bool SaveFiredWindows() const;
     void RestoreFiredWindows();
