@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
     Timing &timing = Timing::instance();
     timing.onlineFirstRunMs = 24 * 3600 * 1000; // no search: only the schedule's own connection
     timing.scheduleCheckMs = 2;
-    timing.scheduleRecordMs = 2;
+    timing.scheduleRecordMs = 40; // a firing waits a while: a kill often comes inside
     Clock::setNow(QDateTime(QDate::fromString(args.at(2), Qt::ISODate), QTime(8, 0, 0)));
 
     CHOIDevMgr mgr(nullptr, args.at(3));
