@@ -246,16 +246,28 @@ private slots:
     void restartInsideTheWindowDoesNotFireAgain_data()
     {
         QTest::addColumn<int>("endType");
-        QTest::addColumn<QTime>("restartAt");
-        QTest::newRow("no end, restart 25 s into the window") << int(E_SE_NEVER) << QTime(8, 0, 30);
-        QTest::newRow("no end, restart in its last second") << int(E_SE_NEVER) << QTime(8, 0, 59);
-        QTest::newRow("counted, restart 25 s into the window") << int(E_SE_AFTER_COUNT) << QTime(8, 0, 30);
+        QTest::addColumn<QTime>("exec");
+        QTest::addColumn<QDateTime>("firedAt");
+        QTest::addColumn<QDateTime>("restartAt");
+        const QDate day = kFirstDay;
+        QTest::newRow("no end, restart 25 s into the window")
+            << int(E_SE_NEVER) << QTime(8, 0, 0) << QDateTime(day, QTime(8, 0, 5))
+            << QDateTime(day, QTime(8, 0, 30));
+        QTest::newRow("counted, restart 25 s into the window")
+            << int(E_SE_AFTER_COUNT) << QTime(8, 0, 0) << QDateTime(day, QTime(8, 0, 5))
+            << QDateTime(day, QTime(8, 0, 30));
+        // The window of 23:59:30 runs on past midnight.
+        QTest::newRow("no end, restart after midnight inside the window")
+            << int(E_SE_NEVER) << QTime(23, 59, 30) << QDateTime(day, QTime(23, 59, 40))
+            << QDateTime(day.addDays(1), QTime(0, 0, 20));
     }
 
     void restartInsideTheWindowDoesNotFireAgain()
     {
         QFETCH(int, endType);
-        QFETCH(QTime, restartAt);
+        QFETCH(QTime, exec);
+        QFETCH(QDateTime, firedAt);
+        QFETCH(QDateTime, restartAt);
         Timing::instance().scheduleRecordMs = 10;
         UnitSimFleet fleet;
         UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-106"));
@@ -270,24 +282,29 @@ private slots:
             dev->SetIpAddr(unit->ip());
             mgr->AddDevice(dev);
             T_tagSchedule s = daily(line, QStringLiteral("SYSTEM POWER OFF"));
+            s.m_u8ExecHour = quint8(exec.hour());
+            s.m_u8ExecMinute = quint8(exec.minute());
+            s.m_u8ExecSecond = quint8(exec.second());
             s.m_nEndType = endType;
             s.m_nEndCount = 5;
             QCOMPARE(dev->AddSchedule(s), 0);
             QVERIFY(mgr->SaveDevInfoFile()); // as the editor leaves it
-            Clock::setNow(QDateTime(kFirstDay, QTime(8, 0, 5)));
+            Clock::setNow(firedAt);
             dev->slotOnCheckSchedule();
             QTRY_COMPARE(countOf(unit, line), 1);
         } // the manager goes (closed, or killed once the line has left)
 
-        // Started again inside the same window: that window has fired.
-        for (const QTime &at : {restartAt, QTime(8, 0, 59)}) {
+        // Started again inside the same window, up to its last second: that window has fired.
+        const QDateTime lastSecond = QDateTime(firedAt.date(), exec).addSecs(59);
+        for (const QDateTime &at : {restartAt, lastSecond}) {
             auto mgr = makeRegistry(m_dir);
             QVERIFY(mgr);
             QVERIFY(mgr->LoadDevInfoFile());
             QCOMPARE(mgr->GetDevices().size(), 1);
             CHOIDev *dev = mgr->GetDevices().first();
+            QVERIFY(CScheduleList::IsDue(*dev->GetSchedules().first(), at));
             QSignalSpy logs(dev, &CHOIDev::OnProgressLog);
-            Clock::setNow(QDateTime(kFirstDay, at));
+            Clock::setNow(at);
             dev->slotOnCheckSchedule();
             QCOMPARE(dev->GetHeldScheduleLineCount(), 0);
             QCOMPARE(dev->GetQueueLength(), 0);
@@ -300,7 +317,7 @@ private slots:
         QVERIFY(mgr);
         QVERIFY(mgr->LoadDevInfoFile());
         CHOIDev *dev = mgr->GetDevices().first();
-        Clock::setNow(QDateTime(kFirstDay.addDays(1), QTime(8, 0, 5)));
+        Clock::setNow(QDateTime(firedAt.date().addDays(1), exec).addSecs(5));
         dev->slotOnCheckSchedule();
         QTRY_COMPARE(countOf(unit, line), 2);
         if (endType == E_SE_AFTER_COUNT)
