@@ -34,6 +34,9 @@ void ReleaseStaleInstanceSegment()
 int main(int argc, char *argv[])
 {
     InstallLogMessagePattern();
+    // The embedded web view of the control function shares its drawing context with the
+    // widgets; this has to be said before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 
     ReleaseStaleInstanceSegment();

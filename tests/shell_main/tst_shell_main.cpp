@@ -8,6 +8,7 @@
 #include "core/common/gfunction.h"
 #include "core/common/timing.h"
 #include "core/registry/hoidevmgr.h"
+#include "ui/control/dlgcontrolroom.h"
 #include "ui/pages/dlgbase.h"
 #include "ui/shell/dlgleftbar.h"
 #include "ui/shell/logohelper.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -157,8 +159,9 @@ private slots:
         QStringList texts;
         for (const QAction *action : m_window->GetSystemMenu()->actions())
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, QStringList({"Import profile", "Export profile", "-", "Search settings",
-                                     "Change password", "Change logo", "-", "Contact us", "About"}));
+        QCOMPARE(texts,
+                 QStringList({"Import profile", "Export profile", "-", "Search settings", "Change password",
+                              "Change logo", "Show reporting", "-", "Contact us", "About"}));
         QCOMPARE(Child<QPushButton>("btnSystemMenu")->menu(), m_window->GetSystemMenu());
         QCOMPARE(Child<QPushButton>("btnSystemMenu")->toolTip(), QStringLiteral("CONTACT US"));
     }
@@ -192,7 +195,10 @@ private slots:
         m_window->slt_onLeftBarClickEvent(room);
         QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
 
+        // The control function's room page is the unit's web page; this unit is offline.
+        ModalWatcher watcher;
         Child<QPushButton>("funcBtnControl")->click();
+        QCOMPARE(watcher.last().text, QStringLiteral("The device is not online."));
         QCOMPARE(m_window->GetCurrentFunction(), int(PageSwitcher::E_FN_CONTROL));
         DlgBase *controlRoom = Page(PageSwitcher::E_FN_CONTROL, PageSwitcher::E_PL_ROOM_PAGE);
         QCOMPARE(CurrentPage(), controlRoom);
@@ -211,6 +217,27 @@ private slots:
         QCOMPARE(treeAsked.count(), 1);
         QCOMPARE(treeAsked.first().first().value<QTreeWidgetItem *>(), Node(QStringLiteral("beta")));
         QVERIFY(Child<QLabel>("labelFloor")->isHidden());
+    }
+
+    void controlTableSettingsButtonOpensTheRoomPage()
+    {
+        OpenWindow();
+        Child<QPushButton>("funcBtnControl")->click();
+        QTreeWidgetItem *floor = Node(QStringLiteral("beta"))->child(0);
+        QCOMPARE(floor->text(0), QStringLiteral("1F"));
+        m_window->slt_onLeftBarClickEvent(floor);
+        auto *table = qobject_cast<DlgControlRoom *>(CurrentPage());
+        QVERIFY(table);
+        QCOMPARE(table->GetTableView()->model()->rowCount(), 2);
+
+        // The room's settings button: its room page, and the tree selects the room.
+        QTreeWidgetItem *room = Node(QStringLiteral("RXE-101"));
+        ModalWatcher watcher; // the unit is offline: its web page says so first
+        emit table->sig_onBtnSettingClickEvent(room);
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_CONTROL, PageSwitcher::E_PL_ROOM_PAGE));
+        QCOMPARE(CurrentPage()->GetCurrentItem(), room);
+        QCOMPARE(m_window->GetLeftBar()->GetTree()->currentItem(), room);
+        QCOMPARE(Child<QLabel>("labelRoom")->text(), QStringLiteral("RXE-101"));
     }
 
     void functionOutOfRangeIsRefused()

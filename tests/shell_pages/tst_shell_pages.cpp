@@ -7,22 +7,21 @@
 #include "ui/devices/dlgdeviceroomset.h"
 #include "ui/pages/dlgcontrolbuilding.h"
 #include "ui/pages/dlgcontrolfloor.h"
-#include "ui/pages/dlgcontrolroom.h"
 #include "ui/pages/dlgdevicebuilding.h"
 #include "ui/pages/dlgdevicefloor.h"
 #include "ui/pages/dlgdeviceroom.h"
 #include "ui/pages/dlgfirmwarebuilding.h"
 #include "ui/pages/dlgfirmwarefloor.h"
 #include "ui/pages/dlgfirmwareroom.h"
-#include "ui/pages/dlgreportingbuilding.h"
-#include "ui/pages/dlgreportingfloor.h"
-#include "ui/pages/dlgreportingroom.h"
 #include "ui/pages/dlgschedulebuilding.h"
 #include "ui/pages/dlgschedulefloor.h"
 #include "ui/pages/dlgscheduleroom.h"
 #include "ui/pages/dlgsettingbuilding.h"
 #include "ui/pages/dlgsettingfloor.h"
 #include "ui/pages/dlgsettingroom.h"
+#include "ui/reporting/dlgreportingbuilding.h"
+#include "ui/reporting/dlgreportingfloor.h"
+#include "ui/reporting/dlgreportingroom.h"
 #include "ui/shell/dlgdevallocationlocation.h"
 #include "ui/shell/dlgleftbar.h"
 
@@ -240,7 +239,6 @@ private slots:
         QTest::addColumn<PageFactory>("make");
         QTest::addColumn<bool>("byText");
         QTest::newRow("DlgDeviceRoom") << Make<DlgDeviceRoom>() << false;
-        QTest::newRow("DlgControlRoom") << Make<DlgControlRoom>() << false;
         QTest::newRow("DlgScheduleRoom") << Make<DlgScheduleRoom>() << false;
         QTest::newRow("DlgReportingRoom") << Make<DlgReportingRoom>() << true;
         QTest::newRow("DlgFirmwareRoom") << Make<DlgFirmwareRoom>() << false;

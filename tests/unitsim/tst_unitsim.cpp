@@ -4,6 +4,7 @@
 #include "unitsimcontrol.h"
 #include "unitsimfleet.h"
 #include "unitsimfleetfile.h"
+#include "unitsimtelnetsession.h"
 
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -28,7 +29,9 @@ public:
     explicit Client(const QString &ip)
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
-            in += socket.readAll();
+            const QByteArray chunk = socket.readAll();
+            in += chunk;
+            chunks << chunk;
             ++reads;
         });
         socket.connectToHost(ip, 5559);
@@ -103,6 +106,7 @@ public:
     QTcpSocket socket;
     QByteArray in;
     QByteArray banner;
+    QList<QByteArray> chunks; // what each read brought
     int reads = 0;
 };
 
@@ -146,6 +150,15 @@ private slots:
     void demoFleetFileAndControl();
     void badFleetFileAddsNothing();
     void programServesAGeneratedFleet();
+    void echoAndPrompt_data();
+    void echoAndPrompt();
+    void negotiationPiecesAndRounds_data();
+    void negotiationPiecesAndRounds();
+    void login_data();
+    void login();
+    void commandHabits_data();
+    void commandHabits();
+    void habitsFromFleetFileAndControl();
 };
 
 void TestUnitSim::negotiationAndLogin_data()
@@ -641,6 +654,242 @@ void TestUnitSim::programServesAGeneratedFleet()
     sim.write("quit\n");
     QVERIFY(sim.waitForFinished(5000));
     QCOMPARE(sim.exitCode(), 0);
+}
+
+void TestUnitSim::echoAndPrompt_data()
+{
+    QTest::addColumn<bool>("echo");
+    QTest::addColumn<bool>("prompt");
+    QTest::newRow("neither") << false << false;
+    QTest::newRow("echo") << true << false;
+    QTest::newRow("prompt") << false << true;
+    QTest::newRow("echo and prompt") << true << true;
+}
+
+void TestUnitSim::echoAndPrompt()
+{
+    QFETCH(bool, echo);
+    QFETCH(bool, prompt);
+    UnitSimFleet fleet;
+    UnitSetup spec;
+    spec.habits.echo = echo;
+    spec.habits.promptAfterAnswer = prompt;
+    UnitSim *u = fleet.addUnit(spec);
+    UnitSim *other = fleet.addUnit(); // shares nothing with the first
+    QCOMPARE(other->habits().echo, false);
+    Client c(u->ip());
+    QVERIFY(c.negotiate(kReq1, kRep1));
+    QVERIFY(c.waitFor([&] { return c.in.endsWith("login: "); }));
+    c.send("root\r\n");
+    QVERIFY(c.waitFor([&] { return c.in.endsWith("Password: "); }));
+    c.send("\r\n");
+    const QByteArray banner = u->banner() + "\r\n";
+    QVERIFY(c.waitFor([&] { return c.in.endsWith(prompt ? banner + "/ # " : banner); }));
+    c.send("set dev ch 2\r\n");
+    const QByteArray last = prompt ? "notify dev ch 2\r\n/ # " : "notify dev ch 2\r\n";
+    QVERIFY(c.waitFor([&] { return c.in.endsWith(last); }));
+
+    const QByteArray shell = prompt ? "/ # " : "";
+    const QByteArray expected = "login: " + QByteArray(echo ? "root\r\n" : "") + "Password: " + banner +
+                                shell + QByteArray(echo ? "set dev ch 2\r\n" : "") +
+                                "rsp set dev ch 2\r\nnotify dev ch 2\r\n" + shell;
+    QCOMPARE(c.in, expected); // the password is never echoed
+    QCOMPARE(u->receivedLines(), QStringList{"set dev ch 2"});
+    QCOMPARE(u->loginInputs(), (QStringList{"root", ""}));
+}
+
+void TestUnitSim::negotiationPiecesAndRounds_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<int>("pieceBytes");
+    QTest::newRow("1 in pieces of 3") << 1 << 0 << 3;
+    QTest::newRow("6 in pieces of 2") << 6 << 0 << 2;
+    QTest::newRow("1 then 2") << 1 << 2 << 0;
+    QTest::newRow("1 then 2, in pieces of 6") << 1 << 2 << 6;
+    QTest::newRow("5 (no reply) then 2") << 5 << 2 << 0;
+    QTest::newRow("4 then 5 (no reply)") << 4 << 5 << 0;
+}
+
+void TestUnitSim::negotiationPiecesAndRounds()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(int, pieceBytes);
+    UnitSimFleet fleet;
+    UnitSetup spec;
+    spec.negotiation = first;
+    spec.habits.secondNegotiation = second;
+    spec.habits.negotiationPieceBytes = pieceBytes;
+    UnitSim *u = fleet.addUnit(spec);
+    Client c(u->ip());
+    QList<QByteArray> expectedReplies;
+    for (int variant : {first, second}) {
+        if (variant == 0)
+            continue;
+        const QByteArray request = UnitSimTelnetSession::negotiationRequest(variant);
+        const QByteArray reply = UnitSimTelnetSession::negotiationReply(variant);
+        const int chunksBefore = c.chunks.size();
+        QVERIFY(c.waitBytes(request.size()));
+        QCOMPARE(c.in.left(request.size()), request);
+        if (pieceBytes > 0 && pieceBytes < request.size()) {
+            // The first piece arrived on its own: the request came in more than one segment.
+            const QByteArray firstRead = c.chunks.value(chunksBefore);
+            QVERIFY2(!firstRead.isEmpty() && firstRead.size() < request.size(),
+                     firstRead.toHex().constData());
+        }
+        c.take(request.size());
+        if (!reply.isEmpty()) {
+            c.send(reply);
+            expectedReplies << reply;
+        }
+    }
+    QVERIFY(c.login());
+    QCOMPARE(c.command("get dev ch"), QByteArray("rsp get dev ch 1"));
+    QCOMPARE(u->negotiationReplies(), expectedReplies);
+    QCOMPARE(u->errors(), QStringList());
+}
+
+void TestUnitSim::login_data()
+{
+    QTest::addColumn<QString>("unitUser");
+    QTest::addColumn<bool>("loginIncorrect");
+    QTest::addColumn<QStringList>("users"); // tried in turn, each with the empty password
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("the unit's own user") << "admin" << false << QStringList{"admin"} << "banner";
+    QTest::newRow("another user refused") << "admin" << false << QStringList{"root"} << "incorrect password";
+    QTest::newRow("Login incorrect, then the right user")
+        << "root" << true << QStringList{"guest", "root"} << "banner";
+    QTest::newRow("three failures close the connection")
+        << "root" << true << QStringList{"a", "b", "c"} << "closed";
+}
+
+void TestUnitSim::login()
+{
+    QFETCH(QString, unitUser);
+    QFETCH(bool, loginIncorrect);
+    QFETCH(QStringList, users);
+    QFETCH(QString, outcome);
+    UnitSimFleet fleet;
+    UnitSetup spec;
+    spec.loginUser = unitUser;
+    spec.habits.loginIncorrect = loginIncorrect;
+    UnitSim *u = fleet.addUnit(spec);
+    Client c(u->ip());
+    QVERIFY(c.negotiate(kReq1, kRep1));
+    QStringList inputs;
+    for (int i = 0; i < users.size(); ++i) {
+        QVERIFY(c.waitFor([&] { return c.in.endsWith("login: "); }));
+        // After a failure the login program complains on a line of its own and asks again.
+        QCOMPARE(c.in, QByteArray(i > 0 ? "\r\nLogin incorrect\r\nlogin: " : "login: "));
+        c.in.clear();
+        c.send(users[i].toUtf8() + "\r\n");
+        QVERIFY(c.waitPrompt("Password: "));
+        c.send("\r\n");
+        inputs << users[i] << QString();
+    }
+    if (outcome == "banner") {
+        QCOMPARE(c.line(), u->banner());
+        QCOMPARE(c.command("get dev ch"), QByteArray("rsp get dev ch 1"));
+    } else if (outcome == "closed") {
+        QTRY_COMPARE(c.socket.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(c.in, QByteArray("\r\nLogin incorrect\r\n"));
+    } else {
+        QVERIFY(c.waitFor([&] { return c.in.contains("incorrect password"); }));
+        QCOMPARE(c.socket.state(), QAbstractSocket::ConnectedState);
+    }
+    QCOMPARE(u->loginInputs(), inputs);
+    QCOMPARE(u->loggedInCount(), outcome == "banner" ? 1 : 0);
+}
+
+void TestUnitSim::commandHabits_data()
+{
+    QTest::addColumn<QString>("habit");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("answered"); // all the client receives for `sent`
+    QTest::addColumn<QStringList>("recorded");
+    QTest::addColumn<QList<QByteArray>>("malformed");
+    const QList<QByteArray> none;
+    QTest::newRow("strict: CR LF") << "strict" << QByteArray("get dev syspwr\r\n")
+                                   << QByteArray("rsp get dev syspwr on\r\n")
+                                   << QStringList{"get dev syspwr", "get dev ch"} << none;
+    QTest::newRow("strict: LF alone") << "strict" << QByteArray("get dev syspwr\n")
+                                      << QByteArray("sh: syntax error: unexpected newline\r\n")
+                                      << QStringList{"get dev ch"} << QList<QByteArray>{"get dev syspwr"};
+    QTest::newRow("strict: NUL") << "strict" << QByteArray("get dev\0 syspwr\r\n", 17)
+                                 << QByteArray("sh: syntax error: unexpected NUL byte\r\n")
+                                 << QStringList{"get dev ch"}
+                                 << QList<QByteArray>{QByteArray("get dev\0 syspwr\r", 16)};
+    QTest::newRow("lenient: LF alone")
+        << "" << QByteArray("get dev syspwr\n") << QByteArray("rsp get dev syspwr on\r\n")
+        << QStringList{"get dev syspwr", "get dev ch"} << none;
+    QTest::newRow("quiet redirect") << "quiet" << QByteArray("set dev syspwr off > /dev/null\r\n")
+                                    << QByteArray("notify dev syspwr off\r\n")
+                                    << QStringList{"set dev syspwr off > /dev/null", "get dev ch"} << none;
+    QTest::newRow("quiet redirect, prompt")
+        << "quiet prompt" << QByteArray("get dev syspwr >/dev/null\r\n") << QByteArray("/ # ")
+        << QStringList{"get dev syspwr >/dev/null", "get dev ch"} << none;
+}
+
+void TestUnitSim::commandHabits()
+{
+    QFETCH(QString, habit);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, answered);
+    QFETCH(QStringList, recorded);
+    QFETCH(QList<QByteArray>, malformed);
+    UnitSimFleet fleet;
+    UnitSim *u = fleet.addUnit();
+    Client c(u->ip());
+    QVERIFY(open(c));
+    u->setStrictFraming(habit.contains("strict"));
+    u->setQuietRedirects(habit.contains("quiet"));
+    u->setPromptAfterAnswer(habit.contains("prompt"));
+    c.send(sent);
+    // The next command shows where the answer to `sent` ended.
+    c.send("get dev ch\r\n");
+    const QByteArray next = "rsp get dev ch 1\r\n" + QByteArray(habit.contains("prompt") ? "/ # " : "");
+    QVERIFY(c.waitFor([&] { return c.in.endsWith(next); }));
+    QCOMPARE(c.in, answered + next);
+    QCOMPARE(u->receivedLines(), recorded);
+    QCOMPARE(u->malformedLines(), malformed);
+}
+
+void TestUnitSim::habitsFromFleetFileAndControl()
+{
+    UnitSimFleet fleet;
+    QString error;
+    const QByteArray json = R"({"models": {"OVT400": {"type": "TX"}},
+        "units": [{"model": "OVT400", "room": "A1", "loginUser": "admin",
+                   "habits": {"echo": true, "secondNegotiation": 2, "negotiationPieceBytes": 3,
+                              "loginIncorrect": true, "strictFraming": 1, "quietRedirects": true}}]})";
+    QVERIFY2(UnitSimFleetFile::loadJson(json, fleet, &error), qPrintable(error));
+    UnitSim *u = fleet.unitByHostName("OVT400-A1");
+    QVERIFY(u);
+    const UnitHabits h = u->habits();
+    QVERIFY(h.echo && h.loginIncorrect && h.strictFraming && h.quietRedirects && !h.promptAfterAnswer);
+    QCOMPARE(h.secondNegotiation, 2);
+    QCOMPARE(h.negotiationPieceBytes, 3);
+    QCOMPARE(u->spec().loginUser, QStringLiteral("admin"));
+
+    UnitSimControl control(&fleet);
+    QCOMPARE(control.execute("set OVT400-A1 habit.promptAfterAnswer on"), QStringList{"ok"});
+    QCOMPARE(control.execute("set OVT400-A1 habit.echo off"), QStringList{"ok"});
+    QCOMPARE(control.execute("set OVT400-A1 habit.secondNegotiation 0"), QStringList{"ok"});
+    QCOMPARE(control.execute("set OVT400-A1 loginuser operator"), QStringList{"ok"});
+    QVERIFY(u->habits().promptAfterAnswer && !u->habits().echo);
+    QCOMPARE(u->habits().secondNegotiation, 0);
+    QCOMPARE(u->spec().loginUser, QStringLiteral("operator"));
+    QVERIFY(control.execute("set OVT400-A1 habit.secondNegotiation 7").last().startsWith("error:"));
+    QVERIFY(control.execute("set OVT400-A1 habit.nonsense 1").last().startsWith("error:"));
+    QCOMPARE(u->habits().secondNegotiation, 0);
+
+    UnitSimFleet other;
+    QVERIFY(!UnitSimFleetFile::loadJson(R"({"models": {"OVT400": {"type": "TX"}},
+        "units": [{"model": "OVT400", "room": "A1", "habits": {"chatty": true}}]})",
+                                        other, &error));
+    QVERIFY(error.contains("chatty"));
+    QCOMPARE(other.size(), 0);
 }
 
 QTEST_MAIN(TestUnitSim)

@@ -806,6 +806,12 @@ CSpreadsheetWriter::E_SaveResult CHOIDevMgr::ExportLocationsToExcel(const QStrin
     return CLocationSheet::Save(rows, chosenPath, pSavedPath);
 }
 
+int CHOIDevMgr::SelectSomeData(int type, const QString &mac, const QString &strFrom, const QString &strTo,
+                               QList<T_tagReporting> &list)
+{
+    return m_sqlite.SelectSomeData(type, mac, strFrom, strTo, list);
+}
+
 void CHOIDevMgr::SetMulticastTTL(int nTTL)
 {
     m_nMulticastTTL = nTTL > 0 ? nTTL : kDefaultMulticastTTL;

@@ -186,6 +186,10 @@ public:
     quint8 GetCustomMulticastFlag() const { return m_u8CustomMulticast; }
 
     CSqliteOperate &GetSqlite() { return m_sqlite; }
+    // The usage rows of one type and MAC dated from strFrom to strTo inclusive, for the
+    // report pages; returns the list's size.
+    int SelectSomeData(int type, const QString &mac, const QString &strFrom, const QString &strTo,
+                       QList<T_tagReporting> &list);
 
 signals:
     void OnDeviceNotify(CHOIDev *pDev, E_DeviceNotify eNotify);

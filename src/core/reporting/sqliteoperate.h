@@ -55,6 +55,8 @@ public:
     void CloseDatabase();
     bool IsOpen() const;
     QString DatabasePath() const { return m_strPath; }
+    // The SQL connection's name, for read-only queries of the report summaries.
+    QString ConnectionName() const { return m_strConnection; }
 
     bool CreateTable();
     bool IsTableExist(const QString &strTable);

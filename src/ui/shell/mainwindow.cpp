@@ -5,8 +5,14 @@
 #include "core/common/gfunction.h"
 #include "core/common/logging.h"
 #include "ui/common/messagebox.h"
+#include "ui/common/spreadsheettarget.h"
+#include "ui/control/dlgcontrolroom.h"
 #include "ui/pages/dlglistbase.h"
 #include "ui/pages/locationnode.h"
+#include "ui/reporting/dlgreportingdisplayusage.h"
+#include "ui/reporting/dlgreportinglamphours.h"
+#include "ui/reporting/dlgreportingroomset.h"
+#include "ui/reporting/dlgreportingsystemusage.h"
 #include "ui/shell/about.h"
 #include "ui/shell/dlgleftbar.h"
 #include "ui/shell/dlglogomodify.h"
@@ -54,6 +60,10 @@ QString IniValue(const QString &section, const QString &key)
 {
     return bcHelper::ReadAppIniConfig(bcHelper::GetAppIniPath(), section, key);
 }
+
+// "REPORTING"/"show": the REPORTING function is hidden unless this is set.
+const QString kReportingSection = QStringLiteral("REPORTING");
+const QString kReportingShowKey = QStringLiteral("show");
 } // namespace
 
 MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
@@ -98,7 +108,7 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
         m_nCurrentFunc = PageSwitcher::E_FN_DEVICES;
     }
     SetBreadcrumbIcons();
-    m_ui->btnReporting->hide();
+    ShowReporting(IsReportingShown());
 
     // Until the first online check reports, the totals come from the loaded device list.
     RefreshTotals();
@@ -136,6 +146,9 @@ void MainWindow::CreateSystemMenu()
     add(QStringLiteral(":/image/search_settings.png"), tr("Search settings"));
     add(QStringLiteral(":/image/change_password.png"), tr("Change password"));
     add(QStringLiteral(":/image/change_logo.png"), tr("Change logo"));
+    m_pReportingAction = m_pSystemMenu->addAction(tr("Show reporting"));
+    m_pReportingAction->setCheckable(true);
+    connect(m_pReportingAction, &QAction::triggered, this, &MainWindow::slt_onChangeAction);
     m_pSystemMenu->addSeparator();
     add(QStringLiteral(":/image/contact.png"), tr("Contact us"));
     add(QStringLiteral(":/image/about.png"), tr("About"));
@@ -185,9 +198,21 @@ void MainWindow::CreateStatusBar()
 
 void MainWindow::ConnectPages()
 {
+    if (auto *reports = qobject_cast<DlgReportingRoomSet *>(
+            m_pPages->GetPage(PageSwitcher::E_FN_REPORTING, PageSwitcher::E_PL_ROOM_PAGE)))
+        connect(reports, &DlgReportingRoomSet::sig_onChooseReportEvent, this,
+                &MainWindow::slt_onChooseReportEvent);
     const QVector<DlgBase *> &pages = m_pPages->GetPages();
     for (int index = 0; index < pages.size(); ++index) {
         DlgBase *page = pages.at(index);
+        if (auto *table = qobject_cast<DlgControlRoom *>(page)) {
+            // The settings button of a room opens its room page and selects it in the tree.
+            connect(table, &DlgControlRoom::sig_onBtnSettingClickEvent, this,
+                    &MainWindow::slt_onBtnSettingClickEvent);
+            connect(table, &DlgControlRoom::sig_onBtnSettingClickEvent, m_pLeftBar,
+                    &DlgLeftBar::slotListSetCurrentItem);
+            continue;
+        }
         auto *list = qobject_cast<DlgListBase *>(page);
         if (!list)
             continue;
@@ -272,8 +297,37 @@ void MainWindow::on_btnSearchDevice_clicked()
 
 void MainWindow::slt_onChooseReportEvent(int nReportType, QString strStart, QString strEnd)
 {
-    // The usage report pages arrive with the reporting work; no report type can be shown yet.
-    qCInfo(lcUi) << "+++ report" << nReportType << strStart << strEnd << "is not available yet";
+    QTreeWidgetItem *item = GetLastTreeItem();
+    QWidget *page = nullptr;
+    switch (nReportType) {
+    case DlgReportingRoomSet::E_RT_SYSTEM_USAGE:
+    case DlgReportingRoomSet::E_RT_DISPLAY_USAGE: {
+        DlgReportingUsage *usage = nullptr;
+        if (nReportType == DlgReportingRoomSet::E_RT_SYSTEM_USAGE)
+            usage = new DlgReportingSystemUsage(m_pDevMgr, m_ui->centralWidget);
+        else
+            usage = new DlgReportingDisplayUsage(m_pDevMgr, m_ui->centralWidget);
+        connect(usage, &DlgReportingUsage::sig_onReturnEvent, this, &MainWindow::slt_onReturnEvent);
+        usage->ShowReport(item, strStart, strEnd);
+        page = usage;
+        break;
+    }
+    case DlgReportingRoomSet::E_RT_LAMP_HOURS: {
+        auto *lamp = new DlgReportingLampHours(m_pDevMgr, m_ui->centralWidget);
+        connect(lamp, &DlgReportingLampHours::sig_onReturnEvent, this, &MainWindow::slt_onReturnEvent);
+        page = lamp;
+        break;
+    }
+    default:
+        qCInfo(lcUi) << "+++ unknown report type" << nReportType;
+        return;
+    }
+    ShowBreadcrumbParts(0);
+    ShowSearchWidgets(false);
+    m_pPages->ShowReportPage(page);
+    // The lamp-hours page asks the unit once it is on screen, so that its messages have a page.
+    if (auto *lamp = qobject_cast<DlgReportingLampHours *>(page))
+        lamp->ShowDevice(item);
 }
 
 void MainWindow::slt_onReturnEvent()
@@ -471,12 +525,7 @@ void MainWindow::on_btnSaveDevice_clicked()
 
 bool MainWindow::ExportLocations(const QString &strChosen)
 {
-    // The workbook is always OOXML: "x.xls" is saved as "x.xlsx". The dialog only asked
-    // about the name chosen, so replacing another existing file is asked here.
-    const QString target = CSpreadsheetWriter::XlsxPathFor(strChosen);
-    if (target != strChosen && QFileInfo::exists(target) &&
-        ShowQuestionBox(this, tr("Confirm"), tr("%1 already exists.\nDo you want to replace it?").arg(target),
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (!ConfirmSpreadsheetTarget(this, strChosen))
         return false;
     QString saved;
     if (m_pDevMgr->ExportLocationsToExcel(strChosen, &saved) == CSpreadsheetWriter::E_SR_OK) {
@@ -497,6 +546,8 @@ void MainWindow::slt_onChangeAction()
         ImportProfileAsk();
     } else if (text == tr("Export profile")) {
         ExportProfileAsk();
+    } else if (action == m_pReportingAction) {
+        SetReportingShown(action->isChecked());
     } else if (text == tr("Search settings")) {
         ShowInformationBox(this, tr("Prompt"),
                            tr("The search settings are not available in this version yet."));
@@ -554,6 +605,27 @@ bool MainWindow::ExportProfile(const QString &strFile)
         return false;
     }
     return true;
+}
+
+bool MainWindow::IsReportingShown()
+{
+    return StringToBool(IniValue(kReportingSection, kReportingShowKey), false);
+}
+
+void MainWindow::SetReportingShown(bool bShow)
+{
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), kReportingSection, kReportingShowKey,
+                                bShow ? QStringLiteral("1") : QStringLiteral("0"));
+    ShowReporting(bShow);
+}
+
+void MainWindow::ShowReporting(bool bShow)
+{
+    m_ui->btnReporting->setVisible(bShow);
+    m_pReportingAction->setChecked(bShow);
+    // Hiding the function shown leaves the Devices function on screen.
+    if (!bShow && m_nCurrentFunc == PageSwitcher::E_FN_REPORTING)
+        m_ui->btnDevices->click();
 }
 
 void MainWindow::slt_onUpdateLogo()

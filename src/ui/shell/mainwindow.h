@@ -12,6 +12,7 @@ class MainWindow;
 
 class DlgLeftBar;
 class PageSwitcher;
+class QAction;
 class QButtonGroup;
 class QCloseEvent;
 class QLabel;
@@ -49,6 +50,10 @@ public:
     DlgLeftBar *GetLeftBar() const { return m_pLeftBar; }
     PageSwitcher *GetPageSwitcher() const { return m_pPages; }
     QMenu *GetSystemMenu() const { return m_pSystemMenu; }
+    // The REPORTING function button, hidden unless the ini file's "REPORTING"/"show" is
+    // set; the system menu's "Show reporting" sets it.
+    static bool IsReportingShown();
+    void SetReportingShown(bool bShow);
 
 signals:
     void sig_runDiscoveryHelper();
@@ -96,6 +101,7 @@ private:
     void ShowBreadcrumbParts(int nParts);
     void SetBreadcrumbIcons();
     void ShowSearchWidgets(bool bShow);
+    void ShowReporting(bool bShow);
     void SetWindowBusy(bool bBusy);
     void LoadLogo();
     void ImportProfileAsk();
@@ -104,6 +110,7 @@ private:
     Ui::MainWindow *m_ui;
     QThread m_workerThread; // runs the address-list worker
     QMenu *m_pSystemMenu = nullptr;
+    QAction *m_pReportingAction = nullptr;
     QButtonGroup *m_pFuncButtons = nullptr;
     DlgLeftBar *m_pLeftBar = nullptr;
     PageSwitcher *m_pPages = nullptr;

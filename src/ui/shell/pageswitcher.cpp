@@ -1,20 +1,18 @@
 #include "ui/shell/pageswitcher.h"
 
 #include "core/common/logging.h"
+#include "ui/control/dlgcontrolroom.h"
+#include "ui/control/dlgcontrolroomset.h"
 #include "ui/devices/dlgdeviceroomset.h"
 #include "ui/pages/dlgbase.h"
 #include "ui/pages/dlgcontrolbuilding.h"
 #include "ui/pages/dlgcontrolfloor.h"
-#include "ui/pages/dlgcontrolroom.h"
 #include "ui/pages/dlgdevicebuilding.h"
 #include "ui/pages/dlgdevicefloor.h"
 #include "ui/pages/dlgdeviceroom.h"
 #include "ui/pages/dlgfirmwarebuilding.h"
 #include "ui/pages/dlgfirmwarefloor.h"
 #include "ui/pages/dlgfirmwareroom.h"
-#include "ui/pages/dlgreportingbuilding.h"
-#include "ui/pages/dlgreportingfloor.h"
-#include "ui/pages/dlgreportingroom.h"
 #include "ui/pages/dlgschedulebuilding.h"
 #include "ui/pages/dlgschedulefloor.h"
 #include "ui/pages/dlgscheduleroom.h"
@@ -22,6 +20,11 @@
 #include "ui/pages/dlgsettingfloor.h"
 #include "ui/pages/dlgsettingroom.h"
 #include "ui/pages/locationnode.h"
+#include "ui/reporting/dlgreportingbuilding.h"
+#include "ui/reporting/dlgreportingfloor.h"
+#include "ui/reporting/dlgreportingroom.h"
+#include "ui/reporting/dlgreportingroomset.h"
+#include "ui/schedule/dlgscheduleroomset.h"
 
 #include <QGridLayout>
 #include <QTreeWidgetItem>
@@ -43,15 +46,15 @@ PageSwitcher::PageSwitcher(QGridLayout *pPageArea, QWidget *pPageParent, QObject
 void PageSwitcher::CreatePages(CHOIDevMgr *pDevMgr)
 {
     m_listPages.clear();
-    // In function order (E_Function). The room pages of the other functions arrive with
+    // In function order (E_Function). The room pages of Firmware and Settings arrive with
     // their own work; until then the device information page stands in for them.
     AppendFunctionPages<DlgDeviceBuilding, DlgDeviceFloor, DlgDeviceRoom, DlgDeviceRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
-    AppendFunctionPages<DlgControlBuilding, DlgControlFloor, DlgControlRoom, DlgDeviceRoomSet>(
+    AppendFunctionPages<DlgControlBuilding, DlgControlFloor, DlgControlRoom, DlgControlRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
-    AppendFunctionPages<DlgScheduleBuilding, DlgScheduleFloor, DlgScheduleRoom, DlgDeviceRoomSet>(
+    AppendFunctionPages<DlgScheduleBuilding, DlgScheduleFloor, DlgScheduleRoom, DlgScheduleRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
-    AppendFunctionPages<DlgReportingBuilding, DlgReportingFloor, DlgReportingRoom, DlgDeviceRoomSet>(
+    AppendFunctionPages<DlgReportingBuilding, DlgReportingFloor, DlgReportingRoom, DlgReportingRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
     AppendFunctionPages<DlgFirmwareBuilding, DlgFirmwareFloor, DlgFirmwareRoom, DlgDeviceRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);

@@ -40,8 +40,8 @@ public:
     // The pages are shown in pPageArea; they are children of pPageParent.
     PageSwitcher(QGridLayout *pPageArea, QWidget *pPageParent, QObject *parent = nullptr);
 
-    // Creates the 24 pages. The room pages of Control, Schedule, Reporting, Firmware and
-    // Settings are, for now, device information pages like the Devices function's.
+    // Creates the 24 pages. The room pages of Firmware and Settings are, for now, device
+    // information pages like the Devices function's.
     void CreatePages(CHOIDevMgr *pDevMgr);
 
     static bool IsValidFunction(int nFunc) { return nFunc >= 0 && nFunc < kFunctionCount; }

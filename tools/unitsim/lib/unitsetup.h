@@ -1,6 +1,9 @@
 #pragma once
-// Description of one simulated unit: its identity, its initial state and its faults.
+// Description of one simulated unit: its identity, its initial state, its faults and habits.
 // Plain value types; see unitsimfleet.h for how a fleet is built from them.
+
+#include "unitfaults.h"
+#include "unithabits.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -30,6 +33,10 @@ inline QString telnetUser()
 {
     return QStringLiteral("root");
 }
+inline QString shellPrompt()
+{
+    return QStringLiteral("/ # ");
+}
 inline QString webUser()
 {
     return QStringLiteral("admin");
@@ -39,31 +46,6 @@ inline QString webPassword()
     return QStringLiteral("qelm");
 }
 } // namespace UnitSimDefaults
-
-// What goes wrong with a unit. Every field off by default. Set at creation (UnitSetup::faults)
-// or at run time (UnitSim::setFaults / the single setters on UnitSim).
-struct UnitFaults
-{
-    enum class Discovery {
-        None,         // correct 872-byte reply
-        BadMac,       // MAC slot holds text that is not a MAC
-        Short,        // reply cut after the MAC slot (72 bytes)
-        NoTerminator, // every slot filled to its end without a zero byte
-        Silent        // no reply at all
-    };
-
-    bool refuseTelnet = false;      // nothing listens on the command port: connection refused
-    bool silentOnConnect = false;   // accepts the connection, never sends or answers anything
-    bool silentAfterLogin = false;  // negotiates and logs in, then never answers a command
-    bool incorrectPassword = false; // login always ends with "incorrect password"
-    int answerDelayMs = 0;          // every answer (and its notifications) sent this much later
-    int dropAfterCommands = -1;     // the connection is closed after this many command lines (-1 off)
-    int overlongLineBytes = 0;      // before each answer, this many bytes without CR LF (0 off)
-    Discovery discovery = Discovery::None;
-    int httpUploadStatus = 200;  // status answered to the firmware upload
-    int httpInstallStatus = 200; // status answered to the install request
-    bool realNetwork = false;    // deliver every write in pieces of at most kPieceSize bytes
-};
 
 struct UnitSetup
 {
@@ -107,4 +89,5 @@ struct UnitSetup
     QString extraVersion = QStringLiteral("1.1.0");   // TX-WallBoard or RX-Scaler
 
     UnitFaults faults;
+    UnitHabits habits;
 };

@@ -1,188 +1,140 @@
 #include "unitsim.h"
 
-#include "unitsimclock.h"
 #include "unitsimhttpserver.h"
+#include "unitsiminterpreter.h"
+#include "unitsimtelnetserver.h"
 #include "unitsimtelnetsession.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
-#include <QtEndian>
 
 namespace {
-constexpr int kDiscoverySize = 872;
-
-QString onOff(bool b)
-{
-    return b ? QStringLiteral("on") : QStringLiteral("off");
-}
-
-QString macFromAddress(const QHostAddress &a)
-{
-    const quint32 v = a.toIPv4Address();
-    return QStringLiteral("02:00:%1:%2:%3:%4")
-        .arg((v >> 24) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((v >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((v >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg(v & 0xFF, 2, 16, QLatin1Char('0'));
-}
-
-void putSlot(QByteArray &d, int offset, int width, const QByteArray &text, bool terminate = true)
-{
-    QByteArray t = text.left(terminate ? width - 1 : width);
-    if (!terminate)
-        while (t.size() < width)
-            t += 'X';
-    for (int i = 0; i < t.size(); ++i)
-        d[offset + i] = t[i];
-}
+constexpr int kOverlongGapMs = 50;
 } // namespace
 
 UnitSim::UnitSim(const UnitSetup &spec, UnitSimClock *clock, QObject *parent)
-    : QObject(parent), m_spec(spec), m_clock(clock), m_address(spec.address), m_type(spec.type),
-      m_rebootDelayMs(spec.rebootDelayMs), m_faults(spec.faults)
+    : QObject(parent), m_state(spec, clock), m_rebootDelayMs(spec.rebootDelayMs),
+      m_telnet(new UnitSimTelnetServer(this))
 {
-    m_mac = spec.mac.isEmpty() ? macFromAddress(m_address) : spec.mac;
-    if (m_spec.hostName.isEmpty())
-        m_spec.hostName = QStringLiteral("%1-U%2")
-                              .arg(isTx() ? UnitSimDefaults::txModel() : UnitSimDefaults::rxModel())
-                              .arg(m_address.toIPv4Address() & 0xFFFF);
-    if (m_spec.negotiation < 1 || m_spec.negotiation > 6)
-        m_spec.negotiation = 1;
-    resetToDefaults();
-    m_poweredOnAt = m_clock->now().addSecs(-spec.runTimeSeconds);
+    connect(m_telnet, &UnitSimTelnetServer::sessionClosed, this, &UnitSim::sessionClosed);
     listen();
 }
 
 UnitSim::~UnitSim()
 {
-    for (UnitSimTelnetSession *s : qAsConst(m_sessions))
-        s->disconnect(this);
-}
-
-// ---- defaults -------------------------------------------------------------------------------
-
-void UnitSim::resetToDefaults()
-{
-    m_hostName = m_spec.hostName;
-    m_building = m_spec.building;
-    m_floor = m_spec.floor;
-    m_display = m_spec.display.isEmpty() ? m_spec.hostName : m_spec.display;
-    m_systemPower = m_spec.systemPower;
-    m_channel = qBound(1, m_spec.channel, 4);
-    m_inputAliases = m_spec.inputAliases;
-    while (m_inputAliases.size() < 4)
-        m_inputAliases << QStringLiteral("HDMI%1").arg(m_inputAliases.size() + 1);
-    m_uartAlias = m_spec.uartAlias;
-    m_sinkMode = m_spec.sinkMode;
-    m_powerSync = m_spec.powerSync;
-    m_autoSwitch = m_spec.autoSwitch;
-    m_lampHours = m_spec.lampHours;
-    m_uartPassThrough = m_spec.uartPassThrough;
-    m_coreVersion = m_spec.coreVersion;
-    m_inVideoVersion = m_spec.inVideoVersion;
-    m_extraVersion = m_spec.extraVersion;
-    initSettings();
-}
-
-void UnitSim::initSettings()
-{
-    m_settings = QJsonObject{
-        {"admin.account", "admin"},
-        {"admin.password", "admin"},
-        {"user.account", "user"},
-        {"user.password", "user"},
-        {"audiochannel", "1"},
-        {"uartend", "0d"},
-        {"uartbaud", "9600"},
-        {"ircntinudelay", "300"},
-        {"ircntinuen", "off"},
-        {"uartdata.on.type", "hex"},
-        {"uartdata.on.data", "2A706F773D6F6E230D"},
-        {"cuartdelay.displayin", "3000"},
-        {"cuartdata.displayin.type", "hex"},
-        {"cuartdata.displayin.data", "2A736F757263653D68646D69230D"},
-        {"uartdata.off.type", "hex"},
-        {"uartdata.off.data", "2A706F773D6F6666230D"},
-        {"cuartdata.powerstatus.type", "hex"},
-        {"cuartdata.powerstatus.data", "2A706F773D3F230D"},
-        {"cuartdata.lamphours.type", "hex"},
-        {"cuartdata.lamphours.data", "2A6C74696D3D3F230D"},
-    };
-    for (int n = 1; n <= 4; ++n)
-        m_settings.insert(QStringLiteral("invdo.%1.edid").arg(n), QStringLiteral("0"));
-    const QStringList audio = {QStringLiteral("HDMI-Audio"), QStringLiteral("Analog")};
-    for (int n = 1; n <= audio.size(); ++n) {
-        m_settings.insert(QStringLiteral("inado.%1.alias").arg(n), audio[n - 1]);
-        m_settings.insert(QStringLiteral("inado.%1.mute").arg(n), QStringLiteral("off"));
-        m_settings.insert(QStringLiteral("inado.%1.volume").arg(n), QStringLiteral("80"));
-    }
-    m_settings.insert(QStringLiteral("outvdo.1.resolution"), QStringLiteral("auto"));
+    delete m_telnet; // its connections go before the state they read
+    m_telnet = nullptr;
 }
 
 // ---- listening ------------------------------------------------------------------------------
 
 void UnitSim::listen()
 {
-    m_online = true;
-    if (!m_faults.refuseTelnet && !m_telnet) {
-        m_telnet = new QTcpServer(this);
-        connect(m_telnet, &QTcpServer::newConnection, this, &UnitSim::onNewConnection);
-        if (!m_telnet->listen(m_address, UnitSimDefaults::kTelnetPort))
+    m_state.setOnline(true);
+    if (!m_state.faults().refuseTelnet && !m_telnet->isListening()) {
+        QString error;
+        if (!m_telnet->listen(address(), UnitSimDefaults::kTelnetPort, &error))
             recordError(QStringLiteral("cannot listen on %1:%2: %3")
                             .arg(ip())
                             .arg(UnitSimDefaults::kTelnetPort)
-                            .arg(m_telnet->errorString()));
+                            .arg(error));
     }
     if (!m_http) {
         m_http = new UnitSimHttpServer(this);
-        if (!m_http->listen(m_address, UnitSimDefaults::kHttpPort))
+        if (!m_http->listen(address(), UnitSimDefaults::kHttpPort))
             recordError(QStringLiteral("cannot listen on %1:%2").arg(ip()).arg(UnitSimDefaults::kHttpPort));
     }
 }
 
 void UnitSim::stopListening()
 {
-    delete m_telnet;
-    m_telnet = nullptr;
+    m_telnet->stopListening();
     delete m_http;
     m_http = nullptr;
 }
 
-void UnitSim::onNewConnection()
+int UnitSim::sessionCount() const
 {
-    while (QTcpSocket *socket = m_telnet->nextPendingConnection()) {
-        ++m_connections;
-        auto *session = new UnitSimTelnetSession(socket, this);
-        m_sessions << session;
-        connect(session, &UnitSimTelnetSession::closed, this, &UnitSim::onSessionClosed);
-    }
-}
-
-void UnitSim::onSessionClosed(UnitSimTelnetSession *session)
-{
-    m_sessions.removeAll(session);
-    session->deleteLater();
-    emit sessionClosed();
+    return m_telnet->sessionCount();
 }
 
 int UnitSim::loggedInCount() const
 {
-    int n = 0;
-    for (UnitSimTelnetSession *s : m_sessions)
-        n += s->isReady() ? 1 : 0;
-    return n;
+    return m_telnet->loggedInCount();
 }
 
 void UnitSim::dropConnections()
 {
-    const auto sessions = m_sessions;
-    for (UnitSimTelnetSession *s : sessions)
-        s->abort();
+    m_telnet->abortAll();
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+void UnitSim::handleCommandLine(UnitSimTelnetSession *session, const QByteArray &raw)
+{
+    UnitSimInterpreter interpreter(m_state);
+    const UnitSimInterpreter::Line line = interpreter.read(raw);
+    if (line.malformed) {
+        m_state.recordMalformed(raw);
+        recordError(QStringLiteral("not a command line: %1").arg(QString::fromLatin1(raw.toHex(' '))));
+    } else {
+        m_state.recordReceived(line.text);
+        emit lineReceived(line.text);
+    }
+    if (!session || m_state.faults().silentAfterLogin)
+        return;
+
+    UnitSimInterpreter::Reply reply;
+    if (line.malformed)
+        reply.answer << line.complaint;
+    else
+        reply = interpreter.execute(line.text);
+    for (const UnitSimState::Notification &n : qAsConst(reply.notifies))
+        emit stateChanged(n.key, n.value);
+
+    const UnitFaults f = m_state.faults();
+    int delay = f.answerDelayMs;
+    if (f.overlongLineBytes > 0) {
+        session->send(QByteArray(f.overlongLineBytes, 'x'), delay);
+        delay += kOverlongGapMs;
+    }
+    if (reply.reboot) {
+        session->closeAfterPending(delay);
+        QTimer::singleShot(delay, this, &UnitSim::reboot);
+        return;
+    }
+    for (const QByteArray &answer : qAsConst(reply.answer))
+        session->sendLine(answer, delay);
+    deliver(reply.notifies, delay);
+    if (m_state.habits().promptAfterAnswer) // the shell is ready again once the command's output is out
+        session->send(UnitSimDefaults::shellPrompt().toUtf8(), delay);
+}
+
+void UnitSim::deliver(const QList<UnitSimState::Notification> &notifications, int delayMs)
+{
+    if (m_state.faults().silentAfterLogin)
+        return;
+    for (const UnitSimState::Notification &n : notifications)
+        m_telnet->sendLine(n.line(), delayMs);
+}
+
+void UnitSim::deliverNotifications(int delayMs)
+{
+    const QList<UnitSimState::Notification> notifications = m_state.takeNotifications();
+    for (const UnitSimState::Notification &n : notifications)
+        emit stateChanged(n.key, n.value);
+    deliver(notifications, delayMs);
+}
+
+void UnitSim::sendLineToClients(const QByteArray &line)
+{
+    if (!m_state.faults().silentAfterLogin)
+        m_telnet->sendLine(line, 0);
+}
+
+void UnitSim::sendRaw(const QByteArray &bytes)
+{
+    m_telnet->sendRaw(bytes);
 }
 
 // ---- power ----------------------------------------------------------------------------------
@@ -190,32 +142,30 @@ void UnitSim::dropConnections()
 void UnitSim::setOnline(bool online)
 {
     m_rebooting = false;
-    if (online == m_online)
+    if (online == isOnline())
         return;
     if (online) {
-        m_poweredOnAt = m_clock->now();
+        m_state.restartRunTime();
         listen();
     } else {
         dropConnections();
         stopListening();
-        m_online = false;
-        m_installStep = -1;
+        m_state.setOnline(false);
+        m_state.abortInstall();
     }
-    emit onlineChanged(m_online);
+    emit onlineChanged(isOnline());
 }
 
 void UnitSim::reboot()
 {
-    if (!m_online)
+    if (!isOnline())
         return;
-    ++m_reboots;
+    m_state.countReboot();
     // The unit goes down: its connections end once what was queued has gone out.
-    const auto sessions = m_sessions;
-    for (UnitSimTelnetSession *s : sessions)
-        s->closeAfterPending();
+    m_telnet->closeAllAfterPending();
     stopListening();
-    m_online = false;
-    m_installStep = -1;
+    m_state.setOnline(false);
+    m_state.abortInstall();
     m_rebooting = true;
     emit onlineChanged(false);
     QTimer::singleShot(m_rebootDelayMs, this, [this] {
@@ -226,7 +176,7 @@ void UnitSim::reboot()
 
 void UnitSim::powerCycle()
 {
-    if (!m_online)
+    if (!isOnline())
         return;
     setOnline(false); // sockets aborted: the peer sees a reset, not an orderly close
     m_rebooting = true;
@@ -236,449 +186,165 @@ void UnitSim::powerCycle()
     });
 }
 
-qint64 UnitSim::runTime() const
-{
-    return qMax<qint64>(0, m_poweredOnAt.secsTo(m_clock->now()));
-}
-
 void UnitSim::setRunTime(qint64 seconds)
 {
-    m_poweredOnAt = m_clock->now().addSecs(-seconds);
+    m_state.setRunTime(seconds);
 }
 
-// ---- faults and record ----------------------------------------------------------------------
+// ---- faults ---------------------------------------------------------------------------------
 
 void UnitSim::setFaults(const UnitFaults &faults)
 {
     const bool refuse = faults.refuseTelnet;
-    const bool current = m_faults.refuseTelnet;
-    m_faults = faults;
-    m_faults.refuseTelnet = current;
+    const bool current = m_state.faults().refuseTelnet;
+    m_state.faultsRef() = faults;
+    m_state.faultsRef().refuseTelnet = current;
     setRefuseTelnet(refuse);
 }
 
 void UnitSim::setRefuseTelnet(bool on)
 {
-    if (m_faults.refuseTelnet == on)
+    if (m_state.faults().refuseTelnet == on)
         return;
-    m_faults.refuseTelnet = on;
-    if (!m_online)
+    m_state.faultsRef().refuseTelnet = on;
+    if (!isOnline())
         return;
-    if (on) {
-        delete m_telnet;
-        m_telnet = nullptr;
-    } else {
-        listen();
-    }
-}
-
-void UnitSim::recordNegotiationReply(const QByteArray &bytes)
-{
-    keep(m_negotiationReplies, bytes);
-}
-
-void UnitSim::recordError(const QString &error)
-{
-    keep(m_errors, error);
-    qWarning("unit %s: %s", qPrintable(ip()), qPrintable(error));
-}
-
-// ---- state changes --------------------------------------------------------------------------
-
-void UnitSim::notify(const QString &key, const QString &value)
-{
-    QByteArray text = value.toUtf8();
-    text.replace('\r', ' ').replace('\n', ' '); // a value never breaks the line
-    const QByteArray line = "notify " + key.toUtf8() + ' ' + text;
-    emit stateChanged(key, value);
-    if (m_collectNotifies)
-        m_collected << line;
+    if (on)
+        m_telnet->stopListening();
     else
-        deliverToClients(line, 0);
+        listen();
 }
 
-void UnitSim::deliverToClients(const QByteArray &line, int delayMs)
-{
-    if (m_faults.silentAfterLogin)
-        return;
-    for (UnitSimTelnetSession *s : qAsConst(m_sessions))
-        if (s->isReady())
-            s->sendLine(line, delayMs);
-}
-
-void UnitSim::sendLineToClients(const QByteArray &line)
-{
-    deliverToClients(line, 0);
-}
-
-void UnitSim::sendRaw(const QByteArray &bytes)
-{
-    for (UnitSimTelnetSession *s : qAsConst(m_sessions))
-        if (s->isReady())
-            s->send(bytes);
-}
+// ---- run-time changes -----------------------------------------------------------------------
 
 void UnitSim::setSystemPower(bool on)
 {
-    if (on == m_systemPower)
-        return;
-    m_systemPower = on;
-    notify(QStringLiteral("dev syspwr"), onOff(on));
+    m_state.setSystemPower(on);
+    deliverNotifications(0);
 }
 
 void UnitSim::setChannel(int input)
 {
-    if (input < 1 || input > 4 || input == m_channel)
-        return;
-    m_channel = input;
-    notify(QStringLiteral("dev ch"), QString::number(input));
-}
-
-QString UnitSim::inputAlias(int input) const
-{
-    return (input >= 1 && input <= 4) ? m_inputAliases.at(input - 1) : QString();
+    m_state.setChannel(input);
+    deliverNotifications(0);
 }
 
 void UnitSim::setInputAlias(int input, const QString &alias)
 {
-    if (input < 1 || input > 4 || m_inputAliases[input - 1] == alias)
-        return;
-    m_inputAliases[input - 1] = alias;
-    notify(QStringLiteral("invdo %1 alias").arg(input), alias);
+    m_state.setInputAlias(input, alias);
+    deliverNotifications(0);
 }
 
 void UnitSim::setUartAlias(const QString &alias)
 {
-    if (alias == m_uartAlias)
-        return;
-    m_uartAlias = alias;
-    notify(QStringLiteral("dev uartalias"), alias);
+    m_state.setUartAlias(alias);
+    deliverNotifications(0);
 }
 
 void UnitSim::setSinkMode(const QString &mode)
 {
-    if (mode == m_sinkMode)
-        return;
-    m_sinkMode = mode;
-    notify(QStringLiteral("dev sinkswmode"), mode);
+    m_state.setSinkMode(mode);
+    deliverNotifications(0);
 }
 
 void UnitSim::setPowerSync(const QString &value)
 {
-    if (value == m_powerSync)
-        return;
-    m_powerSync = value;
-    notify(QStringLiteral("dev syspwrsync"), value);
+    m_state.setPowerSync(value);
+    deliverNotifications(0);
 }
 
 void UnitSim::setAutoSwitch(bool on)
 {
-    if (on == m_autoSwitch)
-        return;
-    m_autoSwitch = on;
-    notify(QStringLiteral("dev autosw"), onOff(on));
+    m_state.setAutoSwitch(on);
+    deliverNotifications(0);
 }
 
 void UnitSim::setLampHours(int hours)
 {
-    if (hours == m_lampHours)
-        return;
-    m_lampHours = hours;
-    notify(QStringLiteral("dev cuartdata lamphours"), QString::fromUtf8(lampHoursValue()));
+    m_state.setLampHours(hours);
+    deliverNotifications(0);
 }
 
 void UnitSim::setUartPassThrough(const QString &text)
 {
-    m_uartPassThrough = text; // the display answered: always reported, even when unchanged
-    notify(QStringLiteral("dev uartpasthu"), text);
+    m_state.setUartPassThrough(text);
+    deliverNotifications(0);
 }
 
 void UnitSim::setBuilding(const QString &building)
 {
-    if (building == m_building)
-        return;
-    m_building = building;
-    notify(QStringLiteral("dev pos building"), building);
+    m_state.setBuilding(building);
+    deliverNotifications(0);
 }
 
 void UnitSim::setFloor(const QString &floor)
 {
-    if (floor == m_floor)
-        return;
-    m_floor = floor;
-    notify(QStringLiteral("dev pos floor"), floor);
+    m_state.setFloor(floor);
+    deliverNotifications(0);
 }
 
 void UnitSim::setHostName(const QString &hostName)
 {
-    if (hostName.isEmpty() || hostName == m_hostName)
-        return;
-    if (m_display == m_hostName)
-        m_display = hostName; // the room text follows the room unless it was set apart
-    m_hostName = hostName;
-    notify(QStringLiteral("dev pos room"), hostName);
+    m_state.setHostName(hostName);
+    deliverNotifications(0);
 }
 
 void UnitSim::setPosition(const QString &building, const QString &floor, const QString &room)
 {
-    if (building == m_building && floor == m_floor && (room.isEmpty() || room == m_hostName))
-        return;
-    m_building = building;
-    m_floor = floor;
-    if (!room.isEmpty()) {
-        if (m_display == m_hostName)
-            m_display = room;
-        m_hostName = room;
-    }
-    notify(QStringLiteral("dev pos all"), QStringLiteral("changed"));
+    m_state.setPosition(building, floor, room);
+    deliverNotifications(0);
 }
 
 void UnitSim::setVersions(const QString &core, const QString &inVideo, const QString &extra)
 {
-    m_coreVersion = core;
-    m_inVideoVersion = inVideo;
-    m_extraVersion = extra;
+    m_state.setVersions(core, inVideo, extra);
 }
 
 void UnitSim::setProfileExtra(const QJsonObject &extra)
 {
-    m_profileExtra = extra;
+    m_state.setProfileExtra(extra);
 }
 
 void UnitSim::notifyUpdate(const QString &value)
 {
-    notify(QStringLiteral("dev update"), value);
+    m_state.notifyUpdate(value);
+    deliverNotifications(0);
 }
 
-QByteArray UnitSim::lampHoursValue() const
-{
-    // The unit reports the hours it last read from the display with the data type of its
-    // lamp-hours query ("1200 hex").
-    return QByteArray::number(m_lampHours) + ' ' +
-           setting(QStringLiteral("cuartdata.lamphours.type")).toUtf8();
-}
-
-// ---- answers that are documents ---------------------------------------------------------
-
-QByteArray UnitSim::banner() const
-{
-    return "Welcome to the unit command service (firmware " + m_coreVersion.toUtf8() + ")";
-}
-
-QByteArray UnitSim::versionJson() const
-{
-    const QString side = isTx() ? QStringLiteral("TX") : QStringLiteral("RX");
-    const QString third = isTx() ? QStringLiteral("TX-WallBoard") : QStringLiteral("RX-Scaler");
-    auto entry = [](const QString &type, const QString &name, const QString &number) {
-        return QJsonObject{{"Type", type}, {"Name", name}, {"Number", number}};
-    };
-    const QJsonArray list{entry("ARM", side + "-Core", m_coreVersion),
-                          entry("MCU", side + "-In-Video", m_inVideoVersion),
-                          entry("MCU", third, m_extraVersion)};
-    return QJsonDocument(QJsonObject{{"VersionInfo", list}}).toJson(QJsonDocument::Compact);
-}
-
-QJsonObject UnitSim::profile() const
-{
-    auto s = [this](const char *key) { return setting(QLatin1String(key)); };
-    auto num = [this](const QString &key) { return setting(key).toInt(); };
-    auto entry = [](const QString &type, const QString &data, int delay) {
-        return QJsonObject{{"Data", data}, {"Type", type}, {"delay", delay}};
-    };
-    QJsonArray uartData{
-        QJsonObject{
-            {"Alias", "On"},
-            {"DataList", QJsonArray{entry(s("uartdata.on.type"), s("uartdata.on.data"),
-                                          num(QStringLiteral("cuartdelay.displayin"))),
-                                    entry(s("cuartdata.displayin.type"), s("cuartdata.displayin.data"), 0)}}},
-        QJsonObject{{"Alias", "OFF"},
-                    {"DataList", QJsonArray{entry(s("uartdata.off.type"), s("uartdata.off.data"), 0)}}},
-        QJsonObject{{"Alias", "PowerStatus"},
-                    {"DataList",
-                     QJsonArray{entry(s("cuartdata.powerstatus.type"), s("cuartdata.powerstatus.data"), 0)}}},
-        QJsonObject{
-            {"Alias", "LampHours"},
-            {"DataList", QJsonArray{entry(s("cuartdata.lamphours.type"), s("cuartdata.lamphours.data"), 0)}}},
-    };
-    const QJsonObject center{
-        {"AdminInfo", QJsonObject{{"Account", s("admin.account")}, {"Password", s("admin.password")}}},
-        {"Alias", m_hostName},
-        {"AudioChannel", num(QStringLiteral("audiochannel"))},
-        {"AutoSwitchEnable", m_autoSwitch ? 1 : 0},
-        {"Channel", m_channel},
-        {"NetworkConfig",
-         QJsonObject{{"IPv4", QJsonObject{{"Gateway", "127.0.0.1"}, {"IP", ip()}, {"Mask", "255.0.0.0"}}},
-                     {"Mode", "static"}}},
-        {"Position", QJsonObject{{"Building", m_building},
-                                 {"Device", isTx() ? "TX" : "RX"},
-                                 {"Floor", m_floor},
-                                 {"Location", QString(m_building + "/" + m_floor)},
-                                 {"Room", m_hostName}}},
-        {"SinkSwitchMode", m_sinkMode},
-        {"SystemPower", m_systemPower ? 1 : 0},
-        {"SystemPowerSync", m_powerSync},
-        {"UART",
-         QJsonObject{{"Alias", m_uartAlias},
-                     {"End", s("uartend")},
-                     {"IR", QJsonObject{{"ContineDelay", num(QStringLiteral("ircntinudelay"))},
-                                        {"ContineEnable", s("ircntinuen") == QLatin1String("on") ? 1 : 0}}},
-                     {"UARTAttribute", QJsonObject{{"BaudRate", s("uartbaud")}}},
-                     {"UARTData", uartData}}},
-        {"UserInfo", QJsonObject{{"Account", s("user.account")}, {"Password", s("user.password")}}},
-    };
-    QJsonArray video, audio;
-    for (int n = 1; n <= 4; ++n)
-        video << QJsonObject{{"Alias", m_inputAliases[n - 1]},
-                             {"EDIDFunction", "default"},
-                             {"EDIDIndex", num(QStringLiteral("invdo.%1.edid").arg(n))},
-                             {"HDCPFunction", 1},
-                             {"InputEnable", 1},
-                             {"Name", QStringLiteral("HDMI%1").arg(n)}};
-    for (int n = 1; n <= 2; ++n)
-        audio << QJsonObject{
-            {"Alias", setting(QStringLiteral("inado.%1.alias").arg(n))},
-            {"InputEnable", setting(QStringLiteral("inado.%1.mute").arg(n)) == QLatin1String("on") ? 1 : 0},
-            {"Volume", num(QStringLiteral("inado.%1.volume").arg(n))}};
-    const QString res = setting(QStringLiteral("outvdo.1.resolution"));
-    const QJsonObject scaler{
-        {"AutoEnable", res == QLatin1String("auto") ? 1 : 0},
-        {"Resolution", res == QLatin1String("auto") ? QStringLiteral("1920x1080p60") : res}};
-    QJsonObject root{
-        {"Center", center},
-        {"Input", QJsonArray{QJsonObject{{"Video", video}, {"Audio", audio}}}},
-        {"Output", QJsonArray{QJsonObject{{"Video", QJsonArray{QJsonObject{{"Sclaer", scaler}}}}}}}};
-    for (auto it = m_profileExtra.begin(); it != m_profileExtra.end(); ++it)
-        root.insert(it.key(), it.value());
-    return root;
-}
-
-QByteArray UnitSim::discoveryReply() const
-{
-    if (!m_online || m_faults.discovery == UnitFaults::Discovery::Silent)
-        return {};
-    QByteArray d(kDiscoverySize, '\0');
-    // Header: magic, format 1, unit type (1 TX, 2 RX); then the model and firmware text.
-    d[0] = 'O';
-    d[1] = 'V';
-    d[2] = 'X';
-    d[3] = '\0';
-    d[4] = 1;
-    d[5] = isTx() ? 1 : 2;
-    const bool terminate = m_faults.discovery != UnitFaults::Discovery::NoTerminator;
-    const QString model = m_hostName.section(QLatin1Char('-'), 0, 0);
-    putSlot(d, 8, 32, (model + ' ' + m_coreVersion).toUtf8(), terminate);
-    const QByteArray mac = m_faults.discovery == UnitFaults::Discovery::BadMac
-                               ? QByteArray("02:00:zz:00:00:0g")
-                               : m_mac.toUtf8();
-    putSlot(d, 40, 32, mac, terminate);
-    putSlot(d, 72, 32, m_display.toUtf8(), terminate);
-    putSlot(d, 104, 256, m_building.toUtf8(), terminate);
-    putSlot(d, 360, 256, m_floor.toUtf8(), terminate);
-    putSlot(d, 616, 256, m_hostName.toUtf8(), terminate);
-    if (m_faults.discovery == UnitFaults::Discovery::Short)
-        d.truncate(72);
-    return d;
-}
+// ---- discovery ------------------------------------------------------------------------------
 
 void UnitSim::answerDiscovery(const QHostAddress &to, const QByteArray &reply)
 {
     if (!m_udp) {
         m_udp = new QUdpSocket(this);
         const auto mode = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
-        if (!m_udp->bind(m_address, UnitSimDefaults::kDiscoveryPort, mode) &&
-            !m_udp->bind(m_address, 0, mode))
+        if (!m_udp->bind(address(), UnitSimDefaults::kDiscoveryPort, mode) &&
+            !m_udp->bind(address(), 0, mode))
             recordError(
                 QStringLiteral("cannot bind the discovery reply socket: %1").arg(m_udp->errorString()));
     }
     m_udp->writeDatagram(reply, to, UnitSimDefaults::kDiscoveryReplyPort);
 }
 
-// ---- firmware ---------------------------------------------------------------------------
-
-bool UnitSim::acceptFirmware(const QString &field, const QString &fileName, qint64 size)
-{
-    keep(m_uploads, QStringLiteral("%1:%2:%3").arg(field, fileName).arg(size));
-    if (field != QLatin1String("ARM") && field != QLatin1String("MCU_CORE"))
-        return false;
-    m_pendingPart = field;
-    m_pendingFileName = fileName;
-    return true;
-}
-
-QString UnitSim::versionFromFileName(const QString &fileName, const QString &current) const
-{
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("(\\d+\\.\\d+(?:\\.\\d+)*)")).match(fileName);
-    if (m.hasMatch())
-        return m.captured(1);
-    QStringList parts = current.split(QLatin1Char('.'));
-    parts.last() = QString::number(parts.last().toInt() + 1);
-    return parts.join(QLatin1Char('.'));
-}
+// ---- firmware -------------------------------------------------------------------------------
 
 bool UnitSim::startInstall(const QString &parameter)
 {
-    const QString wanted = parameter == QLatin1String("arm")        ? QStringLiteral("ARM")
-                           : parameter == QLatin1String("mcu_core") ? QStringLiteral("MCU_CORE")
-                                                                    : QString();
-    if (wanted.isEmpty() || wanted != m_pendingPart || m_installStep >= 0)
+    if (!m_state.beginInstall(parameter))
         return false;
-    m_installPart = m_pendingPart;
-    m_installVersion = versionFromFileName(m_pendingFileName,
-                                           wanted == QLatin1String("ARM") ? m_coreVersion : m_inVideoVersion);
-    m_pendingPart.clear();
-    m_installStep = 0;
     QTimer::singleShot(m_firmwareStepMs, this, &UnitSim::runInstallStep);
     return true;
 }
 
 void UnitSim::runInstallStep()
 {
-    if (m_installStep < 0 || !m_online)
+    if (!m_state.installing() || !isOnline())
         return;
-    m_installStep += 20;
-    notifyUpdate(QStringLiteral("%1%").arg(m_installStep));
-    if (m_installStep < 100) {
+    const bool done = m_state.advanceInstall();
+    deliverNotifications(0);
+    if (!done) {
         QTimer::singleShot(m_firmwareStepMs, this, &UnitSim::runInstallStep);
         return;
     }
-    m_installStep = -1;
-    if (m_installPart == QLatin1String("ARM")) {
-        m_coreVersion = m_installVersion;
-    } else {
-        m_inVideoVersion = m_installVersion;
-        m_extraVersion = m_installVersion;
-    }
-    emit firmwareInstalled(m_installPart, m_installVersion);
-}
-
-// ---- web interface ----------------------------------------------------------------------
-
-QString UnitSim::webPage() const
-{
-    auto row = [](const QString &k, const QString &v) {
-        return QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(k.toHtmlEscaped(), v.toHtmlEscaped());
-    };
-    QString html =
-        QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head>\n"
-                       "<body><h1>%1</h1>\n<table>\n")
-            .arg(m_hostName.toHtmlEscaped());
-    html += row(QStringLiteral("Type"), isTx() ? QStringLiteral("TX") : QStringLiteral("RX"));
-    html += row(QStringLiteral("IP address"), ip());
-    html += row(QStringLiteral("MAC address"), m_mac);
-    html += row(QStringLiteral("Building"), m_building);
-    html += row(QStringLiteral("Floor"), m_floor);
-    html += row(QStringLiteral("System power"), onOff(m_systemPower));
-    html += row(QStringLiteral("Input"), QString::number(m_channel));
-    for (int n = 1; n <= 4; ++n)
-        html += row(QStringLiteral("Input %1 alias").arg(n), m_inputAliases[n - 1]);
-    html += row(QStringLiteral("Display model"), m_uartAlias);
-    html += row(QStringLiteral("Display control"), m_sinkMode);
-    html += row(QStringLiteral("Display power"), m_displayPower);
-    html += row(QStringLiteral("Lamp hours"), QString::number(m_lampHours));
-    html += row(QStringLiteral("Run time (s)"), QString::number(runTime()));
-    html +=
-        row(QStringLiteral("Firmware"), m_coreVersion + " / " + m_inVideoVersion + " / " + m_extraVersion);
-    html += QStringLiteral("</table></body></html>\n");
-    return html;
+    emit firmwareInstalled(m_state.installPart(), m_state.installVersion());
 }

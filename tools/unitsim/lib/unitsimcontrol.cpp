@@ -14,7 +14,8 @@ constexpr int kMaxControlLine = 4096;
 
 const char *kHelp[] = {
     "list                                  units: address, host name, type, online, building/floor",
-    "set <unit> <name> <value...>          change a value (the unit notifies) or a fault (fault.<name>)",
+    "set <unit> <name> <value...>          change a value (the unit notifies), a fault (fault.<name>),",
+    "                                      a habit (habit.<name>) or the telnet user it accepts (loginuser)",
     "reboot <unit>                         reboot: connections drop, back after the reboot delay",
     "powercycle <unit>                     power cut: connections reset, back after the reboot delay",
     "online <unit> on|off                  power the unit on or off",

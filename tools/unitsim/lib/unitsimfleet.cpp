@@ -1,14 +1,10 @@
 #include "unitsimfleet.h"
 
-#include <QNetworkDatagram>
-#include <QNetworkInterface>
+#include "unitsimdiscoveryresponder.h"
+
 #include <QSet>
-#include <QUdpSocket>
 
 namespace {
-constexpr int kRequestSize = 8;
-constexpr int kMaxDatagram = 2048;
-
 // Addresses taken by the units of every fleet of this process: two fleets alive at once
 // (one per test object, say) never hand out the same address.
 QSet<quint32> &addressesInUse()
@@ -18,11 +14,10 @@ QSet<quint32> &addressesInUse()
 }
 } // namespace
 
-UnitSimFleet::UnitSimFleet(QObject *parent) : QObject(parent)
+UnitSimFleet::UnitSimFleet(QObject *parent)
+    : QObject(parent), m_discovery(new UnitSimDiscoveryResponder(m_units, this))
 {
-    m_replyTimer.setSingleShot(true);
-    connect(&m_replyTimer, &QTimer::timeout, this, &UnitSimFleet::sendQueuedReplies);
-    startDiscovery();
+    connect(m_discovery, &UnitSimDiscoveryResponder::request, this, &UnitSimFleet::discoveryRequest);
 }
 
 UnitSimFleet::~UnitSimFleet()
@@ -105,64 +100,20 @@ UnitSim *UnitSimFleet::unitByHostName(const QString &hostName) const
 
 void UnitSimFleet::setDiscoveryPacing(int batch, int intervalMs)
 {
-    m_batch = qMax(1, batch);
-    m_batchIntervalMs = qMax(0, intervalMs);
+    m_discovery->setPacing(batch, intervalMs);
 }
 
-void UnitSimFleet::startDiscovery()
+bool UnitSimFleet::discoveryListening() const
 {
-    m_discovery = new QUdpSocket(this);
-    m_discoveryOk = m_discovery->bind(QHostAddress::AnyIPv4, UnitSimDefaults::kDiscoveryPort,
-                                      QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
-    if (!m_discoveryOk) {
-        qWarning("unit simulator: cannot bind the discovery port %d: %s", UnitSimDefaults::kDiscoveryPort,
-                 qPrintable(m_discovery->errorString()));
-        return;
-    }
-    const QHostAddress group(UnitSimDefaults::discoveryGroup());
-    const QNetworkInterface lo = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
-    const bool joined =
-        lo.isValid() ? m_discovery->joinMulticastGroup(group, lo) : m_discovery->joinMulticastGroup(group);
-    if (!joined) {
-        qWarning("unit simulator: cannot join %s: %s", qPrintable(group.toString()),
-                 qPrintable(m_discovery->errorString()));
-        m_discoveryOk = false;
-    }
-    connect(m_discovery, &QUdpSocket::readyRead, this, &UnitSimFleet::onDiscoveryDatagrams);
+    return m_discovery->isListening();
 }
 
-void UnitSimFleet::onDiscoveryDatagrams()
+int UnitSimFleet::discoveryRequests() const
 {
-    while (m_discovery->hasPendingDatagrams()) {
-        const QNetworkDatagram d = m_discovery->receiveDatagram(kMaxDatagram);
-        const QByteArray payload = d.data();
-        if (payload.size() != kRequestSize || payload != QByteArray(kRequestSize, '\0')) {
-            ++m_invalidRequests;
-            continue;
-        }
-        ++m_discoveryRequests;
-        QHostAddress from = d.senderAddress();
-        bool ok = false;
-        const quint32 v4 = from.toIPv4Address(&ok);
-        if (ok)
-            from = QHostAddress(v4);
-        emit discoveryRequest(from);
-        for (UnitSim *u : qAsConst(m_units)) {
-            const QByteArray reply = u->discoveryReply();
-            if (!reply.isEmpty())
-                m_replies.enqueue({u, from, reply});
-        }
-    }
-    sendQueuedReplies();
+    return m_discovery->requests();
 }
 
-void UnitSimFleet::sendQueuedReplies()
+int UnitSimFleet::invalidDiscoveryRequests() const
 {
-    for (int n = 0; n < m_batch && !m_replies.isEmpty(); ++n) {
-        const PendingReply r = m_replies.dequeue();
-        if (r.unit)
-            r.unit->answerDiscovery(r.to, r.payload);
-    }
-    if (!m_replies.isEmpty() && !m_replyTimer.isActive())
-        m_replyTimer.start(m_batchIntervalMs);
+    return m_discovery->invalidRequests();
 }

@@ -23,9 +23,10 @@
 //     fleet.clock().setNow(QDateTime(...));                 // run-time counters follow this clock
 //
 // Classes: UnitSimFleet (this file), UnitSim (one unit: state, run-time changes, faults,
-// record of received command lines; unitsim.h), UnitSetup / UnitFaults (unitsetup.h),
-// UnitSimClock (unitsimclock.h), UnitSimFleetFile (fleet description files and the
-// generator; unitsimfleetfile.h).
+// record of received command lines; unitsim.h, with UnitSimState, UnitSimInterpreter and the
+// servers behind it), UnitSimDiscoveryResponder (the multicast responder), UnitSetup / UnitFaults
+// (unitsetup.h), UnitSimClock (unitsimclock.h), UnitSimFleetFile (fleet description files and the generator;
+// unitsimfleetfile.h).
 
 #include "unitsetup.h"
 #include "unitsim.h"
@@ -33,11 +34,8 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QQueue>
-#include <QTimer>
 
-class QUdpSocket;
+class UnitSimDiscoveryResponder;
 
 class UnitSimFleet : public QObject
 {
@@ -64,9 +62,9 @@ public:
     UnitSimClock &clock() { return m_clock; }
 
     // Multicast responder. Started by the constructor; false when port 3333 could not be bound.
-    bool discoveryListening() const { return m_discoveryOk; }
-    int discoveryRequests() const { return m_discoveryRequests; } // valid 8-byte requests seen
-    int invalidDiscoveryRequests() const { return m_invalidRequests; }
+    bool discoveryListening() const;
+    int discoveryRequests() const; // valid 8-byte requests seen
+    int invalidDiscoveryRequests() const;
     // Replies go out in batches of `batch` every `intervalMs` (a large fleet would otherwise
     // overrun the requester's receive buffer in one burst).
     void setDiscoveryPacing(int batch, int intervalMs);
@@ -79,26 +77,8 @@ signals:
     void unitAdded(UnitSim *unit);
 
 private:
-    void startDiscovery();
-    void onDiscoveryDatagrams();
-    void sendQueuedReplies();
-
-    struct PendingReply
-    {
-        QPointer<UnitSim> unit;
-        QHostAddress to; // requester
-        QByteArray payload;
-    };
-
     UnitSimClock m_clock;
     QList<UnitSim *> m_units;
     int m_nextIndex = 0;
-    QUdpSocket *m_discovery = nullptr;
-    bool m_discoveryOk = false;
-    int m_discoveryRequests = 0;
-    int m_invalidRequests = 0;
-    int m_batch = 64;
-    int m_batchIntervalMs = 2;
-    QQueue<PendingReply> m_replies;
-    QTimer m_replyTimer;
+    UnitSimDiscoveryResponder *m_discovery;
 };

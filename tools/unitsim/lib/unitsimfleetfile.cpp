@@ -126,7 +126,8 @@ bool unitFromJson(const QJsonObject &o, const QHash<QString, Model> &models, Uni
             *error = spec->hostName + QStringLiteral(": ") + *error;
             return false;
         }
-    if (!UnitSimFleetFile::parseFaults(o.value(QStringLiteral("faults")).toObject(), &spec->faults, error)) {
+    if (!UnitSimFleetFile::parseFaults(o.value(QStringLiteral("faults")).toObject(), &spec->faults, error) ||
+        !UnitSimFleetFile::parseHabits(o.value(QStringLiteral("habits")).toObject(), &spec->habits, error)) {
         *error = spec->hostName + QStringLiteral(": ") + *error;
         return false;
     }
@@ -169,6 +170,37 @@ bool UnitSimFleetFile::parseFaults(const QJsonObject &o, UnitFaults *f, QString 
             }
         } else {
             *error = QStringLiteral("unknown fault \"%1\"").arg(k);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool UnitSimFleetFile::parseHabits(const QJsonObject &o, UnitHabits *h, QString *error)
+{
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QString k = it.key();
+        const QJsonValue v = it.value();
+        if (k == QLatin1String("echo"))
+            h->echo = jsonBool(v);
+        else if (k == QLatin1String("promptAfterAnswer"))
+            h->promptAfterAnswer = jsonBool(v);
+        else if (k == QLatin1String("negotiationPieceBytes"))
+            h->negotiationPieceBytes = qMax(0, v.toInt());
+        else if (k == QLatin1String("secondNegotiation")) {
+            h->secondNegotiation = v.toInt(-1);
+            if (h->secondNegotiation < 0 || h->secondNegotiation > 6) {
+                *error = QStringLiteral("secondNegotiation must be 0 (none) or 1..6");
+                return false;
+            }
+        } else if (k == QLatin1String("loginIncorrect"))
+            h->loginIncorrect = jsonBool(v);
+        else if (k == QLatin1String("strictFraming"))
+            h->strictFraming = jsonBool(v);
+        else if (k == QLatin1String("quietRedirects"))
+            h->quietRedirects = jsonBool(v);
+        else {
+            *error = QStringLiteral("unknown habit \"%1\"").arg(k);
             return false;
         }
     }
@@ -362,6 +394,24 @@ bool UnitSimFleetFile::apply(UnitSim *u, const QString &name, const QString &val
         const int ms = v.toInt(&ok);
         if (ok)
             u->setRebootDelay(ms);
+    } else if (name == QLatin1String("loginuser")) {
+        ok = !v.isEmpty() && !v.contains(QLatin1Char(' '));
+        if (ok)
+            u->setLoginUser(v);
+    } else if (name.startsWith(QLatin1String("habit."))) {
+        UnitHabits h = u->habits();
+        const QString key = name.mid(6);
+        bool isNumber = false;
+        const int n = v.toInt(&isNumber);
+        QJsonObject o;
+        if (isNumber)
+            o.insert(key, n);
+        else
+            o.insert(key, toBool(v, &ok));
+        if (ok && !parseHabits(o, &h, error))
+            return false;
+        if (ok)
+            u->setHabits(h);
     } else if (name.startsWith(QLatin1String("fault."))) {
         UnitFaults f = u->faults();
         QJsonObject o;

@@ -24,10 +24,12 @@ public:
                          const QString &loginUser = UnitSimDefaults::telnetUser());
 
     // A named state value or fault of a running unit ("syspwr", "ch", "alias2", "room",
-    // "fault.silent", ...). The names are listed in the README. False with a message when the
-    // name or value is not understood.
+    // "fault.silentAfterLogin", "habit.echo", "loginuser", ...). The names are listed in the README. False
+    // with a message when the name or value is not understood.
     static bool apply(UnitSim *unit, const QString &name, const QString &value, QString *error);
 
     // Faults from a JSON object such as {"silentAfterLogin": true, "answerDelayMs": 2000}.
     static bool parseFaults(const QJsonObject &o, UnitFaults *faults, QString *error);
+    // Habits from a JSON object such as {"echo": true, "secondNegotiation": 2}.
+    static bool parseHabits(const QJsonObject &o, UnitHabits *habits, QString *error);
 };

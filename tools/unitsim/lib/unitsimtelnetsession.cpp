@@ -6,7 +6,8 @@
 
 namespace {
 constexpr int kMaxInputLine = 64 * 1024; // a client line longer than this is dropped
-constexpr int kSeparateWriteMs = 20;     // keeps the "fffb01" negotiation and the prompt apart
+constexpr int kSeparateWriteMs = 20;     // keeps writes apart on the wire (negotiation pieces, prompts)
+constexpr int kMaxLoginAttempts = 3;     // "Login incorrect" habit: the connection closes after these
 
 QByteArray fromHex(const char *hex)
 {
@@ -54,8 +55,8 @@ QByteArray UnitSimTelnetSession::negotiationReply(int n)
     }
 }
 
-UnitSimTelnetSession::UnitSimTelnetSession(QTcpSocket *socket, UnitSim *unit)
-    : QObject(unit), m_socket(socket), m_unit(unit)
+UnitSimTelnetSession::UnitSimTelnetSession(QTcpSocket *socket, UnitSim *unit, QObject *parent)
+    : QObject(parent), m_socket(socket), m_unit(unit)
 {
     m_socket->setParent(this);
     m_elapsed.start();
@@ -74,12 +75,39 @@ void UnitSimTelnetSession::start()
         m_state = State::Refused; // reads and drops everything, says nothing
         return;
     }
-    const int n = m_unit->spec().negotiation;
-    send(negotiationRequest(n));
-    if (negotiationReply(n).isEmpty()) {
-        m_state = State::LoginUser;
-        send("login: ", kSeparateWriteMs);
+    beginNegotiation(m_unit->spec().negotiation, 0);
+}
+
+void UnitSimTelnetSession::beginNegotiation(int variant, int delayMs)
+{
+    m_variant = variant;
+    ++m_round;
+    const QByteArray request = negotiationRequest(variant);
+    const int pieceBytes = m_unit->habits().negotiationPieceBytes;
+    int lastDelay = delayMs;
+    if (pieceBytes > 0) {
+        // Each piece its own TCP segment: no coalescing of small writes.
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        for (int at = 0; at < request.size(); at += pieceBytes) {
+            lastDelay = delayMs + (at / pieceBytes) * kSeparateWriteMs;
+            send(request.mid(at, pieceBytes), lastDelay);
+        }
+    } else {
+        send(request, delayMs);
     }
+    if (negotiationReply(variant).isEmpty())
+        negotiationDone(lastDelay + kSeparateWriteMs);
+}
+
+void UnitSimTelnetSession::negotiationDone(int delayMs)
+{
+    const int second = m_unit->habits().secondNegotiation;
+    if (m_round == 1 && second >= 1 && second <= 6) {
+        beginNegotiation(second, delayMs);
+        return;
+    }
+    m_state = State::LoginUser;
+    send("login: ", delayMs);
 }
 
 void UnitSimTelnetSession::send(const QByteArray &bytes, int delayMs)
@@ -146,21 +174,17 @@ void UnitSimTelnetSession::onReadyRead()
     QByteArray data = m_socket->readAll();
     if (m_state == State::Refused || m_state == State::Closed)
         return;
-    if (m_state == State::Negotiating) {
+    while (m_state == State::Negotiating && !data.isEmpty())
         handleNegotiationBytes(data);
-        if (m_state != State::LoginUser || data.isEmpty())
-            return;
-    }
+    if (m_state == State::Negotiating || m_state == State::Closed || data.isEmpty())
+        return;
     m_in += data;
     for (;;) {
         const int nl = m_in.indexOf('\n');
         if (nl < 0)
             break;
-        QByteArray line = m_in.left(nl);
+        const QByteArray line = m_in.left(nl);
         m_in.remove(0, nl + 1);
-        line.replace('\0', QByteArray());
-        while (line.endsWith('\r'))
-            line.chop(1);
         handleLine(line);
         if (m_state == State::Closed)
             return;
@@ -173,7 +197,7 @@ void UnitSimTelnetSession::onReadyRead()
 
 void UnitSimTelnetSession::handleNegotiationBytes(QByteArray &data)
 {
-    const QByteArray expected = negotiationReply(m_unit->spec().negotiation);
+    const QByteArray expected = negotiationReply(m_variant);
     m_negotiationIn += data;
     data.clear();
     if (m_negotiationIn.size() < expected.size())
@@ -185,13 +209,12 @@ void UnitSimTelnetSession::handleNegotiationBytes(QByteArray &data)
     if (reply != expected) {
         m_unit->recordError(
             QStringLiteral("negotiation %1: expected reply %2, got %3")
-                .arg(m_unit->spec().negotiation)
+                .arg(m_variant)
                 .arg(QString::fromLatin1(expected.toHex()), QString::fromLatin1(reply.toHex())));
         abort();
         return;
     }
-    m_state = State::LoginUser;
-    send("login: ");
+    negotiationDone(0);
 }
 
 void UnitSimTelnetSession::handleLine(const QByteArray &raw)
@@ -205,7 +228,16 @@ void UnitSimTelnetSession::handleLine(const QByteArray &raw)
         }
         line += raw[i];
     }
+    if (m_state == State::Refused)
+        return;
+    const bool secret = m_state == State::LoginPassword || m_state == State::SudoPassword;
+    const bool silent = m_state == State::Ready && m_unit->faults().silentAfterLogin;
+    if (m_unit->habits().echo && !secret && !silent)
+        send(line + '\n'); // what was received, as it was received
     if (m_state != State::Ready) {
+        line.replace('\0', QByteArray());
+        while (line.endsWith('\r'))
+            line.chop(1);
         handleLoginLine(line);
         return;
     }
@@ -213,11 +245,11 @@ void UnitSimTelnetSession::handleLine(const QByteArray &raw)
     const UnitFaults f = m_unit->faults();
     if (f.dropAfterCommands >= 0 && m_commands > f.dropAfterCommands) {
         m_unit->recordError(QStringLiteral("connection dropped after %1 commands").arg(f.dropAfterCommands));
-        m_unit->handleCommandLine(nullptr, QString::fromUtf8(line)); // recorded, not answered
+        m_unit->handleCommandLine(nullptr, line); // recorded, not answered
         abort();
         return;
     }
-    m_unit->handleCommandLine(this, QString::fromUtf8(line));
+    m_unit->handleCommandLine(this, line);
 }
 
 void UnitSimTelnetSession::handleLoginLine(const QByteArray &line)
@@ -266,6 +298,8 @@ void UnitSimTelnetSession::finishLogin()
 {
     m_state = State::Ready;
     sendLine(m_unit->banner());
+    if (m_unit->habits().promptAfterAnswer)
+        send(UnitSimDefaults::shellPrompt().toUtf8());
     emit m_unit->loggedIn();
 }
 
@@ -273,6 +307,18 @@ void UnitSimTelnetSession::failLogin()
 {
     // The remainder without CR LF carries the words the manager looks for; the line stays open.
     m_unit->recordError(QStringLiteral("login refused for user \"%1\"").arg(m_user));
+    if (m_unit->habits().loginIncorrect && m_state == State::LoginPassword) {
+        // As a login program: the complaint as a line, then the user name prompt again.
+        send("\r\nLogin incorrect\r\n");
+        if (++m_loginFailures >= kMaxLoginAttempts) {
+            m_state = State::Refused;
+            closeAfterPending(kSeparateWriteMs);
+            return;
+        }
+        m_state = State::LoginUser;
+        send("login: ", kSeparateWriteMs);
+        return;
+    }
     m_state = State::Refused;
     send("\r\nsu: incorrect password");
 }

@@ -27,7 +27,7 @@ public:
         Closed
     };
 
-    UnitSimTelnetSession(QTcpSocket *socket, UnitSim *unit);
+    UnitSimTelnetSession(QTcpSocket *socket, UnitSim *unit, QObject *parent);
     ~UnitSimTelnetSession() override;
 
     State state() const { return m_state; }
@@ -57,6 +57,8 @@ private:
     };
 
     void start();
+    void beginNegotiation(int variant, int delayMs);
+    void negotiationDone(int delayMs);
     void onReadyRead();
     void handleNegotiationBytes(QByteArray &buffer);
     void handleLine(const QByteArray &line);
@@ -72,6 +74,9 @@ private:
     QByteArray m_in;
     QByteArray m_negotiationIn;
     QString m_user;
+    int m_variant = 1;       // the negotiation being answered
+    int m_round = 0;         // negotiation rounds begun
+    int m_loginFailures = 0; // "Login incorrect" habit
     int m_commands = 0;
     QQueue<Out> m_out;
     QElapsedTimer m_elapsed;

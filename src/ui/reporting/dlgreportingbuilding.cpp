@@ -1,4 +1,4 @@
-#include "ui/pages/dlgreportingbuilding.h"
+#include "ui/reporting/dlgreportingbuilding.h"
 
 DlgReportingBuilding::DlgReportingBuilding(CHOIDevMgr *pDevMgr, QWidget *parent)
     : DlgBuildingList(pDevMgr, parent)

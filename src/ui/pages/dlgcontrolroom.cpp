@@ -1,5 +1,0 @@
-#include "ui/pages/dlgcontrolroom.h"
-
-DlgControlRoom::DlgControlRoom(CHOIDevMgr *pDevMgr, QWidget *parent) : DlgRoomList(pDevMgr, parent)
-{
-}

@@ -1,0 +1,7 @@
+#include "ui/reporting/dlgreportingsystemusage.h"
+
+DlgReportingSystemUsage::DlgReportingSystemUsage(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgReportingUsage(pDevMgr, kUsageType, tr("SYSTEM USAGE REPORT:"), tr("SYSTEM USAGE(HOURS:MINUTES)"),
+                        parent)
+{
+}

@@ -1,0 +1,206 @@
+// Shows the main window against a simulated floor and saves a picture of the screen with
+// the control table, the device web page, an offline unit's web page and the schedule
+// editor, the window at its first size and then filling the screen:
+//   orvix-pagegrab OUTDIR
+// Run by scripts/screenshot-pages (under Xvfb, in the private network namespace).
+#include "core/common/bchelper.h"
+#include "core/registry/hoidevmgr.h"
+#include "ui/common/loadstylesheet.h"
+#include "ui/control/displaypowerdelegate.h"
+#include "ui/control/dlgcontrolroom.h"
+#include "ui/control/dlgcontrolroomset.h"
+#include "ui/schedule/dlgscheduleroomset.h"
+#include "ui/shell/dlgleftbar.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/shell/pageswitcher.h"
+#include "unitsimfleet.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+void Wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool WaitFor(const std::function<bool()> &done, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (done())
+            return true;
+        Wait(50);
+    }
+    return done();
+}
+
+// Answers every message box with its default button, as a user in a hurry would.
+void AnswerBoxes()
+{
+    auto *pTimer = new QTimer(qApp);
+    QObject::connect(pTimer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->done(QMessageBox::Ok);
+    });
+    pTimer->start(100);
+}
+
+QTreeWidgetItem *Node(MainWindow &window, const QString &text)
+{
+    const QList<QTreeWidgetItem *> found =
+        window.GetLeftBar()->GetTree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.value(0);
+}
+
+bool Save(MainWindow &window, const QString &path)
+{
+    Wait(500);
+    // The whole screen, as the user sees it.
+    const QPixmap picture = window.screen()->grabWindow(0);
+    const bool bSaved = picture.save(path);
+    std::printf("pagegrab: %s %s\n", bSaved ? "saved" : "could not save", qPrintable(path));
+    return bSaved;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: orvix-pagegrab OUTDIR\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    LoadStyleSheet(QStringLiteral(":/qss/default.qss"));
+    // Not a first start: no discovery assistant.
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("BOOT"), QStringLiteral("first"),
+                                QStringLiteral("1"));
+    AnswerBoxes();
+
+    // One floor of rooms, each unit switching its display its own way.
+    UnitSimFleet fleet;
+    const QStringList modes = {"cec", "uart", "ir"};
+    for (int i = 0; i < 8; ++i) {
+        UnitSetup spec;
+        spec.hostName = QStringLiteral("OVT400-N1%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        spec.building = QStringLiteral("North Hall");
+        spec.floor = QStringLiteral("1F");
+        spec.sinkMode = modes.at(i % 3);
+        spec.channel = 1 + i % 4;
+        spec.systemPower = i % 3 != 2;
+        spec.lampHours = 850 + 137 * i;
+        spec.uartAlias = QStringList({"Epson EB-X41", "BenQ MW560", "Sony VPL-EX435"}).at(i % 3);
+        spec.inputAliases = QStringList({"Lectern PC", "Laptop", "Document camera", "Wireless"});
+        fleet.addUnit(spec);
+    }
+    UnitSetup away;
+    away.hostName = QStringLiteral("OVT400-N199");
+    away.building = QStringLiteral("North Hall");
+    away.floor = QStringLiteral("1F");
+    UnitSim *pAway = fleet.addUnit(away);
+
+    CHOIDevMgr mgr;
+    if (!mgr.LoadProductConfig(QStringLiteral(ORVIX_PRODUCT_CONFIG))) {
+        std::fprintf(stderr, "pagegrab: no product configuration\n");
+        return 1;
+    }
+    int nFound = -1;
+    QObject::connect(&mgr, &CHOIDevMgr::OnSearchStop, [&nFound](int n, bool) { nFound = n; });
+    mgr.StartSearch(true);
+    if (!WaitFor([&] { return nFound >= fleet.size(); }, 30000)) {
+        std::fprintf(stderr, "pagegrab: the search found %d units\n", nFound);
+        return 1;
+    }
+    // One unit goes away after it was found: its web page is the offline page.
+    pAway->setOnline(false);
+    CHOIDev *pAwayDev = mgr.FindDeviceByMac(pAway->mac());
+    pAwayDev->SetOnline(false);
+
+    MainWindow window(&mgr);
+    window.move(0, 0); // at its own first size: what a user sees first
+    window.show();
+    Wait(500);
+    bool bOk = true;
+
+    // The control table of the floor.
+    window.findChild<QPushButton *>(QStringLiteral("funcBtnControl"))->click();
+    window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("1F")));
+    auto *pTable = qobject_cast<DlgControlRoom *>(
+        window.GetPageSwitcher()->GetPage(PageSwitcher::E_FN_CONTROL, PageSwitcher::E_PL_ROOM_LIST));
+    WaitFor(
+        [&] {
+            const QAbstractItemModel *model = pTable->GetTableView()->model();
+            return model && !model->index(0, DlgControlRoom::E_COL_LAMP_HOURS).data().toString().isEmpty() &&
+                   !model->index(7, DlgControlRoom::E_COL_LAMP_HOURS).data().toString().isEmpty();
+        },
+        10000);
+    bOk = Save(window, out.filePath(QStringLiteral("control-table.png"))) && bOk;
+
+    // The settings button of the first room opens the unit's web page.
+    emit pTable->sig_onBtnSettingClickEvent(Node(window, QStringLiteral("OVT400-N101")));
+    auto *pWeb = qobject_cast<DlgControlRoomSet *>(
+        window.GetPageSwitcher()->GetPage(PageSwitcher::E_FN_CONTROL, PageSwitcher::E_PL_ROOM_PAGE));
+    bool bLoaded = false;
+    QObject::connect(pWeb->GetWebView(), &QWebEngineView::loadFinished, [&bLoaded](bool) { bLoaded = true; });
+    WaitFor([&] { return bLoaded; }, 20000);
+    bOk = Save(window, out.filePath(QStringLiteral("control-web.png"))) && bOk;
+
+    bLoaded = false;
+    window.slt_onLeftBarClickEvent(window.GetLeftBar()->FindDeviceNode(pAwayDev));
+    WaitFor([&] { return bLoaded; }, 20000);
+    bOk = Save(window, out.filePath(QStringLiteral("control-web-offline.png"))) && bOk;
+
+    // The schedule editor of a room with two schedules, the next one half filled in.
+    window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("OVT400-N102")));
+    window.findChild<QPushButton *>(QStringLiteral("funcBtnSchedule"))->click();
+    auto *pSchedule = qobject_cast<DlgScheduleRoomSet *>(
+        window.GetPageSwitcher()->GetPage(PageSwitcher::E_FN_SCHEDULE, PageSwitcher::E_PL_ROOM_PAGE));
+    const auto child = [pSchedule](const char *name) {
+        return pSchedule->findChild<QAbstractButton *>(QLatin1String(name));
+    };
+    child("funcBtnDisplayPowerOn")->click();
+    pSchedule->findChild<QTimeEdit *>(QStringLiteral("timeEdit_Start"))->setTime(QTime(7, 30));
+    for (const char *day : {"cBMonday", "cBTuesday", "cBWednesday", "cBThusday", "cBFriday"})
+        child(day)->click();
+    child("pBOK")->click();
+    child("funcBtnDisplayPowerOff")->click();
+    pSchedule->findChild<QTimeEdit *>(QStringLiteral("timeEdit_Start"))->setTime(QTime(17, 45));
+    child("rBDaily")->click();
+    child("rBEndAfter")->click();
+    child("pBOK")->click();
+    child("funcBtnInputSelectHDMI2")->click();
+    child("rBWeekly")->click();
+    child("cBMonday")->click();
+    WaitFor([&] { return child("funcBtnInputSelectHDMI2")->text() == QLatin1String("Laptop"); }, 5000);
+    bOk = Save(window, out.filePath(QStringLiteral("schedule.png"))) && bOk;
+    child("rBMoothly")->click();
+    bOk = Save(window, out.filePath(QStringLiteral("schedule-monthly.png"))) && bOk;
+
+    // The window filling the screen, as a user with a small screen has it.
+    window.setGeometry(0, 0, 1280, 720);
+    child("rBWeekly")->click();
+    bOk = Save(window, out.filePath(QStringLiteral("schedule-full-screen.png"))) && bOk;
+    window.findChild<QPushButton *>(QStringLiteral("funcBtnControl"))->click();
+    window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("1F")));
+    bOk = Save(window, out.filePath(QStringLiteral("control-table-full-screen.png"))) && bOk;
+
+    window.hide();
+    return bOk ? 0 : 1;
+}
