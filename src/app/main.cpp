@@ -1,6 +1,7 @@
 // Start-up only: the single-instance guard, the style sheet, the login, the registry with
 // the product configuration and the device list, the main window, and the order in which
 // everything goes down again.
+#include "core/common/bchelper.h"
 #include "core/common/gfunction.h"
 #include "core/common/logging.h"
 #include "core/common/quitsignalwatcher.h"
@@ -10,6 +11,7 @@
 #include "ui/shell/dlglogin.h"
 #include "ui/shell/globals.h"
 #include "ui/shell/mainwindow.h"
+#include "ui/shell/startupnotice.h"
 
 #include <QApplication>
 #include <QSharedMemory>
@@ -50,6 +52,17 @@ int main(int argc, char *argv[])
 
     LoadStyleSheet(QStringLiteral(":/qss/default.qss"));
 
+    // A damaged ini file would be read by the login and rewritten at the first-run check:
+    // it is moved aside first, and the program starts from defaults.
+    {
+        const QString iniPath = bcHelper::GetAppIniPath();
+        QString keptAs;
+        const bcHelper::E_IniCheck iniCheck = bcHelper::CheckAppIni(iniPath, &keptAs);
+        if (iniCheck != bcHelper::E_IC_SOUND)
+            ShowCriticalBox(nullptr, QApplication::translate("main", "Error"),
+                            StartupNotice::IniText(iniCheck, iniPath, keptAs));
+    }
+
     // Spreadsheets are written and read by our own code on this platform, so there is no
     // COM apartment to initialise here.
 
@@ -70,9 +83,14 @@ int main(int argc, char *argv[])
         // The registry holds none of the user's devices: writing it would empty their list.
         g_pDevMgr->ForbidDevInfoSave(CHOIDevMgr::E_DS_NO_PRODUCT_CONFIG);
     } else if (!g_pDevMgr->LoadDevInfoFile()) {
-        // The registry has forbidden itself to save over a list it could not open.
-        qCWarning(lcUi) << "@@@ the device list" << GetDevListFilePath() << "could not be opened";
+        // The registry has forbidden itself to save over a list it could not read.
+        qCWarning(lcUi) << "@@@ the device list" << GetDevListFilePath() << "could not be read";
     }
+    // Told once, before the window opens: what could not be read, where it is kept, and
+    // what happens to it.
+    const QString filesText = StartupNotice::FilesText(*g_pDevMgr);
+    if (!filesText.isEmpty())
+        ShowCriticalBox(nullptr, QApplication::translate("main", "Error"), filesText);
 
     // A session that ends by a signal (logout, shutdown, a service manager, Ctrl+C) closes the
     // program the normal way, so the device list is saved as after a normal close.

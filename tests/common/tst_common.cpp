@@ -71,6 +71,83 @@ private slots:
         QFile::remove(ini);
     }
 
+    void damagedIniIsKeptAsideAndNeverHandedOn_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("sound");
+        const QByteArray user = "[USER]\npassword=0123456789abcdef0123456789abcdef\n";
+        // A stored list that claims two thousand million entries: the settings class
+        // reserves room for all of them when it rewrites the file.
+        QTest::newRow("typed value of absurd size")
+            << user + "[X]\nk=@Variant(\\0\\0\\0\\xb\\x7f\\xff\\xff\\xf0)\n"
+            << false;
+        QTest::newRow("the same spelled with escapes")
+            << user + "[X]\nk=\\x40Variant(\\0\\0\\0\\xb\\x7f\\xff\\xff\\xf0)\n"
+            << false;
+        QTest::newRow("the same in octal inside quotes")
+            << user + "[X]\nk=\"\\100Var\"iant(\\0\\0\\0\\xb\\x7f\\xff\\xff\\xf0)\n"
+            << false;
+        QTest::newRow("the same over a continued line")
+            << user + "[X]\nk=@Vari\\\nant(\\0\\0\\0\\xb\\x7f\\xff\\xff\\xf0)\n"
+            << false;
+        QTest::newRow("typed value in the section read at login")
+            << QByteArray("[USER]\nname=@Variant(\\0\\0\\0\\xb\\x7f\\xff\\xff\\xf0)\npassword=x\n") << false;
+        QTest::newRow("NUL byte") << user + QByteArray("[BOOT]\nfirst=\0\n", 16) << false;
+        QTest::newRow("section never closed") << QByteArray("[USER\npassword=abc\n") << false;
+        QTest::newRow("too large") << user + "[X]\nk=" + QByteArray(bcHelper::kMaxAppIniBytes, 'a') + "\n"
+                                   << false;
+        QTest::newRow("edited by hand")
+            << QByteArray("; mine\r\n[DISCOVERY]\r\nip_segment=10.0.0.1-20, 10.0.1.5\r\n") << true;
+        QTest::newRow("an at sign inside a path")
+            << QByteArray("[DISCOVERY]\nfile_path=\"C:/Users/me/@school, 2026/rooms.xlsx\"\n") << true;
+    }
+
+    void damagedIniIsKeptAsideAndNeverHandedOn()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, sound);
+        const QString ini = bcHelper::GetAppIniPath();
+        QVERIFY(writeFile(ini, content));
+        QCOMPARE(bcHelper::IsAppIniSound(ini), sound);
+
+        // Until start-up has moved it aside, a damaged file is neither read nor written.
+        QCOMPARE(bcHelper::WriteAppIniConfig(ini, "BOOT", "first", "1"), sound);
+        if (!sound) {
+            QCOMPARE(readFile(ini), content);
+            QCOMPARE(bcHelper::ReadAppIniConfig(ini, "USER", "password"), QString());
+        }
+
+        QString keptAs;
+        const bcHelper::E_IniCheck check = bcHelper::CheckAppIni(ini, &keptAs);
+        if (sound) {
+            QCOMPARE(check, bcHelper::E_IC_SOUND);
+            QVERIFY(keptAs.isEmpty());
+            QCOMPARE(bcHelper::ReadAppIniConfig(ini, "BOOT", "first"), QString("1"));
+        } else {
+            QCOMPARE(check, bcHelper::E_IC_KEPT_ASIDE);
+            QVERIFY(keptAs.startsWith(ini + QStringLiteral(".damaged-")));
+            QCOMPARE(readFile(keptAs), content);
+            QVERIFY(!QFile::exists(ini));
+            // The program goes on from defaults: the first-run marker is written and read.
+            QCOMPARE(bcHelper::ReadAppIniConfig(ini, "USER", "password"), QString());
+            QVERIFY(bcHelper::WriteAppIniConfig(ini, "BOOT", "first", "1"));
+            QCOMPARE(bcHelper::ReadAppIniConfig(ini, "BOOT", "first"), QString("1"));
+            QCOMPARE(bcHelper::CheckAppIni(ini), bcHelper::E_IC_SOUND);
+            QVERIFY(QFile::remove(keptAs));
+        }
+        QVERIFY(QFile::remove(ini));
+    }
+
+    void valuesBeginningWithAnAtSignStaySound()
+    {
+        // The settings class doubles a leading "@" of a string; such a file stays ours.
+        const QString ini = bcHelper::GetAppIniPath();
+        QVERIFY(bcHelper::WriteAppIniConfig(ini, "DISCOVERY", "file_path", "@Variant(x).xlsx"));
+        QVERIFY(bcHelper::IsAppIniSound(ini));
+        QCOMPARE(bcHelper::ReadAppIniConfig(ini, "DISCOVERY", "file_path"), QString("@Variant(x).xlsx"));
+        QVERIFY(QFile::remove(ini));
+    }
+
     void iniWriteToUnwritablePlaceFails()
     {
         QVERIFY(!bcHelper::WriteAppIniConfig("/proc/orvix/none.ini", "BOOT", "first", "1"));

@@ -307,6 +307,42 @@ private slots:
         QCOMPARE(mgr->GetMulticastTTL(), 20);
     }
 
+    void deviceIndexIsTheSameAfterTheNextStart_data()
+    {
+        QTest::addColumn<QString>("hostName");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("control character after the colon") << QStringLiteral("TXE-A:\x01"
+                                                                             "12")
+                                                           << "12";
+        QTest::newRow("escape sequence inside the digits") << QStringLiteral("TXE-A:3\x1b"
+                                                                             "4")
+                                                           << "34";
+        QTest::newRow("lone surrogate after the colon")
+            << (QStringLiteral("TXE-A:") + QChar(0xD800) + "7") << "7";
+        QTest::newRow("tab after the colon") << QStringLiteral("TXE-A:\t9") << "1";
+    }
+
+    void deviceIndexIsTheSameAfterTheNextStart()
+    {
+        QFETCH(QString, hostName);
+        QFETCH(QString, index);
+        const QString path = m_dir.filePath(QStringLiteral("index.vov"));
+        {
+            auto mgr = makeRegistry(m_dir);
+            QVERIFY(mgr);
+            CHOIDev *dev = mgr->CreateDevice(*mgr->FindProduct(hostName));
+            dev->SetHostName(hostName);
+            mgr->AddDevice(dev);
+            QCOMPARE(dev->GetDevIndex(), index);
+            QVERIFY(mgr->SaveDevInfoFile(path));
+        }
+        auto mgr = makeRegistry(m_dir);
+        QVERIFY(mgr);
+        QVERIFY(mgr->ImportDevInfoFile(path));
+        QCOMPARE(mgr->GetDevices().size(), 1);
+        QCOMPARE(mgr->GetDevices().at(0)->GetDevIndex(), index);
+    }
+
     void deviceDropRules_data()
     {
         QTest::addColumn<QByteArray>("item");
@@ -482,9 +518,11 @@ private slots:
             << listFile(deviceItem("TXE-1") +
                         "<item name=\"&x;\" comm_type=\"E_CT_TELNET\" hostname=\"TXE-2\"/>")
             << false << QStringList{"TXE-1"};
+        // Elements the layout does not have: what sits in the known places is read, but the
+        // file is not taken as read whole.
         QTest::newRow("deep nesting") << listFile(deviceItem("TXE-1") + QByteArray("<a>").repeated(5000) +
                                                   QByteArray("</a>").repeated(5000) + deviceItem("TXE-2"))
-                                      << true << QStringList{"TXE-1", "TXE-2"};
+                                      << false << QStringList{"TXE-1", "TXE-2"};
     }
 
     void damagedFilesKeepWhatIsSafe()
@@ -570,6 +608,91 @@ private slots:
         QVERIFY(mgr);
         QVERIFY(!mgr->LoadDevInfoFile());
         QVERIFY(QDir().rmdir(documentsList()));
+    }
+
+    void listNotReadWholeIsKeptAndNeverEmptied_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("outcome"); // CHOIDevMgr::E_DevInfoLoad
+        QTest::addColumn<QStringList>("devices");
+        const QByteArray one =
+            deviceItem("TXE-1") + "<schedules>" + scheduleItem("4", "A", {}) + "</schedules>\n";
+        const QByteArray two = deviceItem("TXE-2") + "<schedules/>\n";
+        // Well-formed, but in a layout this reader does not know: nothing is read.
+        QTest::newRow("wrapped devices")
+            << QByteArray("<?xml version=\"1.0\"?>\n<vov ver=\"1.0\">\n<site><devices>\n" + one + two +
+                          "</devices></site>\n</vov>\n")
+            << int(CHOIDevMgr::E_DL_NOT_READ) << QStringList();
+        QTest::newRow("wrapped top element")
+            << QByteArray("<?xml version=\"1.0\"?>\n<backup><vov ver=\"1.0\"><devices>" + one + two +
+                          "</devices></vov></backup>\n")
+            << int(CHOIDevMgr::E_DL_NOT_READ) << QStringList();
+        QTest::newRow("wrapped items") << listFile("<group>" + one + two + "</group>\n")
+                                       << int(CHOIDevMgr::E_DL_NOT_READ) << QStringList();
+        QTest::newRow("cut before the first device")
+            << listFile(one + two).left(listFile(one + two).indexOf("<item") + 20)
+            << int(CHOIDevMgr::E_DL_NOT_READ) << QStringList();
+        // Part of it in the known places: that part is read and saved, the rest is kept.
+        QTest::newRow("second device wrapped") << listFile(one + "<group>" + two + "</group>\n")
+                                               << int(CHOIDevMgr::E_DL_PARTLY_READ) << QStringList{"TXE-1"};
+    }
+
+    void listNotReadWholeIsKeptAndNeverEmptied()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, outcome);
+        QFETCH(QStringList, devices);
+        QVERIFY(writeFile(documentsList(), content));
+        QString firstBackup;
+        for (int start = 0; start < 2; ++start) {
+            auto mgr = makeRegistry(m_dir);
+            QVERIFY(mgr);
+            const bool bNothingRead = outcome == CHOIDevMgr::E_DL_NOT_READ;
+            QCOMPARE(mgr->LoadDevInfoFile(), !bNothingRead);
+            QCOMPARE(hostNames(*mgr), devices);
+            const CHOIDevMgr::T_tagDevInfoLoad &load = mgr->GetDevInfoLoad();
+            QCOMPARE(int(load.eResult), outcome);
+            QCOMPARE(load.strPath, documentsList());
+            QCOMPARE(load.nDevices, devices.size());
+            QCOMPARE(readFile(load.strBackupPath), content);
+            // A list that stays unreadable start after start is kept once.
+            if (start == 0)
+                firstBackup = load.strBackupPath;
+            QCOMPARE(load.strBackupPath, firstBackup);
+            QCOMPARE(QDir(GetDocumentsPath()).entryList({"durezizedavi.vov.damaged-*"}).size(), 1);
+
+            // What the window does at exit, and the schedule editor after a change: neither
+            // writes an empty list over it.
+            QCOMPARE(mgr->IsDevInfoSaveAllowed(), !bNothingRead);
+            QCOMPARE(mgr->SaveDevInfoFile(), !bNothingRead);
+            QCOMPARE(CDevInfoFile::Save(*mgr, documentsList()), !bNothingRead);
+            if (!bNothingRead)
+                break;
+            QCOMPARE(mgr->GetDevInfoSaveState(), CHOIDevMgr::E_DS_LIST_UNREADABLE);
+            QCOMPARE(readFile(documentsList()), content);
+        }
+        if (outcome == CHOIDevMgr::E_DL_PARTLY_READ) {
+            auto again = makeRegistry(m_dir);
+            QVERIFY(again);
+            QVERIFY(again->LoadDevInfoFile());
+            QCOMPARE(hostNames(*again), devices);
+            QCOMPARE(int(again->GetDevInfoLoad().eResult), int(CHOIDevMgr::E_DL_READ_WHOLE));
+        }
+        QVERIFY(QFile::remove(firstBackup));
+    }
+
+    void saveGuardHoldsForEveryWriter()
+    {
+        auto mgr = filledRegistry();
+        QVERIFY(mgr);
+        const QString path = m_dir.filePath(QStringLiteral("guarded.vov"));
+        QVERIFY(CDevInfoFile::Save(*mgr, path));
+        const QByteArray before = readFile(path);
+        mgr->GetDevices().first()->SetBuilding(QStringLiteral("Elsewhere"));
+        mgr->ForbidDevInfoSave(CHOIDevMgr::E_DS_PROFILE_IMPORTED);
+        QVERIFY(!CDevInfoFile::Save(*mgr, path));
+        QVERIFY(!mgr->SaveDevInfoFile(path));
+        QCOMPARE(readFile(path), before);
     }
 
     void wrongTypesAndAbsurdValues()

@@ -142,16 +142,18 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QStringList>("products");
+        // A document that stops being well-formed after the top element is damaged: not
+        // usable, though the products before the fault are listed for the log.
         QTest::newRow("empty") << QByteArray() << false << QStringList{};
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe garbage", 12) << false << QStringList{};
         QTest::newRow("cut after one product")
-            << QByteArray("<hoiprod><product id=\"A\"/><product id=\"B\" name=\"x") << true
+            << QByteArray("<hoiprod><product id=\"A\"/><product id=\"B\" name=\"x") << false
             << QStringList{"A"};
         QTest::newRow("mismatched tags")
-            << QByteArray("<hoiprod><product id=\"A\"/><x></y><product id=\"B\"/></hoiprod>") << true
+            << QByteArray("<hoiprod><product id=\"A\"/><x></y><product id=\"B\"/></hoiprod>") << false
             << QStringList{"A"};
         QTest::newRow("undeclared entity")
-            << QByteArray("<hoiprod><product id=\"&boom;\"/></hoiprod>") << true << QStringList{};
+            << QByteArray("<hoiprod><product id=\"&boom;\"/></hoiprod>") << false << QStringList{};
         QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE hoiprod [<!ENTITY a \"aaaaaaaaaa\">";
         for (int i = 1; i < 10; ++i)
             laughs += QStringLiteral("<!ENTITY a%1 \"&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;\">")
@@ -173,6 +175,8 @@ private slots:
         const ProductConfig config = parse(xml);
         QCOMPARE(config.IsOk(), ok);
         QCOMPARE(ids(config), products);
+        if (!ok && xml.startsWith("<hoiprod>"))
+            QCOMPARE(config.m_eResult, ProductConfig::E_PC_DAMAGED);
         if (xml.contains("ENTITY"))
             QVERIFY(!config.m_strError.isEmpty());
     }

@@ -54,6 +54,44 @@ private slots:
         QCOMPARE(mgr.GetDisplayName("ZZZ-1"), QString("ZZZ-1"));
     }
 
+    void damagedProductConfigurationIsAFailedLoad_data()
+    {
+        QTest::addColumn<int>("cut"); // bytes kept of the whole configuration
+        QTest::addColumn<QString>("error");
+        QFile whole(WriteTestProductConfig(m_dir));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray content = whole.readAll();
+        // Cut after the first product: the second and its devices would be lost.
+        QTest::newRow("cut after the first product")
+            << int(content.indexOf("<product id=\"RXE\"")) << "line 4";
+        QTest::newRow("cut inside a product") << int(content.indexOf("name=\"Decoder\"")) << "line 4";
+        QTest::newRow("closing tag missing") << int(content.indexOf("</hoiprod>")) << "line 7";
+    }
+
+    void damagedProductConfigurationIsAFailedLoad()
+    {
+        QFETCH(int, cut);
+        QFETCH(QString, error);
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        addDevice(mgr, "RXE-1", "02:00:00:00:00:01", "10.0.0.1", "North", "1F");
+        QFile whole(WriteTestProductConfig(m_dir));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QString truncated = m_dir.filePath("truncated.xml");
+        QFile file(truncated);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(whole.readAll().left(cut));
+        file.close();
+
+        QVERIFY(!mgr.LoadProductConfig(truncated));
+        QCOMPARE(mgr.GetProductConfigResult(), ProductConfig::E_PC_DAMAGED);
+        QVERIFY2(mgr.GetProductConfigError().startsWith(error), qPrintable(mgr.GetProductConfigError()));
+        // Nothing changed: the products and the devices of the last whole configuration stay.
+        QCOMPARE(mgr.GetProducts().size(), 3);
+        QCOMPARE(mgr.GetDevices().size(), 1);
+        QCOMPARE(mgr.GetProductConfigFile(), WriteTestProductConfig(m_dir));
+    }
+
     void identityAndLocations()
     {
         CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));

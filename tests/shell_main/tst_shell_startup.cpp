@@ -213,6 +213,88 @@ private slots:
         QVERIFY(after.contains("hostname=\"OVR400-X1\""));
     }
 
+    void damagedFilesAreToldOnceAndKept_data()
+    {
+        QTest::addColumn<QString>("file"); // "ini", "list" or "config"
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        // A stored list claiming two thousand million entries: the settings class reserves
+        // room for all of them when it rewrites the file (the first-run marker).
+        QTest::newRow("damaged ini")
+            << "ini"
+            << QByteArray("[USER]\npassword=0123456789abcdef0123456789abcdef\n"
+                          "[X]\nk=@Variant(\\0\\0\\0\\xb\\x7f\\xff\\xff\\xf0)\n")
+            << "BOXWATCH box Error|The settings file %1 is damaged. It is kept as %2.damaged-";
+        QByteArray wrapped = kDeviceList;
+        wrapped.replace(" <devices>", " <site><devices>").replace(" </devices>", " </devices></site>");
+        QTest::newRow("wrapped device list") << "list" << wrapped
+                                             << "BOXWATCH box Error|The device list %1 could not be read; no "
+                                                "device was read from it. The file "
+                                                "as it was is kept as %2.damaged-";
+        QTest::newRow("truncated product configuration")
+            << "config" << QByteArray("<?xml version=\"1.0\"?>\n<hoiprod>\n<product id=\"OVR400\" name=\"x")
+            << "BOXWATCH box Error|The product configuration %1 could not be read whole (line 3: ";
+    }
+
+    void damagedFilesAreToldOnceAndKept()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString listPath = documents + QStringLiteral("/durezizedavi.vov");
+        const QString iniPath = documents + QStringLiteral("/DurezIzedavi/Orvix.ini");
+        QVERIFY(QDir().mkpath(documents + QStringLiteral("/DurezIzedavi")));
+        QString program = QStringLiteral(ORVIX_MANAGER_EXE);
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile out(path);
+            return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(listPath, file == QLatin1String("list") ? content : kDeviceList));
+        QString damaged = file == QLatin1String("ini") ? iniPath : listPath;
+        if (file == QLatin1String("ini"))
+            QVERIFY(write(iniPath, content));
+        if (file == QLatin1String("config")) {
+            // A copy of the program with a configuration cut short beside it.
+            program = m_tmp->filePath(QStringLiteral("orvix-manager"));
+            QVERIFY(QFile::copy(QStringLiteral(ORVIX_MANAGER_EXE), program));
+            damaged = m_tmp->filePath(QStringLiteral("config.xml"));
+            QVERIFY(write(damaged, content));
+        }
+
+        m_env.insert(QStringLiteral("ORVIX_BOXWATCH_PASSWORD"), QStringLiteral("tavik"));
+        m_env.insert(QStringLiteral("ORVIX_BOXWATCH_ANSWER"), QStringLiteral("Yes"));
+        ManagerRun run(m_env, program);
+        QTRY_VERIFY_WITH_TIMEOUT(run.Stderr().contains(kMainShown), 30000);
+        QVERIFY(Touch(m_quitFile));
+        QVERIFY2(run.Process().waitForFinished(30000), qPrintable(run.Stderr()));
+        QCOMPARE(run.Process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.Process().exitCode(), 0);
+
+        const QStringList boxes =
+            run.Stderr().split(QLatin1Char('\n')).filter(QStringLiteral("BOXWATCH box Error|"));
+        const QString expected =
+            QString(message).replace(QLatin1String("%1"), damaged).replace(QLatin1String("%2"), damaged);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(expected), qPrintable(boxes.first()));
+        if (file == QLatin1String("config")) {
+            QCOMPARE(ReadAll(listPath), kDeviceList); // not loaded, so not written either
+            return;
+        }
+        // The file as it was is kept where the message says.
+        const QString keptAs = boxes.first()
+                                   .mid(boxes.first().indexOf(damaged + QStringLiteral(".damaged-")))
+                                   .section(QLatin1Char(' '), 0, 0)
+                                   .section(QLatin1Char(','), 0, 0);
+        QCOMPARE(ReadAll(keptAs.endsWith(QLatin1Char('.')) ? keptAs.chopped(1) : keptAs), content);
+        if (file == QLatin1String("list")) {
+            QCOMPARE(ReadAll(listPath), content); // nothing was read, so nothing is written over it
+        } else {
+            // Started from defaults: the first-run marker is in a new ini.
+            QVERIFY(ReadAll(iniPath).contains("first=1"));
+        }
+    }
+
     void killedInstanceDoesNotBlockTheNext()
     {
         ManagerRun first(m_env);

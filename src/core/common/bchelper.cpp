@@ -3,6 +3,8 @@
 #include "core/common/gfunction.h"
 #include "core/common/logging.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -13,12 +15,132 @@ QString keyPath(const QString &section, const QString &key)
 {
     return QStringLiteral("/%1/%2").arg(section, key);
 }
+
+// The text as the settings class decodes it, without its quotes: every escape ("\x40",
+// "\100", a backslash before a line end) replaced by what it stands for. A stored typed
+// value can only come out of a "@Variant(" in this text (not preceded by another "@"),
+// whichever quotes, escapes or line continuations spell it.
+QString decodedIniText(const QByteArray &raw)
+{
+    const QString text = QString::fromLatin1(raw);
+    QString decoded;
+    decoded.reserve(text.size());
+    const auto digit = [](QChar c, int base) -> int {
+        const int d = c.isDigit() && c.unicode() < 128                   ? c.unicode() - '0'
+                      : (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ? c.unicode() - 'a' + 10
+                      : (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ? c.unicode() - 'A' + 10
+                                                                         : -1;
+        return d < base ? d : -1;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"'))
+            continue;
+        if (c != QLatin1Char('\\') || i + 1 >= text.size()) {
+            decoded += c;
+            continue;
+        }
+        const QChar e = text.at(++i);
+        if (e == QLatin1Char('\n') || e == QLatin1Char('\r')) {
+            // a continued line
+            if (e == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        int base = 0;
+        quint32 value = 0;
+        if (e == QLatin1Char('x') && i + 1 < text.size() && digit(text.at(i + 1), 16) >= 0)
+            base = 16;
+        else if (digit(e, 8) >= 0) {
+            base = 8;
+            value = quint32(digit(e, 8));
+        }
+        if (base == 0) {
+            decoded += e;
+            continue;
+        }
+        while (i + 1 < text.size() && digit(text.at(i + 1), base) >= 0)
+            value = value * quint32(base) + quint32(digit(text.at(++i), base));
+        decoded += QChar(ushort(value & 0xFFFF));
+    }
+    return decoded;
+}
+
+bool isSoundIniText(const QByteArray &raw)
+{
+    const QList<QByteArray> lines = raw.split('\n');
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        for (const char c : line) {
+            if (uchar(c) < 0x20 && c != '\t')
+                return false; // a NUL or another control character: no text we wrote
+        }
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            if (!line.endsWith(']'))
+                return false;
+            continue;
+        }
+    }
+    // "@@" at the start of a value is the escape of a text that begins with "@".
+    const QString decoded = decodedIniText(raw);
+    const QLatin1String typed("@Variant(");
+    for (int pos = decoded.indexOf(typed); pos >= 0; pos = decoded.indexOf(typed, pos + 1)) {
+        if (pos == 0 || decoded.at(pos - 1) != QLatin1Char('@'))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool IsAppIniSound(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return true;
+    if (!info.isFile() || info.size() > kMaxAppIniBytes)
+        return false;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return true; // not readable: the settings class reads nothing and writes nothing
+    if (!isSoundIniText(in.read(kMaxAppIniBytes + 1)))
+        return false;
+    QSettings settings(file, QSettings::IniFormat);
+    settings.allKeys(); // parses every section
+    return settings.status() != QSettings::FormatError;
+}
+
+E_IniCheck CheckAppIni(const QString &file, QString *pKeptAs)
+{
+    if (pKeptAs)
+        pKeptAs->clear();
+    if (IsAppIniSound(file))
+        return E_IC_SOUND;
+    const QString base = file + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString keptAs = base;
+    for (int n = 2; QFileInfo::exists(keptAs) && n < 100; ++n)
+        keptAs = base + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(file, keptAs)) {
+        qCWarning(lcCommon) << "@@@ the ini file" << file << "is damaged and cannot be moved aside";
+        return E_IC_NOT_KEPT;
+    }
+    qCWarning(lcCommon) << "@@@ the ini file" << file << "is damaged; kept as" << keptAs;
+    if (pKeptAs)
+        *pKeptAs = keptAs;
+    return E_IC_KEPT_ASIDE;
+}
 
 QString ReadAppIniConfig(const QString &file, const QString &section, const QString &key)
 {
     QString value;
-    if (QFileInfo::exists(file)) {
+    if (!IsAppIniSound(file)) {
+        qCWarning(lcCommon) << "@@@ the ini file" << file << "is damaged; not read";
+    } else if (QFileInfo::exists(file)) {
         QSettings settings(file, QSettings::IniFormat);
         const QVariant stored = settings.value(keyPath(section, key));
         // An unquoted value with commas (an ini edited by hand) reads as a list: its items
@@ -32,6 +154,10 @@ QString ReadAppIniConfig(const QString &file, const QString &section, const QStr
 
 bool WriteAppIniConfig(const QString &file, const QString &section, const QString &key, const QString &value)
 {
+    if (!IsAppIniSound(file)) {
+        qCWarning(lcCommon) << "@@@ the ini file" << file << "is damaged; not written";
+        return false;
+    }
     QSettings settings(file, QSettings::IniFormat);
     settings.setValue(keyPath(section, key), value);
     settings.sync();

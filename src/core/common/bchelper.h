@@ -15,4 +15,26 @@ bool WriteAppIniConfig(const QString &file, const QString &section, const QStrin
 // {Documents}/DurezIzedavi/Orvix.ini; the folder is created when missing.
 QString GetAppIniPath();
 
+// Whether the ini file can be handed to the settings class: absent, or a small text of
+// sections and "key=value" lines that it reads without a format error and that holds no
+// stored typed value (this program writes strings only; a damaged "@Variant(...)" value
+// makes the settings class allocate without bound when it rewrites the file). A
+// damaged file is neither read (every value reads empty) nor written.
+bool IsAppIniSound(const QString &file);
+
+// The start-up check of the ini file.
+enum E_IniCheck {
+    E_IC_SOUND = 0,      // absent or sound: nothing done
+    E_IC_KEPT_ASIDE = 1, // damaged: renamed to "<name>.damaged-<time>"; the program starts
+                         // from defaults and writes a new one
+    E_IC_NOT_KEPT = 2,   // damaged and it could not be moved: left as it is, never read
+                         // nor written in this run
+};
+// A damaged file is moved aside (its new path in *pKeptAs) so that the program starts from
+// defaults; the user is told by the caller.
+E_IniCheck CheckAppIni(const QString &file, QString *pKeptAs = nullptr);
+
+// Largest ini file accepted: the few values this program keeps take well under 1 KiB.
+constexpr qint64 kMaxAppIniBytes = 64 * 1024;
+
 } // namespace bcHelper

@@ -164,3 +164,39 @@ bool WriteFileAtomically(QIODevice &source, const QString &target)
     }
     return out.commit();
 }
+
+// Characters XML 1.0 cannot carry (control characters from a unit's answer, a lone half
+// of a surrogate pair) are left out: the XML writer fails on them, and one such text would
+// otherwise keep the whole device list from ever being saved again.
+QString XmlSafeText(const QString &text)
+{
+    const auto allowed = [](const QChar *p, const QChar *end) -> int {
+        const ushort c = p->unicode();
+        if (p->isHighSurrogate())
+            return (p + 1 < end && (p + 1)->isLowSurrogate()) ? 2 : 0;
+        if (p->isLowSurrogate())
+            return 0;
+        if (c < 0x20)
+            return (c == 0x09 || c == 0x0A || c == 0x0D) ? 1 : 0;
+        return (c == 0xFFFE || c == 0xFFFF) ? 0 : 1;
+    };
+    const QChar *p = text.constData();
+    const QChar *end = p + text.size();
+    for (const QChar *q = p; q < end;) {
+        const int n = allowed(q, end);
+        if (n == 0) {
+            QString clean;
+            clean.reserve(text.size());
+            clean.append(p, int(q - p));
+            for (const QChar *r = q; r < end;) {
+                const int m = allowed(r, end);
+                if (m > 0)
+                    clean.append(r, m);
+                r += qMax(m, 1);
+            }
+            return clean;
+        }
+        q += n;
+    }
+    return text;
+}

@@ -25,6 +25,11 @@ bool IsValidMacAddress(const QString &text);
 // anything else gives defaultValue.
 bool StringToBool(const QString &text, bool defaultValue);
 
+// The text without the characters an XML 1.0 file cannot carry (control characters but tab,
+// line feed and carriage return; a lone half of a surrogate pair; U+FFFE, U+FFFF): what a
+// text stored in the device-list file reads back as.
+QString XmlSafeText(const QString &text);
+
 class QIODevice;
 
 // Writes everything readable from source into a temporary file beside target and renames

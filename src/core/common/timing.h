@@ -9,6 +9,8 @@ struct Timing
     int connectAttempts = 3;       // attempts before E_CR_CONNECT_TIMEOUT
     int positionFoldMs = 1000;     // several position notifications folded into one
     int scheduleCheckMs = 1000;    // each device's schedule checker
+    int scheduleRecordMs = 1000;   // schedules fired in this time are recorded together,
+                                   //   before their commands go out
     int onlineCheckMs = 5000;      // the registry's online check
     int onlineFirstRunMs = 1000;   // first online check after construction
     int searchBurstMs = 1000;      // pause between two multicast request bursts

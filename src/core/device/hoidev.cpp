@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 template <typename T> void AssignIfChanged(T &field, const T &value)
@@ -36,7 +38,8 @@ CHOIDev::CHOIDev(IDeviceDirectory *pDevMgr, DevType eDevType, const QString &str
     qRegisterMetaType<CHOIDev::IPMode>("CHOIDev::IPMode");
     m_posTimer.setSingleShot(false);
     connect(&m_posTimer, &QTimer::timeout, this, &CHOIDev::slotUpdatePosTimer);
-    connect(&m_schedules, &CScheduleList::OnScheduleCommand, this, &CHOIDev::QueueScheduledLine);
+    connect(&m_schedules, &CScheduleList::OnScheduleFiring, this, &CHOIDev::ScheduleFiring);
+    connect(&m_schedules, &CScheduleList::OnScheduleCommand, this, &CHOIDev::ScheduleLine);
     connect(&m_schedules, &CScheduleList::OnScheduleFired, this, &CHOIDev::ScheduleFired);
     m_schedules.StartTimer();
 }
@@ -152,14 +155,18 @@ QString CHOIDev::GetDevIndex() const
 {
     if (m_bOldApi)
         return QString();
+    // From the host name as the device list stores it, so that the index stays the same
+    // after the next start (characters a unit may send but the file cannot carry are left
+    // out there).
+    const QString strHostName = XmlSafeText(m_strHostName);
     int nIndex = 1;
-    const int nColon = m_strHostName.indexOf(QLatin1Char(':'));
+    const int nColon = strHostName.indexOf(QLatin1Char(':'));
     if (nColon > 0) {
         int nEnd = nColon + 1;
-        while (nEnd < m_strHostName.size() && nEnd - nColon <= 9 && m_strHostName.at(nEnd).isDigit() &&
-               m_strHostName.at(nEnd).unicode() < 128)
+        while (nEnd < strHostName.size() && nEnd - nColon <= 9 && strHostName.at(nEnd).isDigit() &&
+               strHostName.at(nEnd).unicode() < 128)
             ++nEnd;
-        nIndex = qMax(1, m_strHostName.mid(nColon + 1, nEnd - nColon - 1).toInt());
+        nIndex = qMax(1, strHostName.mid(nColon + 1, nEnd - nColon - 1).toInt());
     }
     return QString::number(nIndex);
 }
@@ -456,6 +463,37 @@ bool CHOIDev::QueueScheduledLine(const QByteArray &line, const QString &strLog)
         bQueued = m_pComm->PushSendData(line, true);
     ProgressLog(strLog);
     return bQueued;
+}
+
+void CHOIDev::ScheduleFiring(bool bCounted)
+{
+    // The registry writes down the window and the count before the lines may go, so that
+    // neither a restart inside the window nor a crash right after sending makes the
+    // schedule fire again.
+    m_bFiringCounted = bCounted;
+    m_bHoldingFiring = m_pDevMgr && m_pDevMgr->RecordScheduleFiring(this, bCounted);
+}
+
+void CHOIDev::ScheduleLine(const QByteArray &line, const QString &strLog)
+{
+    if (m_bHoldingFiring)
+        m_listHeldLines.append({line, strLog, m_bFiringCounted});
+    else
+        QueueScheduledLine(line, strLog);
+}
+
+void CHOIDev::ReleaseHeldScheduleLines(bool bCountsRecorded)
+{
+    const QList<T_tagHeldLine> held = std::exchange(m_listHeldLines, {});
+    for (const T_tagHeldLine &h : held) {
+        if (h.bCounted && !bCountsRecorded) {
+            qCWarning(lcDevice) << "@@@ scheduled line dropped, its count could not be saved:" << h.line;
+            ProgressLog(tr("The schedule's remaining count could not be saved; not sent: [%1]")
+                            .arg(QString::fromLatin1(h.line)));
+            continue;
+        }
+        QueueScheduledLine(h.line, h.strLog);
+    }
 }
 
 void CHOIDev::ScheduleFired(const T_tagSchedule *pSchedule)

@@ -163,6 +163,13 @@ public:
     // when the line could not be queued; the log line is written either way.
     bool ExecuteScheduledCommand(const QByteArray &line, const QString &strCommandShow);
 
+    // The lines of firing schedules wait here while the registry records the firing
+    // (IDeviceDirectory::RecordScheduleFiring). Released, they are queued; the lines of a
+    // schedule whose used-up count could not be saved are dropped instead (with a progress
+    // log line), so that it never fires more often than its count allows.
+    void ReleaseHeldScheduleLines(bool bCountsRecorded);
+    int GetHeldScheduleLineCount() const { return m_listHeldLines.size(); }
+
 signals:
     void OnVertifyDevId(CHOIDev *pDev, bool bSucceed, E_CommResult eResult);
     // The device's work came to an end: the queue drained on a working connection (the
@@ -222,6 +229,8 @@ private:
     bool QueueMaintenanceLine(const QByteArray &line);
     bool QueueUnlessWaiting(const QByteArray &line);
     bool QueueScheduledLine(const QByteArray &line, const QString &strLog);
+    void ScheduleFiring(bool bCounted);
+    void ScheduleLine(const QByteArray &line, const QString &strLog);
     void ScheduleFired(const T_tagSchedule *pSchedule);
     // Stores MAC, address, building, floor or host name; OnIdentityChanged when it changed.
     void StoreIdentity(QString &strField, const QString &strValue);
@@ -233,7 +242,17 @@ private:
     QString DirectoryDisplayName() const;
     void ProgressLog(const QString &strLog);
 
+    struct T_tagHeldLine
+    {
+        QByteArray line;
+        QString strLog;
+        bool bCounted = false;
+    };
+
     IDeviceDirectory *m_pDevMgr = nullptr;
+    QList<T_tagHeldLine> m_listHeldLines;
+    bool m_bHoldingFiring = false; // the lines of the firing schedule are held
+    bool m_bFiringCounted = false;
     QString m_strCmdPrefix;
     bool m_bOldApi = false;
     DevType m_eDevType = E_DT_UNKNOWN;

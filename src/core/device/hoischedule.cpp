@@ -328,7 +328,8 @@ void CScheduleList::Execute(T_tagSchedule &schedule)
 {
     // Each execution uses up one of the allowed occurrences, whether or not the unit can
     // be reached, so a record with count N never fires more than N times.
-    if (schedule.m_nEndType == E_SE_AFTER_COUNT && schedule.m_nEndCount > 0)
+    const bool bCounted = schedule.m_nEndType == E_SE_AFTER_COUNT;
+    if (bCounted && schedule.m_nEndCount > 0)
         --schedule.m_nEndCount;
 
     // Copies: the receivers may change the record list while we emit.
@@ -336,6 +337,7 @@ void CScheduleList::Execute(T_tagSchedule &schedule)
     const QString log = ProgressLogText(schedule.m_strCommandShow);
     T_tagSchedule *pSchedule = &schedule;
     qCDebug(lcDevice) << "+++ schedule fires:" << schedule.m_strCommandShow << pieces.size() << "command(s)";
+    emit OnScheduleFiring(bCounted);
     for (const QByteArray &piece : pieces)
         emit OnScheduleCommand(piece, log);
     if (GetSchedules().contains(pSchedule))

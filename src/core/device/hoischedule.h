@@ -111,6 +111,10 @@ public slots:
     void slotOnCheckSchedule();
 
 signals:
+    // A record is firing: its remaining count (when it has one) is used up already, and
+    // its command lines follow as OnScheduleCommand. bCounted: it ends after a number of
+    // occurrences, so the count must be on disk before its lines go out.
+    void OnScheduleFiring(bool bCounted);
     // One command line of a firing schedule, in Latin-1, and the progress-log text that
     // goes with it. The device queues the line (after making sure it is connecting) and
     // logs the text, once per piece.

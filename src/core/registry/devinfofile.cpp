@@ -77,42 +77,6 @@ template <typename E> bool enumFromKey(const QString &key, E &value)
     return false;
 }
 
-// Characters XML 1.0 cannot carry (control characters from a unit's answer, a lone half
-// of a surrogate pair) are left out: the XML writer fails on them, and one such text would
-// otherwise keep the whole device list from ever being saved again.
-QString xmlSafe(const QString &text)
-{
-    const auto allowed = [](const QChar *p, const QChar *end) -> int {
-        const ushort c = p->unicode();
-        if (p->isHighSurrogate())
-            return (p + 1 < end && (p + 1)->isLowSurrogate()) ? 2 : 0;
-        if (p->isLowSurrogate())
-            return 0;
-        if (c < 0x20)
-            return (c == 0x09 || c == 0x0A || c == 0x0D) ? 1 : 0;
-        return (c == 0xFFFE || c == 0xFFFF) ? 0 : 1;
-    };
-    const QChar *p = text.constData();
-    const QChar *end = p + text.size();
-    for (const QChar *q = p; q < end;) {
-        const int n = allowed(q, end);
-        if (n == 0) {
-            QString clean;
-            clean.reserve(text.size());
-            clean.append(p, int(q - p));
-            for (const QChar *r = q; r < end;) {
-                const int m = allowed(r, end);
-                if (m > 0)
-                    clean.append(r, m);
-                r += qMax(m, 1);
-            }
-            return clean;
-        }
-        q += n;
-    }
-    return text;
-}
-
 // ---------------------------------------------------------------- reading
 
 class Reader
@@ -140,6 +104,7 @@ CDevInfoFile::E_ReadResult Reader::Run(QIODevice &device)
     QVector<QString> path; // element names, up to kTrackedDepth
     int depth = 0;
     bool bTopSeen = false;
+    int nUnrecognised = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::DTD) {
@@ -170,20 +135,30 @@ CDevInfoFile::E_ReadResult Reader::Run(QIODevice &device)
             qCDebug(lcRegistry).noquote() << QStringLiteral("custom_multicast_ttl = %1").arg(nTTL);
             continue;
         }
-        if (depth == 3 && path.at(1) == QLatin1String("devices") && path.at(2) == QLatin1String("item")) {
+        const auto at = [&path](int i, const char *name) { return path.at(i) == QLatin1String(name); };
+        if (depth == 2 && at(1, "devices")) {
+            // the one list of devices
+        } else if (depth == 3 && at(1, "devices") && at(2, "item")) {
             m_pCurDev = ReadDevice(a);
             m_pCurSchedule = nullptr;
             if (!m_pCurDev)
                 ++m_nLeftOut;
-        } else if (depth == 4 && path.at(1) == QLatin1String("devices") &&
-                   path.at(2) == QLatin1String("schedules") && path.at(3) == QLatin1String("item")) {
+        } else if (depth == 3 && at(1, "devices") && at(2, "schedules")) {
+            // the schedules of the device before it
+        } else if (depth == 4 && at(1, "devices") && at(2, "schedules") && at(3, "item")) {
             m_pCurSchedule = m_pCurDev ? ReadSchedule(a) : nullptr;
             if (!m_pCurSchedule)
                 ++m_nLeftOut;
-        } else if (depth == 5 && path.at(1) == QLatin1String("devices") &&
-                   path.at(2) == QLatin1String("schedules") && path.at(3) == QLatin1String("item") &&
-                   path.at(4) == QLatin1String("listtype")) {
+        } else if (depth == 5 && at(1, "devices") && at(2, "schedules") && at(3, "item") &&
+                   at(4, "listtype")) {
             ReadListEntry(a);
+        } else {
+            // A layout we do not know (a wrapping element, a newer version's): what it holds
+            // is not read, so the file must not be taken as read whole.
+            if (nUnrecognised == 0)
+                qCWarning(lcRegistry) << "@@@ device list holds an unknown element" << xml.name() << "at line"
+                                      << xml.lineNumber() << "depth" << depth;
+            ++nUnrecognised;
         }
     }
     if (!bTopSeen) {
@@ -194,6 +169,11 @@ CDevInfoFile::E_ReadResult Reader::Run(QIODevice &device)
         qCWarning(lcRegistry) << "@@@ device list read stopped at line" << xml.lineNumber()
                               << xml.errorString() << "- kept" << m_nDevices << "device(s)";
         return CDevInfoFile::E_RR_DAMAGED;
+    }
+    if (nUnrecognised > 0) {
+        qCWarning(lcRegistry) << "@@@ device list in a layout not recognised:" << nUnrecognised
+                              << "unknown element(s); kept" << m_nDevices << "device(s)";
+        return CDevInfoFile::E_RR_UNRECOGNISED;
     }
     return CDevInfoFile::E_RR_OK;
 }
@@ -291,7 +271,7 @@ void Reader::ReadListEntry(const QXmlStreamAttributes &a)
 void WriteDevice(QXmlStreamWriter &xml, const CHOIDev &dev)
 {
     const auto put = [&xml](const char *name, const QString &value) {
-        xml.writeAttribute(QLatin1String(name), xmlSafe(value));
+        xml.writeAttribute(QLatin1String(name), XmlSafeText(value));
     };
     xml.writeStartElement(QStringLiteral("item"));
     put("name", dev.GetDisplayName());
@@ -317,7 +297,7 @@ void WriteDevice(QXmlStreamWriter &xml, const CHOIDev &dev)
 void WriteSchedule(QXmlStreamWriter &xml, const T_tagSchedule &s)
 {
     const auto put = [&xml](const char *name, const QString &value) {
-        xml.writeAttribute(QLatin1String(name), xmlSafe(value));
+        xml.writeAttribute(QLatin1String(name), XmlSafeText(value));
     };
     // Counts never go below 0 in the file: it stores them unsigned.
     const auto unsignedText = [](qint32 value) { return QString::number(qMax(value, 0)); };
@@ -413,6 +393,14 @@ bool CDevInfoFile::Write(const CHOIDevMgr &mgr, QIODevice &device)
 
 bool CDevInfoFile::Save(const CHOIDevMgr &mgr, const QString &strPath)
 {
+    // The registry's guard holds for every writer: a run that could not read the list whole
+    // without keeping it, has no product configuration, or imported a list for the next
+    // start never writes one.
+    if (!mgr.IsDevInfoSaveAllowed()) {
+        qCInfo(lcRegistry) << "+++ the device list is not saved in this run, reason"
+                           << mgr.GetDevInfoSaveState();
+        return false;
+    }
     const QString strDir = QFileInfo(strPath).absolutePath();
     if (!QDir().mkpath(strDir)) {
         qCWarning(lcRegistry) << "@@@ cannot create folder for the device list" << strDir;

@@ -18,7 +18,9 @@ class QIODevice;
 // Reading builds devices in the registry as it goes: a device whose "comm_type" is not
 // known or whose host name names no product is left out with its schedules, and so is a
 // schedule whose pattern is not 1 to 5. A damaged file keeps what was read before the
-// damage; a document type declaration is refused (no entity is ever expanded).
+// damage; a document type declaration is refused (no entity is ever expanded). Whatever
+// this reader cannot place is reported, never passed over in silence: a save writes only
+// what was read, so whoever saves after such a read keeps the file as it was first.
 class CDevInfoFile
 {
 public:
@@ -28,6 +30,9 @@ public:
         E_RR_TOO_LARGE,       // larger than kMaxFileBytes: nothing read
         E_RR_NOT_DEVICE_LIST, // the top element is not "vov" (or there is none): nothing read
         E_RR_DAMAGED,         // not well-formed or refused part way: what came before is kept
+        E_RR_UNRECOGNISED,    // well-formed, but holds elements where this layout has none (a
+                              // wrapping element, another version's layout): only the
+                              // elements in their known places are read
     };
 
     // Reads the file at strPath into the registry (devices are appended, never replaced).
@@ -39,6 +44,7 @@ public:
 
     // Writes the registry's device list to strPath atomically: the old file is replaced
     // only by a complete new one, so a crash or a full disk while saving leaves it intact.
+    // Refuses (false, nothing written) while the registry forbids saving.
     static bool Save(const CHOIDevMgr &mgr, const QString &strPath);
     static bool Write(const CHOIDevMgr &mgr, QIODevice &device);
 

@@ -1,17 +1,23 @@
 #include "core/registry/hoidevmgr.h"
 
+#include "core/common/clock.h"
 #include "core/common/gfunction.h"
 #include "core/common/logging.h"
 #include "core/common/timing.h"
 #include "core/registry/devinfofile.h"
+#include "core/registry/firedwindowsfile.h"
 #include "core/registry/productconfig.h"
 #include "core/spreadsheet/locationsheet.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const char *const kProgressTimeFormat = "yyyy-MM-dd hh:mm:ss";
@@ -26,7 +32,7 @@ QString HostNamePrefix(const QString &strHostName)
 
 CHOIDevMgr::CHOIDevMgr(QObject *parent, const QString &strDatabasePath)
     : QObject(parent), m_searcher(kSearchBursts, this), m_index(this), m_timerOnline(this),
-      m_timerSaveDevInfo(this)
+      m_timerRecord(this)
 {
     qRegisterMetaType<E_DeviceNotify>("E_DeviceNotify");
     qRegisterMetaType<E_ProgressNotify>("E_ProgressNotify");
@@ -41,9 +47,8 @@ CHOIDevMgr::CHOIDevMgr(QObject *parent, const QString &strDatabasePath)
 
     QTimer::singleShot(Timing::instance().onlineFirstRunMs, this, &CHOIDevMgr::slotOnCheckOnLine);
     connect(&m_timerOnline, &QTimer::timeout, this, &CHOIDevMgr::slotOnCheckOnLine);
-    m_timerSaveDevInfo.setSingleShot(true);
-    m_timerSaveDevInfo.setInterval(kDevInfoSaveDelayMs);
-    connect(&m_timerSaveDevInfo, &QTimer::timeout, this, &CHOIDevMgr::slotOnSaveDevInfoTimer);
+    m_timerRecord.setSingleShot(true);
+    connect(&m_timerRecord, &QTimer::timeout, this, &CHOIDevMgr::slotOnRecordTimer);
 
     if (!m_sqlite.OpenDatabase(strDatabasePath))
         qCWarning(lcRegistry) << "@@@ usage database not available; usage is not recorded";
@@ -53,9 +58,10 @@ CHOIDevMgr::~CHOIDevMgr()
 {
     m_timerOnline.stop();
     m_searcher.Reset();
-    // A count used up in the last moment still reaches the file.
-    if (m_timerSaveDevInfo.isActive())
-        slotOnSaveDevInfoTimer();
+    // A firing of the last moment is still recorded; its lines go nowhere any more, so
+    // they are not handed to channels that are about to go.
+    if (m_timerRecord.isActive())
+        RecordFirings(false);
     m_index.blockSignals(true); // whoever listened goes before the registry
     DeleteAllDevices();
     ClearProducts();
@@ -387,8 +393,6 @@ void CHOIDevMgr::WireDevice(CHOIDev *pDev)
     connect(pDev, &CHOIDev::OnVertifyDevId, this, &CHOIDevMgr::slotOnVertifyDevId, Qt::UniqueConnection);
     connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::OnDevCmdCompleted, Qt::UniqueConnection);
     connect(pDev, &CHOIDev::OnRecvRuntime, this, &CHOIDevMgr::slotOnDevRecvRuntime, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnSchedulesChanged, this, &CHOIDevMgr::slotOnDevSchedulesChanged,
-            Qt::UniqueConnection);
     connect(pDev, &CHOIDev::OnIdentityChanged, this, &CHOIDevMgr::slotOnDevLocationChanged,
             Qt::UniqueConnection);
     connect(pDev, &CHOIDev::OnNotifyDevPos, this, &CHOIDevMgr::slotOnDevLocationChanged,
@@ -558,8 +562,16 @@ void CHOIDevMgr::ClearProducts()
 bool CHOIDevMgr::LoadProductConfig(const QString &strPath)
 {
     ProductConfig config = ProductConfig::Load(strPath);
+    m_eProductConfig = config.m_eResult;
+    m_strProductConfigError = config.m_strError;
     if (config.m_eResult == ProductConfig::E_PC_OPEN_FAILED) {
         qCWarning(lcRegistry) << "@@@ cannot read product configuration" << strPath << config.m_strError;
+        return false;
+    }
+    if (config.m_eResult == ProductConfig::E_PC_DAMAGED) {
+        // Taking the products before the damage would drop every device of the others.
+        qCWarning(lcRegistry) << "@@@ product configuration damaged, not taken:" << strPath
+                              << config.m_strError;
         return false;
     }
     DeleteAllDevices(true);
@@ -576,36 +588,93 @@ bool CHOIDevMgr::LoadProductConfig(const QString &strPath)
 
 // ---------------------------------------------------------------- device-list file
 
+namespace {
+bool SameContent(const QString &strPathA, const QString &strPathB)
+{
+    QFile a(strPathA);
+    QFile b(strPathB);
+    if (a.size() != b.size() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kChunk = 64 * 1024;
+    while (!a.atEnd()) {
+        if (a.read(kChunk) != b.read(kChunk))
+            return false;
+    }
+    return true;
+}
+
+// Copies the file beside itself as "<name>.damaged-<time>" and gives the copy's path; an
+// earlier copy with the same content is named instead of making another one, so a list
+// that stays unreadable does not pile up copies start after start. Empty when no copy
+// could be made.
+QString KeepBackup(const QString &strPath)
+{
+    const QFileInfo info(strPath);
+    const QString strPrefix = info.fileName() + QStringLiteral(".damaged-");
+    const QStringList earlier =
+        info.dir().entryList({strPrefix + QLatin1Char('*')}, QDir::Files, QDir::Name | QDir::Reversed);
+    for (const QString &name : earlier) {
+        const QString candidate = info.dir().filePath(name);
+        if (SameContent(strPath, candidate))
+            return candidate;
+    }
+    const QString strBase = strPath + QStringLiteral(".damaged-") +
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString strBackup = strBase;
+    for (int n = 2; QFileInfo::exists(strBackup) && n < 100; ++n)
+        strBackup = strBase + QLatin1Char('-') + QString::number(n);
+    if (!CopyFileTo(strPath, strBackup, false) || !SameContent(strPath, strBackup))
+        return QString();
+    return strBackup;
+}
+} // namespace
+
 bool CHOIDevMgr::LoadDevInfoFile()
 {
+    m_devInfoLoad = T_tagDevInfoLoad();
     const QString strPath = GetDevListFilePath();
-    if (QFileInfo::exists(strPath)) {
-        int nLeftOut = 0;
-        const CDevInfoFile::E_ReadResult result = CDevInfoFile::Import(*this, strPath, &nLeftOut);
-        if (result == CDevInfoFile::E_RR_OK)
-            m_strDevInfoPath = strPath;
-        if ((result != CDevInfoFile::E_RR_OK && result != CDevInfoFile::E_RR_OPEN_FAILED) || nLeftOut > 0) {
-            // The list is saved again at exit with only what could be read (devices of a
-            // product the configuration no longer shows are left out): the file as it was
-            // is kept beside it first, so nothing of it is lost.
-            const QString backup = strPath + QStringLiteral(".damaged-") +
-                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-            if (CopyFileTo(strPath, backup, false))
-                qCWarning(lcRegistry) << "@@@ device list could not be read whole; kept as" << backup;
-            else
-                qCWarning(lcRegistry) << "@@@ device list could not be read whole, nor kept as" << backup;
-        }
-        // A list that is there but cannot be opened (locked, no permission) must not be
-        // replaced by an empty one: nothing is saved in this run.
-        if (result == CDevInfoFile::E_RR_OPEN_FAILED) {
-            ForbidDevInfoSave(E_DS_LIST_UNREADABLE);
-            return false;
-        }
+    m_devInfoLoad.strPath = strPath;
+    if (!QFileInfo::exists(strPath)) {
+        // Older versions kept one list per product.
+        for (const ProductInfo *pProduct : GetProducts())
+            ImportDevInfoFile(GetDocumentsPath() + pProduct->m_strId + QStringLiteral(".vov"));
+        RestoreFiredWindows();
         return true;
     }
-    // Older versions kept one list per product.
-    for (const ProductInfo *pProduct : GetProducts())
-        ImportDevInfoFile(GetDocumentsPath() + pProduct->m_strId + QStringLiteral(".vov"));
+
+    const int nBefore = m_listDevices.size();
+    int nLeftOut = 0;
+    const CDevInfoFile::E_ReadResult result = CDevInfoFile::Import(*this, strPath, &nLeftOut);
+    m_devInfoLoad.nDevices = m_listDevices.size() - nBefore;
+    RestoreFiredWindows(); // whatever was read
+    if (result == CDevInfoFile::E_RR_OK && nLeftOut == 0) {
+        m_strDevInfoPath = strPath;
+        return true;
+    }
+    if (result == CDevInfoFile::E_RR_OPEN_FAILED) {
+        // There, but locked or not ours to read: it must not be replaced by an empty list.
+        m_devInfoLoad.eResult = E_DL_UNREADABLE;
+        ForbidDevInfoSave(E_DS_LIST_UNREADABLE);
+        qCWarning(lcRegistry) << "@@@ device list could not be opened; nothing is saved in this run";
+        return false;
+    }
+    if (result == CDevInfoFile::E_RR_OK)
+        m_strDevInfoPath = strPath;
+
+    // Damaged, too large, not a device list, a layout not recognised, or devices left out:
+    // a save would write only what was read, so the file as it was is kept first.
+    m_devInfoLoad.strBackupPath = KeepBackup(strPath);
+    m_devInfoLoad.eResult = m_devInfoLoad.nDevices > 0 ? E_DL_PARTLY_READ : E_DL_NOT_READ;
+    if (m_devInfoLoad.strBackupPath.isEmpty())
+        qCWarning(lcRegistry) << "@@@ device list could not be read whole, nor kept aside";
+    else
+        qCWarning(lcRegistry) << "@@@ device list could not be read whole; kept as"
+                              << m_devInfoLoad.strBackupPath;
+    // Never overwritten by an empty list, nor by a part of it that is kept nowhere else.
+    if (m_devInfoLoad.eResult == E_DL_NOT_READ || m_devInfoLoad.strBackupPath.isEmpty()) {
+        ForbidDevInfoSave(E_DS_LIST_UNREADABLE);
+        return false;
+    }
     return true;
 }
 
@@ -624,11 +693,7 @@ bool CHOIDevMgr::SaveDevInfoFile()
 
 bool CHOIDevMgr::SaveDevInfoFile(const QString &strPath)
 {
-    if (!IsDevInfoSaveAllowed()) {
-        qCInfo(lcRegistry) << "+++ the device list is not saved in this run, reason" << m_eDevInfoSave;
-        return false;
-    }
-    return CDevInfoFile::Save(*this, strPath);
+    return CDevInfoFile::Save(*this, strPath); // refuses while saving is forbidden
 }
 
 void CHOIDevMgr::ForbidDevInfoSave(E_DevInfoSave eReason)
@@ -636,7 +701,6 @@ void CHOIDevMgr::ForbidDevInfoSave(E_DevInfoSave eReason)
     if (eReason == E_DS_ALLOWED || !IsDevInfoSaveAllowed())
         return;
     m_eDevInfoSave = eReason;
-    m_timerSaveDevInfo.stop();
 }
 
 void CHOIDevMgr::SetDevInfoAutoSave(bool bEnable)
@@ -645,20 +709,95 @@ void CHOIDevMgr::SetDevInfoAutoSave(bool bEnable)
         ForbidDevInfoSave(E_DS_PROFILE_IMPORTED);
 }
 
-void CHOIDevMgr::slotOnDevSchedulesChanged(CHOIDev *pDev)
+// ---------------------------------------------------------------- fired schedules
+
+QString CHOIDevMgr::GetFiredWindowsPath()
 {
-    // Every device's checker runs on the same second: the changes of that moment are
-    // saved together, once.
-    if (!IsDevInfoSaveAllowed() || !IsListed(pDev) || m_timerSaveDevInfo.isActive())
-        return;
-    m_timerSaveDevInfo.start();
+    return CFiredWindowsFile::PathBeside(GetDevListFilePath());
 }
 
-void CHOIDevMgr::slotOnSaveDevInfoTimer()
+bool CHOIDevMgr::RecordScheduleFiring(CHOIDev *pDev, bool bCounted)
 {
-    m_timerSaveDevInfo.stop();
-    if (IsDevInfoSaveAllowed() && !SaveDevInfoFile())
-        qCWarning(lcRegistry) << "@@@ schedule counts could not be saved";
+    if (!pDev || !IsListed(pDev))
+        return false; // not one of the list: nothing of it is kept on disk
+    if (!m_listRecordWaiting.contains(pDev))
+        m_listRecordWaiting.append(pDev);
+    m_bRecordCounted = m_bRecordCounted || bCounted;
+    // Every device's checker runs once a second: the firings of one moment are written
+    // together, once.
+    if (!m_timerRecord.isActive())
+        m_timerRecord.start(Timing::instance().scheduleRecordMs);
+    return true;
+}
+
+void CHOIDevMgr::slotOnRecordTimer()
+{
+    RecordFirings(true);
+}
+
+void CHOIDevMgr::RecordFirings(bool bRelease)
+{
+    m_timerRecord.stop();
+    const QList<QPointer<CHOIDev>> waiting = std::exchange(m_listRecordWaiting, {});
+    const bool bCounted = std::exchange(m_bRecordCounted, false);
+    if (!SaveFiredWindows())
+        qCWarning(lcRegistry) << "@@@ the fired windows could not be saved";
+    // While saving is forbidden, this run's list is not the one on disk (none was read, or
+    // an imported one waits for the next start): there is no count to keep.
+    bool bCountsSaved = true;
+    if (bCounted && IsDevInfoSaveAllowed()) {
+        bCountsSaved = SaveDevInfoFile();
+        if (!bCountsSaved)
+            qCWarning(lcRegistry) << "@@@ schedule counts could not be saved";
+    }
+    for (const QPointer<CHOIDev> &pDev : waiting) {
+        if (bRelease && pDev && IsListed(pDev))
+            pDev->ReleaseHeldScheduleLines(bCountsSaved);
+    }
+}
+
+bool CHOIDevMgr::SaveFiredWindows() const
+{
+    const QDate oldest = Clock::now().date().addDays(-1);
+    QList<T_tagFiredWindow> windows;
+    for (const CHOIDev *pDev : m_listDevices) {
+        for (const T_tagSchedule *pSchedule : pDev->GetSchedules()) {
+            if (!pSchedule->m_dateServed.isValid() || pSchedule->m_dateServed < oldest)
+                continue;
+            windows.append({pDev->GetMac(), pDev->GetHostName(), pSchedule->m_strCommandShow,
+                            pSchedule->m_dateServed, pSchedule->m_timeServed});
+        }
+    }
+    return CFiredWindowsFile::Write(GetFiredWindowsPath(), windows);
+}
+
+void CHOIDevMgr::RestoreFiredWindows()
+{
+    const QList<T_tagFiredWindow> windows = CFiredWindowsFile::Read(GetFiredWindowsPath());
+    if (windows.isEmpty())
+        return;
+    QHash<QString, const T_tagFiredWindow *> byKey;
+    const auto keyOf = [](const QString &mac, const QString &host, const QString &show) -> QString {
+        return mac + QLatin1Char('\n') + host + QLatin1Char('\n') + show;
+    };
+    for (const T_tagFiredWindow &window : windows)
+        byKey.insert(keyOf(window.strMac, window.strHostName, window.strCommandShow), &window);
+    for (CHOIDev *pDev : qAsConst(m_listDevices)) {
+        for (T_tagSchedule *pSchedule : pDev->GetSchedules()) {
+            const T_tagFiredWindow *pWindow =
+                byKey.value(keyOf(pDev->GetMac(), pDev->GetHostName(), pSchedule->m_strCommandShow));
+            if (!pWindow)
+                continue;
+            // Only for the execution time it fired for: a schedule moved to another time
+            // has a window of its own.
+            if (pWindow->timeExec !=
+                QTime(pSchedule->m_u8ExecHour, pSchedule->m_u8ExecMinute, pSchedule->m_u8ExecSecond))
+                continue;
+            pSchedule->m_dateServed = pWindow->day;
+            pSchedule->m_timeServed = pWindow->timeExec;
+            pSchedule->m_bFired = true;
+        }
+    }
 }
 
 CSpreadsheetWriter::E_SaveResult CHOIDevMgr::ExportLocationsToExcel(const QString &chosenPath,

@@ -4,12 +4,14 @@
 #include "core/device/idevicedirectory.h"
 #include "core/discovery/qdevicesearcher.h"
 #include "core/registry/locationindex.h"
+#include "core/registry/productconfig.h"
 #include "core/registry/productinfo.h"
 #include "core/reporting/sqliteoperate.h"
 #include "core/spreadsheet/spreadsheetwriter.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -49,11 +51,29 @@ public:
     // for the rest of the run: nothing makes such a list trustworthy again.
     enum E_DevInfoSave {
         E_DS_ALLOWED = 0,
-        E_DS_LIST_UNREADABLE = 1,   // the list is there but could not be opened
-        E_DS_NO_PRODUCT_CONFIG = 2, // no product configuration, so no device was read
+        E_DS_LIST_UNREADABLE = 1,   // the list is there but could not be opened, nothing of it
+                                    // could be read, or it could not be kept aside
+        E_DS_NO_PRODUCT_CONFIG = 2, // no whole product configuration, so no device was read
         E_DS_PROFILE_IMPORTED = 3,  // the imported list takes effect at the next start
     };
     Q_ENUM(E_DevInfoSave)
+    // What the start-up read of the device list came to; the user is told of every outcome
+    // but the first.
+    enum E_DevInfoLoad {
+        E_DL_READ_WHOLE = 0,  // read whole (or there was none)
+        E_DL_PARTLY_READ = 1, // damaged, a layout not recognised, or items left out: some
+                              // devices were read
+        E_DL_NOT_READ = 2,    // nothing could be taken from it
+        E_DL_UNREADABLE = 3,  // there, but it could not be opened
+    };
+    Q_ENUM(E_DevInfoLoad)
+    struct T_tagDevInfoLoad
+    {
+        E_DevInfoLoad eResult = E_DL_READ_WHOLE;
+        QString strPath;       // the device list read
+        QString strBackupPath; // where the file as it was is kept; empty when not copied
+        int nDevices = 0;      // devices read from it
+    };
 
     static constexpr int kDefaultMulticastTTL = 16;
     static constexpr int kSearchBursts = 3;
@@ -107,18 +127,27 @@ public:
     // ---- files ----
     // Reads the product configuration; false (and nothing changed) when it cannot be read,
     // false with devices and products cleared when it is not a product configuration.
+    // A configuration that stops being well-formed part way is not taken either: false
+    // and nothing changed.
     bool LoadProductConfig(const QString &strPath);
     QString GetProductConfigFile() const { return m_strProductConfigPath; }
+    // How the last LoadProductConfig went (E_PC_OPEN_FAILED before the first), and why it
+    // stopped early.
+    ProductConfig::E_Result GetProductConfigResult() const { return m_eProductConfig; }
+    QString GetProductConfigError() const { return m_strProductConfigError; }
 
     // The device-list file (registry/devinfofile.h). LoadDevInfoFile reads the file at
     // GetDevListFilePath(), or, when there is none, {Documents}/<product id>.vov for every
-    // product; false only when the list is there but cannot be opened, so that nothing is
-    // saved over it. ImportDevInfoFile appends the devices of one file
+    // product; false when the list is there but nothing of it could be read, so that
+    // nothing is saved over it. A list not read whole is first copied beside itself
+    // ("<name>.damaged-<time>"); when that copy cannot be made, saving is forbidden as well.
+    // GetDevInfoLoad() tells what happened. ImportDevInfoFile appends the devices of one file
     // (false when it cannot be read, is no device list or is damaged part way: what came
     // before the damage is kept). SaveDevInfoFile writes every device atomically; it
     // refuses (false, nothing written) while saving is forbidden. A list that cannot be
     // opened forbids it by itself (E_DS_LIST_UNREADABLE).
     bool LoadDevInfoFile();
+    const T_tagDevInfoLoad &GetDevInfoLoad() const { return m_devInfoLoad; }
     bool ImportDevInfoFile(const QString &strPath);
     bool SaveDevInfoFile();
     bool SaveDevInfoFile(const QString &strPath);
@@ -126,13 +155,25 @@ public:
     void ForbidDevInfoSave(E_DevInfoSave eReason);
     bool IsDevInfoSaveAllowed() const { return m_eDevInfoSave == E_DS_ALLOWED; }
     E_DevInfoSave GetDevInfoSaveState() const { return m_eDevInfoSave; }
-    // A schedule firing with a remaining count changes the device list; it is saved to
-    // GetDevListFilePath() at most once per kDevInfoSaveDelayMs while saving is allowed.
     // The older switch: false forbids saving as a profile import does; true changes
     // nothing.
     void SetDevInfoAutoSave(bool bEnable);
-    bool IsDevInfoSavePending() const { return m_timerSaveDevInfo.isActive(); }
-    static constexpr int kDevInfoSaveDelayMs = 1000;
+
+    // ---- fired schedules ----
+    // A listed device's schedule that fires is recorded before its lines go out: the
+    // firings of Timing::scheduleRecordMs are gathered, then the window each schedule fired
+    // in is written beside the device list (CFiredWindowsFile, read back by
+    // LoadDevInfoFile), and, when a schedule used up one of its occurrences, the device list
+    // is saved (while saving is allowed); only then are the held lines released. A used-up
+    // count that could not be saved keeps its lines from going out.
+    bool RecordScheduleFiring(CHOIDev *pDev, bool bCounted) override;
+    // A used-up count waits to be saved with the firings of this moment.
+    bool IsDevInfoSavePending() const
+    {
+        return m_timerRecord.isActive() && m_bRecordCounted && IsDevInfoSaveAllowed();
+    }
+    // "durezizedavi.fired" beside GetDevListFilePath().
+    static QString GetFiredWindowsPath();
 
     // Writes the location list (IP, MAC, building, floor, room of every device, in list
     // order) as a workbook at the chosen path; *pSavedPath receives the name written (a
@@ -181,8 +222,7 @@ private slots:
     void slotOnSearchStop();
     void slotOnSearchFailed(QString strReason);
     void slotOnCheckOnLine();
-    void slotOnDevSchedulesChanged(CHOIDev *pDev);
-    void slotOnSaveDevInfoTimer();
+    void slotOnRecordTimer();
     void slotOnDevLocationChanged(CHOIDev *pDev);
 
 private:
@@ -199,6 +239,11 @@ private:
     // Ends the user search once every device of its found set has reported its update.
     void FinishUpdatesIfDone();
     void ClearProducts();
+    // Writes the gathered firings down; bRelease: then lets their held lines go.
+    void RecordFirings(bool bRelease);
+    // The windows fired in the last two days (one may still be open past midnight).
+    bool SaveFiredWindows() const;
+    void RestoreFiredWindows();
     void DeleteAllDevices(bool bDeferred = false);
     CHOIDev *DeviceOf(QObject *pSender) const;
 
@@ -221,6 +266,11 @@ private:
     QTimer m_timerOnline;
     int m_nMulticastTTL = kDefaultMulticastTTL;
     CSqliteOperate m_sqlite;
-    QTimer m_timerSaveDevInfo; // single shot: folds the count changes of one moment
+    QTimer m_timerRecord; // single shot: gathers the firings of one moment
+    QList<QPointer<CHOIDev>> m_listRecordWaiting;
+    bool m_bRecordCounted = false; // a gathered firing used up an occurrence
     E_DevInfoSave m_eDevInfoSave = E_DS_ALLOWED;
+    T_tagDevInfoLoad m_devInfoLoad;
+    ProductConfig::E_Result m_eProductConfig = ProductConfig::E_PC_OPEN_FAILED;
+    QString m_strProductConfigError;
 };

@@ -138,7 +138,7 @@ ProductConfig ProductConfig::Parse(QIODevice &device)
         }
     }
     if (xml.hasError()) {
-        config.m_strError = xml.errorString();
+        config.m_strError = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
         qCWarning(lcRegistry) << "@@@ product configuration read stopped at line" << xml.lineNumber()
                               << xml.errorString() << "- kept" << config.m_listProducts.size()
                               << "product(s)";
@@ -148,6 +148,8 @@ ProductConfig ProductConfig::Parse(QIODevice &device)
         config.m_listProducts.clear();
         return config;
     }
+    if (xml.hasError())
+        config.m_eResult = E_PC_DAMAGED;
     linkProducts(config.m_listProducts);
     return config;
 }

@@ -18,6 +18,7 @@ struct ProductConfig
         E_PC_OK = 0,
         E_PC_OPEN_FAILED,     // file missing or unreadable: the registry stays untouched
         E_PC_BAD_TOP_ELEMENT, // no "hoiprod" top element (also an empty or unreadable document)
+        E_PC_DAMAGED,         // stops being well-formed (or is refused) after the top element
     };
 
     E_Result m_eResult = E_PC_OPEN_FAILED;
@@ -31,8 +32,10 @@ struct ProductConfig
 
     // Reads the file at path.
     static ProductConfig Load(const QString &path);
-    // Reads an open device. A document that stops being well-formed keeps the products read
-    // before the fault; a document type declaration is refused (no entity is ever expanded).
+    // Reads an open device. A document that stops being well-formed part way is damaged: the
+    // products read before the fault are listed (for the log), but the configuration is not
+    // usable, since a device of a product that came after the fault would be dropped. A
+    // document type declaration is refused (no entity is ever expanded).
     static ProductConfig Parse(QIODevice &device);
 
     // Largest configuration file accepted.
