@@ -290,8 +290,10 @@ private slots:
         if (file == QLatin1String("list")) {
             QCOMPARE(ReadAll(listPath), content); // nothing was read, so nothing is written over it
         } else {
-            // Started from defaults: the first-run marker is in a new ini.
-            QVERIFY(ReadAll(iniPath).contains("first=1"));
+            // Started from defaults: the default password "tavik" logged in (the damaged file
+            // held another one), and nothing of the damaged file is left in the ini.
+            const QByteArray ini = ReadAll(iniPath);
+            QVERIFY2(!ini.contains("@Variant") && !ini.contains("0123456789abcdef"), ini.constData());
         }
     }
 
