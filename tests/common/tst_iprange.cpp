@@ -28,8 +28,8 @@ private slots:
         const QStringList none;
 
         QTest::newRow("one address") << "192.168.1.10" << 0 << QStringList{"192.168.1.10"};
-        QTest::newRow("same third octet") << "192.168.1.1-1.3" << 0
-                                          << QStringList{"192.168.1.1", "192.168.1.2", "192.168.1.3"};
+        QTest::newRow("same third octet")
+            << "192.168.1.1-1.3" << 0 << QStringList{"192.168.1.1", "192.168.1.2", "192.168.1.3"};
         QTest::newRow("across third octets") << "10.0.1.250-3.2" << 0 << span("10.0", 1, 250, 3, 2);
         QTest::newRow("single address range") << "10.0.0.7-0.7" << 0 << QStringList{"10.0.0.7"};
         QTest::newRow("range then address")
@@ -37,10 +37,10 @@ private slots:
             << (span("192.168", 1, 1, 5, 100) << QStringLiteral("192.168.10.200"));
         QTest::newRow("spaces around range parts")
             << " 192.168.1.1 - 1 . 2 " << 0 << QStringList{"192.168.1.1", "192.168.1.2"};
-        QTest::newRow("duplicates kept") << "10.0.0.1,10.0.0.1-0.2" << 0
-                                         << QStringList{"10.0.0.1", "10.0.0.1", "10.0.0.2"};
-        QTest::newRow("leading zeros written as numbers") << "010.0.0.09-0.10" << 0
-                                                          << QStringList{"10.0.0.9", "10.0.0.10"};
+        QTest::newRow("duplicates kept")
+            << "10.0.0.1,10.0.0.1-0.2" << 0 << QStringList{"10.0.0.1", "10.0.0.1", "10.0.0.2"};
+        QTest::newRow("leading zeros written as numbers")
+            << "010.0.0.09-0.10" << 0 << QStringList{"10.0.0.9", "10.0.0.10"};
         QTest::newRow("end text no number reads 0") << "10.0.0.0-0.x" << 0 << QStringList{"10.0.0.0"};
         QTest::newRow("whole top") << "10.0.255.254-255.255" << 0
                                    << QStringList{"10.0.255.254", "10.0.255.255"};
@@ -58,8 +58,8 @@ private slots:
         QTest::newRow("empty text") << "" << -7 << none;
         QTest::newRow("space before address") << " 192.168.1.1" << -7 << none;
         QTest::newRow("space after address") << "192.168.1.1 " << -7 << none;
-        QTest::newRow("earlier parts kept") << "10.0.0.1-0.2,10.0.0.9-0.3" << -6
-                                            << QStringList{"10.0.0.1", "10.0.0.2"};
+        QTest::newRow("earlier parts kept")
+            << "10.0.0.1-0.2,10.0.0.9-0.3" << -6 << QStringList{"10.0.0.1", "10.0.0.2"};
         QTest::newRow("letters") << "host.example" << -7 << none;
     }
     void parse()

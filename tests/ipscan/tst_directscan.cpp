@@ -34,7 +34,8 @@ private:
     {
         auto *pDev = new CHOIDev(&mgr, CHOIDev::E_DT_TX, QString(), false, CHOIDev::E_CT_TELNET, &mgr);
         pDev->SetIpAddr(ip);
-        pDev->SetMac(QStringLiteral("00:11:22:33:44:%1").arg(ip.section(QLatin1Char('.'), 3), 2, QLatin1Char('0')));
+        pDev->SetMac(
+            QStringLiteral("00:11:22:33:44:%1").arg(ip.section(QLatin1Char('.'), 3), 2, QLatin1Char('0')));
         pDev->SetHostName(QStringLiteral("TXE-OLD"));
         mgr.AddDevice(pDev);
         return pDev;
@@ -144,7 +145,8 @@ private slots:
         UnitSimFleet fleet;
         QList<UnitSim *> units;
         for (int i = 0; i < 12; ++i)
-            units << fleet.addUnit(UnitSetup::Type::RX, QStringLiteral("RXE-3%1").arg(i, 2, 10, QLatin1Char('0')));
+            units << fleet.addUnit(UnitSetup::Type::RX,
+                                   QStringLiteral("RXE-3%1").arg(i, 2, 10, QLatin1Char('0')));
         CHOIDevMgr mgr(nullptr, m_dir.filePath("usage3.db"));
         QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
         // Known by address: only detectors connect to these units.

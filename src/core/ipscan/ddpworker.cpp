@@ -7,7 +7,9 @@
 
 #include <QSet>
 
-DDPWorker::DDPWorker(CHOIDevMgr *pDevMgr, QObject *parent) : QObject(parent), m_pDevMgr(pDevMgr) {}
+DDPWorker::DDPWorker(CHOIDevMgr *pDevMgr, QObject *parent) : QObject(parent), m_pDevMgr(pDevMgr)
+{
+}
 
 DDPWorker::~DDPWorker() = default;
 

@@ -99,7 +99,8 @@ bool VOVDevDetect::HandOver()
         type = CHOIDev::E_DT_TX;
     else if (pProduct && pProduct->m_strType == QLatin1String("rx"))
         type = CHOIDev::E_DT_RX;
-    auto *pDev = new CHOIDev(m_pDevMgr.data(), type, QString(), false, CHOIDev::E_CT_TELNET, m_pDevMgr.data());
+    auto *pDev =
+        new CHOIDev(m_pDevMgr.data(), type, QString(), false, CHOIDev::E_CT_TELNET, m_pDevMgr.data());
     pDev->SetHostName(m_answers.strHostName);
     pDev->SetIpAddr(m_strIpAddr);
     pDev->SetMac(m_answers.strMac);

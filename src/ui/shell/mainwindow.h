@@ -18,6 +18,8 @@ class QCloseEvent;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPushButton;
+class DDPWorker;
 class QTreeWidgetItem;
 
 // The application's only top-level window: the location tree on the left, the function
@@ -54,6 +56,9 @@ public:
     // set; the system menu's "Show reporting" sets it.
     static bool IsReportingShown();
     void SetReportingShown(bool bShow);
+    // The address scan SCAN starts for the methods "0" and "2"; Stop drops what has not started.
+    bool IsAddressScanRunning() const;
+    void StopAddressScan();
 
 signals:
     void sig_runDiscoveryHelper();
@@ -87,6 +92,7 @@ private slots:
     void on_btnBatch_clicked();
     void on_btnDiscoveryDevice_clicked();
     void on_btnSaveDevice_clicked();
+    void slotOnScanProgress(int nDone, int nTotal);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -106,6 +112,7 @@ private:
     void LoadLogo();
     void ImportProfileAsk();
     void ExportProfileAsk();
+    void StartAddressScan(QList<QString> &addresses);
 
     Ui::MainWindow *m_ui;
     QThread m_workerThread; // runs the address-list worker
@@ -122,4 +129,6 @@ private:
     QProgressBar *m_pSearchProgress = nullptr;
     QLabel *m_pSearchLog = nullptr;
     bool m_bSearching = false;
+    DDPWorker *m_pScanWorker = nullptr;
+    QPushButton *m_pScanStop = nullptr;
 };
