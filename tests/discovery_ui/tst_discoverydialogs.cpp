@@ -71,10 +71,14 @@ private slots:
         QTest::addColumn<bool>("rangeShown");
         QTest::addColumn<bool>("multicastShown");
         QTest::addColumn<bool>("fileShown");
-        QTest::newRow("nothing stored") << "" << "radioBtnIPScan" << true << false << false;
-        QTest::newRow("range") << "0" << "radioBtnIPScan" << true << false << false;
-        QTest::newRow("multicast") << "1" << "radioBtnMulticast" << false << true << false;
-        QTest::newRow("file") << "2" << "radioBtnManual" << false << false << true;
+        QTest::newRow("nothing stored") << ""
+                                        << "radioBtnIPScan" << true << false << false;
+        QTest::newRow("range") << "0"
+                               << "radioBtnIPScan" << true << false << false;
+        QTest::newRow("multicast") << "1"
+                                   << "radioBtnMulticast" << false << true << false;
+        QTest::newRow("file") << "2"
+                              << "radioBtnManual" << false << false << true;
     }
     void opensOnTheRememberedMethod()
     {
@@ -120,9 +124,18 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("segment");
         QTest::addColumn<QString>("file");
-        QTest::newRow("range") << "radioBtnIPScan" << "0" << "10.2.0.1-0.5" << "";
-        QTest::newRow("multicast, nothing started") << "radioBtnMulticast" << "1" << "" << "";
-        QTest::newRow("file") << "radioBtnManual" << "2" << "" << "/data/units.xls";
+        QTest::newRow("range") << "radioBtnIPScan"
+                               << "0"
+                               << "10.2.0.1-0.5"
+                               << "";
+        QTest::newRow("multicast, nothing started") << "radioBtnMulticast"
+                                                    << "1"
+                                                    << ""
+                                                    << "";
+        QTest::newRow("file") << "radioBtnManual"
+                              << "2"
+                              << ""
+                              << "/data/units.xls";
     }
     void exitStoresTheMethod()
     {
@@ -175,9 +188,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("range") << "10.0.0.1-0.9,10.0.1.1" << "10.0.0.1-0.9,10.0.1.1";
-        QTest::newRow("letters") << "10.a0.0.1" << "10.0.0.1";
-        QTest::newRow("space") << "10.0. 0.1" << "10.0.0.1";
+        QTest::newRow("range") << "10.0.0.1-0.9,10.0.1.1"
+                               << "10.0.0.1-0.9,10.0.1.1";
+        QTest::newRow("letters") << "10.a0.0.1"
+                                 << "10.0.0.1";
+        QTest::newRow("space") << "10.0. 0.1"
+                               << "10.0.0.1";
     }
     void validatorKeepsOutOtherCharacters()
     {
@@ -254,15 +270,15 @@ private slots:
         const QString xlsx = m_dir.filePath(QStringLiteral("units.xlsx"));
         const QString xls = m_dir.filePath(QStringLiteral("units.xls"));
         QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                                   {QStringLiteral(ORVIX_DISCOVERY_SCRIPTS "/make_address_list.py"), xlsx, xls,
-                                    listed1->ip(), listed2->ip()}),
+                                   {QStringLiteral(ORVIX_DISCOVERY_SCRIPTS "/make_address_list.py"), xlsx,
+                                    xls, listed1->ip(), listed2->ip()}),
                  0);
         const QString path = m_dir.filePath(file);
 
         QList<QString> read;
         QCOMPARE(bcHelper::ImportIPExcel(path, read), bcHelper::E_IR_OK);
-        QCOMPARE(QStringList(read),
-                 (QStringList{"IP address", listed1->ip(), listed2->ip(), file.endsWith("x") ? "1234" : "42"}));
+        QCOMPARE(QStringList(read), (QStringList{"IP address", listed1->ip(), listed2->ip(),
+                                                 file.endsWith("x") ? "1234" : "42"}));
 
         DlgDiscoveryHelper dlg(m_mgr.get());
         dlg.show();

@@ -189,12 +189,14 @@ private slots:
         QCOMPARE(worker.GetTotal(), 56 * 256);
         QTRY_VERIFY(progress.size() > 3);
         worker.SetRunning(false);
+        const int nDoneAtStop = worker.GetDone();
         QCOMPARE(results.size(), 1);
         QCOMPARE(results.first().first().value<qint8>(), qint8(2));
         QTRY_COMPARE(worker.GetInFlight(), 0);
         QTRY_VERIFY(worker.findChildren<VOVDevDetect *>().isEmpty());
         const int nDone = worker.GetDone();
-        QVERIFY(nDone < 100);
+        QCOMPARE(nDone, nDoneAtStop); // what ends after the stop is no longer the scan's
+        QVERIFY(nDone < worker.GetTotal());
         QTest::qWait(300);
         QCOMPARE(worker.GetDone(), nDone);
         QVERIFY(worker.findChildren<VOVDevDetect *>().isEmpty());

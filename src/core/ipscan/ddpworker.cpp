@@ -81,6 +81,10 @@ void DDPWorker::StartMore()
         qCDebug(lcDiscovery) << "+++ip addr:" << ip;
         auto *pDetect = new VOVDevDetect(ip, kDetectPort, m_pDevMgr.data(), this);
         pDetect->setProperty("scan", m_nScan);
+        // Only the first wave waits the start delay; a detector taking a freed place starts
+        // at once, so a large scan is not stretched by one delay per wave.
+        if (m_nNext > m_nMaxInFlight)
+            pDetect->StartNow();
         ++m_nInFlight;
         connect(pDetect, &VOVDevDetect::sig_onDetectFinished, this, &DDPWorker::slotOnDetectFinished);
     }

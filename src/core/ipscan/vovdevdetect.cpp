@@ -35,6 +35,14 @@ void VOVDevDetect::slt_timerStartTimeout()
         Finish(false); // nothing more to do: no detector stays idle
         return;
     }
+    // The questions wait in the channel's queue until the unit has logged us in; a
+    // connection that fails (refused, dropped) fails them, which ends the detection at once.
+    connect(m_pComm, &CBaseComm::OnSendQueueReturn, this, [this](E_CommResult eResult) {
+        if (eResult != E_CR_SUCCEED && m_answers.strMac.isEmpty())
+            Finish(false);
+    });
+    for (const QByteArray &key : {kMacKey, kBuildingKey, kFloorKey, kRoomKey})
+        m_pComm->PushSendData(key, true);
     if (m_pDevMgr)
         connect(this, &VOVDevDetect::OnDetectNewDevice, m_pDevMgr.data(), &CHOIDevMgr::slt_onDetectNewDevice,
                 Qt::QueuedConnection);
@@ -44,10 +52,7 @@ void VOVDevDetect::slt_timerStartTimeout()
 void VOVDevDetect::slotOnDevConnect()
 {
     qCDebug(lcDiscovery) << "+++++ip addr:" << m_strIpAddr;
-    m_answers = T_tagAnswers();
     m_answers.bOnline = true;
-    for (const QByteArray &key : {kMacKey, kBuildingKey, kFloorKey, kRoomKey})
-        m_pComm->PushSendData(key, true);
 }
 
 void VOVDevDetect::slotOnDevDisconnect()

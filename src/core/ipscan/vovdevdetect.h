@@ -22,6 +22,8 @@ public:
     ~VOVDevDetect() override;
 
     QString GetIpAddr() const { return m_strIpAddr; }
+    // Connects on the next turn of the event loop instead of after the start delay.
+    void StartNow() { m_timerStart.start(0); }
 
 signals:
     void OnDetectNewDevice(CHOIDev *pDev, E_DeviceNotify type);

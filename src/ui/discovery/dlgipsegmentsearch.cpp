@@ -31,7 +31,8 @@ DlgIPSegmentSearch::DlgIPSegmentSearch(CHOIDevMgr *pDevMgr, QWidget *parent) : Q
     m_pEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[-|0-9|\\.|\\,]+$")), m_pEdit));
     m_pEdit->setStyleSheet(NormalStyle());
-    m_pEdit->setText(bcHelper::ReadAppIniConfig(bcHelper::GetAppIniPath(), kSection, QStringLiteral("ip_segment")));
+    m_pEdit->setText(
+        bcHelper::ReadAppIniConfig(bcHelper::GetAppIniPath(), kSection, QStringLiteral("ip_segment")));
     m_pBtnSearch = new QPushButton(tr("Scan"), this);
     m_pBtnSearch->setObjectName(QStringLiteral("btnSearch"));
     m_pProgress = new QLabel(this);
