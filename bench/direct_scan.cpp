@@ -23,7 +23,8 @@
 namespace {
 int OpenDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
 }
 
 long MaxRssKb()
@@ -94,8 +95,8 @@ void Run(const char *name, const QString &range, const QList<QHostAddress> &unit
     std::printf("%s: %d addresses, %d units; expand %lld ms, doWork %lld ms; all units in the registry after "
                 "%lld ms, scan over after %lld ms; found %d; longest event-loop gap %lld ms; descriptors "
                 "%d at start, at most %d (+%d, bound %d); max RSS %ld MiB\n",
-                name, int(addresses.size()), int(unitAddresses.size()), parseMs, doWorkMs, allFoundMs, totalMs,
-                int(mgr.GetDevices().size()), longestGap, fdBase, fdMost, fdMost - fdBase,
+                name, int(addresses.size()), int(unitAddresses.size()), parseMs, doWorkMs, allFoundMs,
+                totalMs, int(mgr.GetDevices().size()), longestGap, fdBase, fdMost, fdMost - fdBase,
                 worker.GetMaxInFlight(), MaxRssKb() / 1024);
 }
 } // namespace

@@ -8,8 +8,8 @@
 #include "ui/common/loadstylesheet.h"
 #include "ui/control/displaypowerdelegate.h"
 #include "ui/control/dlgcontrolroom.h"
-#include "ui/discovery/dlgdiscoveryhelper.h"
 #include "ui/control/dlgcontrolroomset.h"
+#include "ui/discovery/dlgdiscoveryhelper.h"
 #include "ui/schedule/dlgscheduleroomset.h"
 #include "ui/shell/dlgleftbar.h"
 #include "ui/shell/mainwindow.h"
@@ -204,15 +204,17 @@ int main(int argc, char *argv[])
 
     // The discovery assistant on each of its methods.
     window.setGeometry(0, 0, 1120, 620);
-    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"), QStringLiteral("ip_segment"),
-                                QStringLiteral("127.0.2.1-40.255"));
-    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"), QStringLiteral("file_path"),
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
+                                QStringLiteral("ip_segment"), QStringLiteral("127.0.2.1-40.255"));
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
+                                QStringLiteral("file_path"),
                                 QStringLiteral("/home/teacher/Documents/units.xlsx"));
     for (const char *method : {"radioBtnIPScan", "radioBtnMulticast", "radioBtnManual"}) {
         DlgDiscoveryHelper assistant(&mgr, &window);
         assistant.show();
         assistant.findChild<QRadioButton *>(QLatin1String(method))->click();
-        bOk = Save(window, out.filePath(QStringLiteral("discovery-%1.png").arg(QLatin1String(method)))) && bOk;
+        bOk =
+            Save(window, out.filePath(QStringLiteral("discovery-%1.png").arg(QLatin1String(method)))) && bOk;
     }
     // The main window while SCAN repeats a range scan: three units that multicast does not reach.
     for (int i = 0; i < 3; ++i) {
@@ -224,8 +226,8 @@ int main(int argc, char *argv[])
         spec.faults.discovery = UnitFaults::Discovery::Silent;
         fleet.addUnit(spec);
     }
-    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"), QStringLiteral("type"),
-                                QStringLiteral("0"));
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
+                                QStringLiteral("type"), QStringLiteral("0"));
     window.findChild<QPushButton *>(QStringLiteral("funcBtnDevices"))->click();
     window.findChild<QPushButton *>(QStringLiteral("btnDiscoveryDevice"))->click();
     Wait(1500);
