@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 const QString kMac = QStringLiteral("00:11:22:33:44:55");
@@ -86,6 +87,29 @@ private slots:
 
     void cleanup() { Clock::useSystemTime(); }
 
+    // Runs steps as the accounting tests describe them against the database at m_path.
+    void runSteps(const QStringList &seeds, const QStringList &steps)
+    {
+        auto db = std::make_unique<CSqliteOperate>();
+        QVERIFY(db->OpenDatabase(m_path));
+        for (const QString &seed : seeds) {
+            const QStringList f = seed.split(QLatin1Char(' '));
+            QVERIFY(db->InsertData(0, kMac, f.at(0), f.at(1), f.at(2) + QLatin1Char(' ') + f.at(3)));
+        }
+        for (const QString &step : steps) {
+            const QStringList f = step.split(QLatin1Char(' '));
+            if (f.at(0) == QLatin1String("restart")) {
+                db = std::make_unique<CSqliteOperate>();
+                QVERIFY(db->OpenDatabase(m_path));
+            } else if (f.at(0) == QLatin1String("correct")) {
+                Clock::correct(f.at(1).toLongLong());
+            } else {
+                Clock::setNow(at(f.at(0) + QLatin1Char(' ') + f.at(1)));
+                QCOMPARE(db->RecordRuntime(kMac, f.at(2).toLatin1()), CSqliteOperate::E_RR_RECORDED);
+            }
+        }
+    }
+
     void defaultPlaceIsTheDocumentsSubfolder()
     {
         const QString expected = QDir::homePath() + QStringLiteral("/Documents/DurezIzedavi/reporting.db");
@@ -96,7 +120,7 @@ private slots:
         QVERIFY(QFile::exists(expected));
     }
 
-    void schemaIsTheGivenTablePlusTheLookupIndex()
+    void schemaIsTheGivenTablePlusTheLookupIndexAndPeriods()
     {
         {
             CSqliteOperate db;
@@ -105,16 +129,22 @@ private slots:
         }
         RawConnection raw(m_path);
         QCOMPARE(
-            raw.column(QStringLiteral("select sql from sqlite_master where type='table'")),
+            raw.column(QStringLiteral("select sql from sqlite_master where type='table' and name='report'")),
             QStringList{QStringLiteral("CREATE TABLE report ( type int,mac varchar(64), date varchar(64), "
                                        "usetime varchar(64),starttime varchar(64))")});
+        // Beside it only the table that carries the current power-on periods over restarts.
+        QCOMPARE(
+            raw.column(QStringLiteral("select name from sqlite_master where type='table' order by name")),
+            (QStringList{QStringLiteral("report"), CSqliteOperate::PeriodTableName()}));
         QCOMPARE(raw.column(QStringLiteral(
                      "select name from sqlite_master where type='index' and tbl_name='report'")),
                  QStringList{QStringLiteral("report_mac_date")});
     }
 
-    // Each step is "yyyy-MM-dd hh:mm:ss runtime"; seeds are rows present before the first step
-    // as "date usetime starttime-date starttime-time".
+    // Each step is "yyyy-MM-dd hh:mm:ss runtime" (the clock set to that time, time passing
+    // on to it, and a reply), "restart" (the manager closed and started again) or
+    // "correct SECONDS" (the system clock set forward or back); seeds are rows present
+    // before the first step as "date usetime starttime-date starttime-time".
     void accounting_data()
     {
         QTest::addColumn<QStringList>("seeds");
@@ -155,9 +185,24 @@ private slots:
             << QStringList{}
             << QStringList{"2026-06-09 10:00:00 7200", "2026-06-09 23:00:00 3600", "2026-06-10 00:30:00 9000"}
             << QStringList{"2026-06-09 04:00", "2026-06-10 00:30"};
-        QTest::newRow("hours beyond 99")
+        // A day never holds more than 24:00: earlier periods of a day lie before the start of
+        // the next one (sums of days, with hours beyond 99, are the use-time rules' matter).
+        QTest::newRow("a stored day beyond 24:00 is not added to")
             << QStringList{"2026-06-10 99:30 2026-06-06 00:00:00"} << QStringList{"2026-06-10 12:00:00 3600"}
-            << QStringList{"2026-06-10 100:30"};
+            << QStringList{"2026-06-10 12:00"};
+        QTest::newRow("restart inside a second period of the day")
+            << QStringList{}
+            << QStringList{"2026-06-10 08:00:00 7200", "2026-06-10 14:00:00 3600", "restart",
+                           "2026-06-10 14:00:05 3605", "2026-06-10 17:00:00 14400"}
+            << QStringList{"2026-06-10 06:00"};
+        QTest::newRow("restart inside a second period, across midnight")
+            << QStringList{}
+            << QStringList{"2026-06-09 10:00:00 7200", "2026-06-09 23:00:00 3600", "restart",
+                           "2026-06-10 01:00:00 10800", "2026-06-10 01:30:00 12600"}
+            << QStringList{"2026-06-09 04:00", "2026-06-10 01:30"};
+        QTest::newRow("restart inside the first period")
+            << QStringList{} << QStringList{"2026-06-10 10:00:00 5400", "restart", "2026-06-10 10:05:00 5700"}
+            << QStringList{"2026-06-10 01:35"};
         QTest::newRow("start day of another period, stored earlier")
             << QStringList{"2026-06-09 01:00 2026-06-09 08:00:00"} << QStringList{"2026-06-10 01:00:00 7200"}
             << QStringList{"2026-06-09 02:00", "2026-06-10 01:00"};
@@ -173,18 +218,112 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(QStringList, rows);
 
+        runSteps(seeds, steps);
         CSqliteOperate db;
         QVERIFY(db.OpenDatabase(m_path));
-        for (const QString &seed : seeds) {
-            const QStringList f = seed.split(QLatin1Char(' '));
-            QVERIFY(db.InsertData(0, kMac, f.at(0), f.at(1), f.at(2) + QLatin1Char(' ') + f.at(3)));
-        }
-        for (const QString &step : steps) {
-            const QStringList f = step.split(QLatin1Char(' '));
-            Clock::setNow(at(f.at(0) + QLatin1Char(' ') + f.at(1)));
-            QCOMPARE(db.RecordRuntime(kMac, f.at(2).toLatin1()), CSqliteOperate::E_RR_RECORDED);
-        }
         QCOMPARE(rowsOf(db, kMac), rows);
+    }
+
+    void clockCorrections_data()
+    {
+        QTest::addColumn<QStringList>("seeds");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("rows");
+
+        // On since 08:00, seen at 20:00; the clock is set back ten hours and later forward again.
+        QTest::newRow("back by hours and forward again")
+            << QStringList{}
+            << QStringList{"2026-06-10 20:00:00 43200", "correct -36000", "2026-06-10 10:00:05 43205",
+                           "correct 36000", "2026-06-10 20:01:00 43260"}
+            << QStringList{"2026-06-10 12:01"};
+        QTest::newRow("back by hours into the day before")
+            << QStringList{"2026-06-09 05:00 2026-06-09 10:00:00"}
+            << QStringList{"2026-06-10 09:00:00 3600", "correct -36000", "2026-06-09 23:00:05 3605",
+                           "2026-06-09 23:30:00 5400"}
+            << QStringList{"2026-06-09 05:00", "2026-06-10 01:30"};
+        QTest::newRow("back by hours, late in a long day")
+            << QStringList{}
+            << QStringList{"2026-06-10 23:00:00 75600", "correct -10800", "2026-06-10 20:00:05 75605",
+                           "correct 10800", "2026-06-10 23:30:00 77400"}
+            << QStringList{"2026-06-10 21:30"};
+        QTest::newRow("forward by hours")
+            << QStringList{}
+            << QStringList{"2026-06-10 10:00:00 7200", "correct 10800", "2026-06-10 13:00:05 7205",
+                           "2026-06-10 13:05:00 7500"}
+            << QStringList{"2026-06-10 02:05"};
+        QTest::newRow("back by a day") << QStringList{"2026-06-09 03:00 2026-06-09 07:00:00"}
+                                       << QStringList{"2026-06-10 10:00:00 7200", "correct -86400",
+                                                      "2026-06-09 10:00:05 7205", "2026-06-09 10:30:00 9000"}
+                                       << QStringList{"2026-06-09 03:00", "2026-06-10 02:30"};
+        QTest::newRow("forward by a day")
+            << QStringList{}
+            << QStringList{"2026-06-10 10:00:00 7200", "correct 86400", "2026-06-11 10:00:05 7205",
+                           "2026-06-11 10:30:00 9000"}
+            << QStringList{"2026-06-10 02:30"};
+        QTest::newRow("back by hours while the manager was closed")
+            << QStringList{}
+            << QStringList{"2026-06-10 20:00:00 43200", "restart", "correct -36000",
+                           "2026-06-10 10:00:05 43205", "2026-06-10 10:30:00 45000"}
+            << QStringList{"2026-06-10 12:30"};
+        QTest::newRow("a second period after the clock went back")
+            << QStringList{}
+            << QStringList{"2026-06-10 20:00:00 43200", "correct -36000", "2026-06-10 10:05:00 60",
+                           "2026-06-10 23:59:00 50100"}
+            << QStringList{"2026-06-10 23:59"};
+    }
+
+    // The unit's run-time counter does not jump with the system clock: a period already
+    // seen keeps its start, no day gets more than a full day and no day before the period
+    // is written.
+    void clockCorrections()
+    {
+        QFETCH(QStringList, seeds);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, rows);
+        runSteps(seeds, steps);
+        CSqliteOperate db;
+        QVERIFY(db.OpenDatabase(m_path));
+        QCOMPARE(rowsOf(db, kMac), rows);
+    }
+
+    // In America/Santiago summer time began at midnight on 2026-09-06: that day has no
+    // 00:00 and starts at 01:00.
+    void summerTimeStartingAtMidnight()
+    {
+        qputenv("TZ", "America/Santiago");
+        tzset();
+        const auto restore = qScopeGuard([] {
+            qputenv("TZ", "UTC");
+            tzset();
+        });
+        QVERIFY(!QDateTime(QDate(2026, 9, 6), QTime(0, 30)).isValid() ||
+                QDateTime(QDate(2026, 9, 6), QTime(0, 30)).time() != QTime(0, 30));
+        // On since Saturday 22:00, first seen on Sunday 09:15 (two hours before midnight,
+        // eight hours fifteen after it).
+        runSteps({}, {QStringLiteral("2026-09-06 09:15:00 36900")});
+        CSqliteOperate db;
+        QVERIFY(db.OpenDatabase(m_path));
+        QCOMPARE(rowsOf(db, kMac), (QStringList{"2026-09-05 02:00", "2026-09-06 09:15"}));
+        // The start day of a period seen on the start day itself is counted to its end too.
+        Clock::setNow(at(QStringLiteral("2026-09-05 23:30:00")));
+        QCOMPARE(db.RecordRuntime(QStringLiteral("aa"), 1800), CSqliteOperate::E_RR_RECORDED);
+        Clock::setNow(at(QStringLiteral("2026-09-06 01:10:00")));
+        QCOMPARE(db.RecordRuntime(QStringLiteral("aa"), 1800 + 1800 + 600), CSqliteOperate::E_RR_RECORDED);
+        QCOMPARE(rowsOf(db, QStringLiteral("aa")), (QStringList{"2026-09-05 01:00", "2026-09-06 01:10"}));
+    }
+
+    void periodTableInAnotherLayoutIsMadeAnew()
+    {
+        {
+            RawConnection raw(m_path);
+            QVERIFY(raw.exec(QStringLiteral("create table report_period (mac text, something text)")));
+            QVERIFY(raw.exec(QStringLiteral("insert into report_period values ('x', 'y')")));
+        }
+        runSteps({}, {QStringLiteral("2026-06-10 10:00:00 5400"), QStringLiteral("restart"),
+                      QStringLiteral("2026-06-10 10:05:00 5700")});
+        CSqliteOperate db;
+        QVERIFY(db.OpenDatabase(m_path));
+        QCOMPARE(rowsOf(db, kMac), QStringList{QStringLiteral("2026-06-10 01:35")});
     }
 
     void startTimeIsTheStartOfThePeriod()

@@ -42,6 +42,13 @@ private slots:
         QTest::newRow("garbage counts as nothing")
             << QStringLiteral("x:y") << QStringLiteral("01:05") << QStringLiteral("01:05");
         QTest::newRow("empty") << QString() << QStringLiteral("24:00") << QStringLiteral("24:00");
+        // A stored text whose parts pass any real use: bounded, not wrapped around 64 bits.
+        QTest::newRow("huge hours") << QStringLiteral("153722867280912931:00") << QStringLiteral("01:00")
+                                    << UseTime::FromMinutes(UseTime::kMaxMinutes);
+        QTest::newRow("huge minutes") << QStringLiteral("00:9223372036854775807") << QStringLiteral("00:01")
+                                      << UseTime::FromMinutes(UseTime::kMaxMinutes);
+        QTest::newRow("beyond 64 bits") << QStringLiteral("99999999999999999999999:00")
+                                        << QStringLiteral("00:01") << UseTime::FromMinutes(1);
     }
 
     void add()

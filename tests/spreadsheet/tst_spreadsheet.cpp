@@ -195,6 +195,36 @@ private slots:
         QCOMPARE(writer.Save(QString()), CSpreadsheetWriter::E_SR_BAD_PATH);
     }
 
+    void literalEscapeTextReadsBackAsItself()
+    {
+        // Texts that look like the "_xHHHH_" escapes of cell texts are themselves escaped
+        // when written, so every reader that undoes the escapes gets the text back as it was.
+        const QStringList texts{"_x0041_",      "_x000D_ line",   "a\r_x0041_\rb", "_x005F_x0041_",
+                                "__x00e9__",    "_X0041_ upper",  "_x12_ short",   "_x004G_ not hex",
+                                "tail _x0041_", "_x0041__x0042_", "_x0041_x0042_"};
+        CSpreadsheetWriter writer;
+        for (int i = 0; i < texts.size(); ++i)
+            QVERIFY(writer.SetText(i + 1, 1, texts.at(i)));
+        const QString path = m_dir.filePath(QStringLiteral("escapes.xlsx"));
+        QCOMPARE(writer.Save(path), CSpreadsheetWriter::E_SR_OK);
+
+        QByteArray json;
+        QVERIFY(runPython("unescaped_strings.py", {path}, &json));
+        QStringList stored;
+        for (const QJsonValue &value : QJsonDocument::fromJson(json).array())
+            stored << value.toString();
+        stored.sort();
+        QStringList expected = texts;
+        expected.sort();
+        QCOMPARE(stored, expected);
+
+        QStringList column;
+        QCOMPARE(CSpreadsheetReader::ReadFirstColumn(path, column), CSpreadsheetReader::E_RR_OK);
+        QCOMPARE(column.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(column.at(i), texts.at(i).trimmed());
+    }
+
     void xlsxPathFor_data()
     {
         QTest::addColumn<QString>("chosen");
@@ -428,6 +458,39 @@ private slots:
         QStringList read;
         QCOMPARE(int(CSpreadsheetReader::ReadFirstColumn(path, read)), result);
         QCOMPARE(read, column);
+    }
+
+    void zipBomb_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("sheet") << QStringLiteral("sheet");
+        QTest::newRow("shared strings") << QStringLiteral("strings");
+    }
+
+    void zipBomb()
+    {
+        // A small file whose parts unpack to hundreds of megabytes is refused before they
+        // are unpacked: an address list never needs that much.
+        QFETCH(QString, part);
+        const QString path = m_dir.filePath(QStringLiteral("bomb-%1.xlsx").arg(part));
+        QVERIFY(runPython("make_zip_bomb.py", {path, part}));
+        QVERIFY(QFileInfo(path).size() < 512 * 1024);
+        QStringList column{QStringLiteral("stale")};
+        QCOMPARE(CSpreadsheetReader::ReadFirstColumn(path, column), CSpreadsheetReader::E_RR_BAD_FORMAT);
+        QVERIFY(column.isEmpty());
+    }
+
+    void onlyTheFirstColumnIsRead()
+    {
+        // Ten million characters right of the addresses: never read, so never refused.
+        const QString path = m_dir.filePath(QStringLiteral("wide.xlsx"));
+        QVERIFY(runPython("make_wide_xlsx.py", {path}));
+        QStringList column;
+        QCOMPARE(CSpreadsheetReader::ReadFirstColumn(path, column), CSpreadsheetReader::E_RR_OK);
+        QStringList expected;
+        for (int r = 1; r <= 10; ++r)
+            expected << QStringLiteral("127.0.2.%1").arg(r);
+        QCOMPARE(column, expected);
     }
 
     void damagedWorkbooks()

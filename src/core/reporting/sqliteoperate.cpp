@@ -17,6 +17,7 @@ const QString kDriver = QStringLiteral("QSQLITE");
 const QString kConnectionName = QStringLiteral("Old_DB");
 const QString kFileName = QStringLiteral("reporting.db");
 const QString kTable = QStringLiteral("report");
+const QString kPeriodTable = QStringLiteral("report_period");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kStartFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kFullDay = QStringLiteral("24:00");
@@ -24,6 +25,9 @@ constexpr int kSystemUsage = 0;
 // Two run-time replies whose starts lie this close belong to the same power-on period.
 constexpr qint64 kSamePeriodSeconds = 3600;
 constexpr qint64 kSameStartDaySeconds = 3599;
+constexpr qint64 kFullDayMinutes = 24 * 60;
+// How far a computed start may lie before the true one (whole seconds, reply delay).
+constexpr qint64 kStartSlackSeconds = 60;
 
 QString uniqueConnectionName()
 {
@@ -41,6 +45,12 @@ qint64 secondsBetween(const QString &a, const QDateTime &b)
 {
     const QDateTime time = QDateTime::fromString(a, kStartFormat);
     return time.isValid() ? b.secsTo(time) : std::numeric_limits<qint64>::max() / 2;
+}
+// The first moment of a day. Where summer time begins at midnight the day has no 00:00
+// (it starts at 01:00), and a midnight QDateTime would be invalid.
+QDateTime dayStart(const QDate &day)
+{
+    return day.startOfDay();
 }
 } // namespace
 
@@ -78,7 +88,7 @@ bool CSqliteOperate::OpenDatabase(const QString &strPath)
         ready = CreateTable();
     else
         qCDebug(lcReporting) << "Info: report table already exists";
-    ready = ready && createIndex() && prepareStatements();
+    ready = ready && createIndex() && createPeriodTable() && prepareStatements() && loadPeriods();
     if (!ready) {
         CloseDatabase();
         return false;
@@ -91,6 +101,7 @@ void CSqliteOperate::CloseDatabase()
     m_pSelect.reset();
     m_pInsert.reset();
     m_pUpdate.reset();
+    m_pSavePeriod.reset();
     m_hashPeriods.clear();
     if (m_strConnection.isEmpty())
         return;
@@ -105,7 +116,12 @@ void CSqliteOperate::CloseDatabase()
 
 bool CSqliteOperate::IsOpen() const
 {
-    return m_pSelect && m_pInsert && m_pUpdate;
+    return m_pSelect && m_pInsert && m_pUpdate && m_pSavePeriod;
+}
+
+QString CSqliteOperate::PeriodTableName()
+{
+    return kPeriodTable;
 }
 
 bool CSqliteOperate::exec(QSqlQuery &query)
@@ -140,22 +156,97 @@ bool CSqliteOperate::createIndex()
     return true;
 }
 
+// One row per MAC: the power-on period its last reply belonged to. Without it a restart
+// of the manager inside a later period of a day could not tell what that period had
+// already added to the day.
+//
+// The table holds nothing but what the next replies recompute, so one that is not in
+// this layout (damaged, or made by something else) is replaced rather than keeping the
+// usage database from opening.
+bool CSqliteOperate::createPeriodTable()
+{
+    QSqlQuery query(QSqlDatabase::database(m_strConnection, false));
+    if (query.exec(QStringLiteral("select mac,startdate,starttime,startutc,runtime,baseminutes,lastday "
+                                  "from report_period limit 0"))) {
+        return true;
+    }
+    query.finish();
+    if (IsTableExist(kPeriodTable)) {
+        qCWarning(lcReporting) << "@@@ the table of power-on periods is not in its layout; made anew";
+        if (!query.exec(QStringLiteral("drop table report_period"))) {
+            qCWarning(lcReporting) << query.lastError().text();
+            return false;
+        }
+    }
+    if (!query.exec(
+            QStringLiteral("create table if not exists report_period (mac varchar(64) primary key, "
+                           "startdate varchar(64), starttime varchar(64), startutc integer, runtime integer, "
+                           "baseminutes integer, lastday varchar(64))"))) {
+        qCWarning(lcReporting) << "Error: Fail to create table." << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool CSqliteOperate::loadPeriods()
+{
+    QSqlQuery query(QSqlDatabase::database(m_strConnection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select mac,startdate,starttime,startutc,runtime,baseminutes,lastday "
+                                   "from report_period"))) {
+        qCWarning(lcReporting) << query.lastError().text();
+        return false;
+    }
+    while (query.next()) {
+        PeriodMemo memo;
+        memo.startDate = query.value(1).toString();
+        memo.writtenStart = query.value(2).toString();
+        memo.startUtc = query.value(3).toLongLong();
+        memo.runtime = query.value(4).toLongLong();
+        memo.baseMinutes = query.value(5).toLongLong();
+        memo.lastToday = query.value(6).toString();
+        // A damaged row is no period to continue.
+        if (memo.runtime < 0 || memo.runtime > kMaxRuntimeSeconds || memo.baseMinutes < 0 ||
+            memo.baseMinutes > kFullDayMinutes)
+            continue;
+        m_hashPeriods.insert(query.value(0).toString(), memo);
+    }
+    return true;
+}
+
+bool CSqliteOperate::savePeriod(const QString &mac, const PeriodMemo &memo)
+{
+    m_pSavePeriod->bindValue(0, mac);
+    m_pSavePeriod->bindValue(1, memo.startDate);
+    m_pSavePeriod->bindValue(2, memo.writtenStart);
+    m_pSavePeriod->bindValue(3, memo.startUtc);
+    m_pSavePeriod->bindValue(4, memo.runtime);
+    m_pSavePeriod->bindValue(5, memo.baseMinutes);
+    m_pSavePeriod->bindValue(6, memo.lastToday);
+    return exec(*m_pSavePeriod);
+}
+
 bool CSqliteOperate::prepareStatements()
 {
     const QSqlDatabase db = QSqlDatabase::database(m_strConnection, false);
     auto select = std::make_unique<QSqlQuery>(db);
     auto insert = std::make_unique<QSqlQuery>(db);
     auto update = std::make_unique<QSqlQuery>(db);
+    auto savePeriod = std::make_unique<QSqlQuery>(db);
     if (!select->prepare(QStringLiteral("select usetime,starttime from report where mac = ? and date = ?")) ||
         !insert->prepare(QStringLiteral("insert into report values (?, ?, ?,?,?)")) ||
         !update->prepare(QStringLiteral("update report set usetime = :usetime,starttime = :starttime "
-                                        "where mac = :mac and date = :date"))) {
+                                        "where mac = :mac and date = :date")) ||
+        !savePeriod->prepare(QStringLiteral("insert or replace into report_period "
+                                            "(mac,startdate,starttime,startutc,runtime,baseminutes,lastday) "
+                                            "values (?, ?, ?, ?, ?, ?, ?)"))) {
         qCWarning(lcReporting) << "Error: Fail to prepare statements." << db.lastError().text();
         return false;
     }
     m_pSelect = std::move(select);
     m_pInsert = std::move(insert);
     m_pUpdate = std::move(update);
+    m_pSavePeriod = std::move(savePeriod);
     return true;
 }
 
@@ -296,7 +387,7 @@ CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac
     }
     const PeriodMemo before = m_hashPeriods.value(mac);
     const bool hadMemo = m_hashPeriods.contains(mac);
-    if (recordPeriod(mac, runtimeSeconds, Clock::now()) && db.commit())
+    if (recordPeriod(mac, runtimeSeconds, Clock::now(), Clock::monotonicMs()) && db.commit())
         return E_RR_RECORDED;
     db.rollback();
     if (hadMemo)
@@ -326,13 +417,65 @@ bool CSqliteOperate::writeDay(const QString &mac, const QString &date, const QSt
     return UpdateData(mac, date, usetime, starttime);
 }
 
-// The unit has run for `runtime` seconds at `now`: it was switched on at start = now -
-// runtime. The start day gets the part of the period that fell on it (added to what
-// earlier periods of that day left), every following day before today a full day, and
-// today the time since midnight.
-bool CSqliteOperate::recordPeriod(const QString &mac, qint64 runtime, const QDateTime &now)
+// Whether a reply continues the period of the memo. The unit's run-time counter is the
+// clock that matters here: it does not jump when the system clock is corrected.
+bool CSqliteOperate::samePeriod(const PeriodMemo &memo, qint64 runtime, const QDateTime &start,
+                                qint64 monotonicMs)
 {
-    const QDateTime start = now.addSecs(-runtime);
+    if (runtime < memo.runtime)
+        return false; // the counter went back: the unit restarted
+    const qint64 drift = start.toSecsSinceEpoch() - memo.startUtc;
+    if (qAbs(drift) <= kSamePeriodSeconds)
+        return true; // the system clock agrees
+    // A later period begins after the unit was last seen running, so its start lies at
+    // least the run time then reported after the old start. A start before that is the
+    // same period seen through a clock set back, or forward by less than the run time.
+    if (drift < memo.runtime - kStartSlackSeconds)
+        return true;
+    // The counter advanced as much as time passed by the monotonic clock (which the
+    // correction did not move); unknown for a period read back after a restart.
+    if (memo.monotonicMs < 0 || monotonicMs < memo.monotonicMs)
+        return false;
+    const qint64 passed = (monotonicMs - memo.monotonicMs) / 1000;
+    return qAbs((runtime - memo.runtime) - passed) <= kSamePeriodSeconds;
+}
+
+// The unit has run for `runtime` seconds at `wallNow`: it was switched on at start =
+// now - runtime. The start day gets the part of the period that fell on it (added to
+// what earlier periods of that day left), every following day before today a full day,
+// and today the time since midnight.
+//
+// A period already seen keeps the start it was first seen with, and its "now" is that
+// start plus the run time: a correction of the system clock then neither moves the
+// period onto days before it began nor counts it twice. No day gets more than 24:00.
+bool CSqliteOperate::recordPeriod(const QString &mac, qint64 runtime, const QDateTime &wallNow,
+                                  qint64 monotonicMs)
+{
+    const auto memoIt = m_hashPeriods.constFind(mac);
+    const bool hasMemo = memoIt != m_hashPeriods.cend();
+    const PeriodMemo memo = hasMemo ? *memoIt : PeriodMemo();
+
+    QDateTime start = wallNow.addSecs(-runtime);
+    bool continuing = hasMemo && samePeriod(memo, runtime, start, monotonicMs);
+    if (continuing)
+        start = QDateTime::fromSecsSinceEpoch(memo.startUtc);
+
+    QString storedUse, storedStart;
+    Lookup found = lookup(mac, start.date().toString(kDateFormat), &storedUse, &storedStart);
+    if (found == Lookup::Failed)
+        return false;
+    if (continuing && (found != Lookup::Found || memo.writtenStart != storedStart ||
+                       memo.startDate != start.date().toString(kDateFormat))) {
+        // The start day's row was changed by someone else: what it holds of this period
+        // is unknown, so the reply is taken as the system clock tells it.
+        continuing = false;
+        start = wallNow.addSecs(-runtime);
+        found = lookup(mac, start.date().toString(kDateFormat), &storedUse, &storedStart);
+        if (found == Lookup::Failed)
+            return false;
+    }
+    const QDateTime now = continuing ? start.addSecs(runtime) : wallNow;
+
     const QDate startDay = start.date();
     const QDate today = now.date();
     const QString startDate = startDay.toString(kDateFormat);
@@ -340,43 +483,35 @@ bool CSqliteOperate::recordPeriod(const QString &mac, qint64 runtime, const QDat
     const QString startText = start.toString(kStartFormat);
     const bool startedToday = startDay == today;
 
-    const qint64 shareSeconds =
-        startedToday ? runtime : start.secsTo(QDateTime(startDay.addDays(1), QTime(0, 0), start.timeSpec()));
-    const qint64 shareMinutes = shareSeconds / 60; // seconds are dropped
-
-    QString storedUse, storedStart;
-    const Lookup found = lookup(mac, startDate, &storedUse, &storedStart);
-    if (found == Lookup::Failed)
-        return false;
-
-    const auto memo = m_hashPeriods.constFind(mac);
-    const bool continuing = found == Lookup::Found && memo != m_hashPeriods.cend() &&
-                            memo->startDate == startDate && memo->writtenStart == storedStart &&
-                            runtime >= memo->runtime &&
-                            qAbs(secondsBetween(memo->writtenStart, start)) <= kSamePeriodSeconds;
+    const qint64 shareSeconds = startedToday ? runtime : start.secsTo(dayStart(startDay.addDays(1)));
+    const qint64 shareMinutes = qMax<qint64>(0, shareSeconds / 60); // seconds are dropped
 
     qint64 baseMinutes = 0;
-    if (found == Lookup::Missing) {
-        if (!InsertData(kSystemUsage, mac, startDate, UseTime::FromMinutes(shareMinutes), startText))
-            return false;
-    } else {
+    if (continuing) {
+        baseMinutes = memo.baseMinutes; // the same period again: replace its share
+    } else if (found == Lookup::Found) {
         const qint64 storedMinutes = UseTime::ToMinutes(storedUse);
         const qint64 sinceStored = qAbs(secondsBetween(storedStart, start));
-        if (continuing)
-            baseMinutes = memo->baseMinutes; // the same period again: replace its share
-        else if (startedToday && shareMinutes < storedMinutes)
+        if (startedToday && shareMinutes < storedMinutes)
             baseMinutes = storedMinutes; // the counter went back: the unit restarted
         else if (sinceStored <= (startedToday ? kSamePeriodSeconds : kSameStartDaySeconds))
             baseMinutes = 0; // the period the row was computed from
         else
             baseMinutes = storedMinutes; // a later period of the same day
-        if (!UpdateData(mac, startDate, UseTime::FromMinutes(baseMinutes + shareMinutes), startText))
+        // The day's earlier periods all lie before this one began.
+        baseMinutes = qBound<qint64>(0, baseMinutes, dayStart(startDay).secsTo(start) / 60);
+    }
+    const QString startUse = UseTime::FromMinutes(qMin(baseMinutes + shareMinutes, kFullDayMinutes));
+    if (found == Lookup::Missing) {
+        if (!InsertData(kSystemUsage, mac, startDate, startUse, startText))
             return false;
+    } else if (!UpdateData(mac, startDate, startUse, startText)) {
+        return false;
     }
 
     if (!startedToday) {
         // Full days in between are written once per period; later replies only move today on.
-        const bool daysWritten = continuing && memo->lastToday == todayText;
+        const bool daysWritten = continuing && memo.lastToday == todayText;
         for (QDate day = startDay.addDays(1); !daysWritten && day < today; day = day.addDays(1)) {
             if (!writeDay(mac, day.toString(kDateFormat), kFullDay, startText, true))
                 return false;
@@ -389,9 +524,20 @@ bool CSqliteOperate::recordPeriod(const QString &mac, qint64 runtime, const QDat
     PeriodMemo next;
     next.startDate = startDate;
     next.writtenStart = startText;
+    next.startUtc = start.toSecsSinceEpoch();
     next.runtime = runtime;
     next.baseMinutes = baseMinutes;
     next.lastToday = todayText;
+    next.monotonicMs = monotonicMs;
+    // The stored period is written when the period or its day changes, not for every
+    // reply: a run time older than the last one only makes the next start more careful
+    // in taking a reply for the same period, and a write per reply would cost a sync of
+    // the file per unit every online check.
+    const bool changed = !hasMemo || memo.startDate != next.startDate ||
+                         memo.writtenStart != next.writtenStart || memo.startUtc != next.startUtc ||
+                         memo.baseMinutes != next.baseMinutes || memo.lastToday != next.lastToday;
+    if (changed && !savePeriod(mac, next))
+        return false;
     m_hashPeriods.insert(mac, next);
     return true;
 }

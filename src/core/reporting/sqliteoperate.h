@@ -77,31 +77,47 @@ public:
     E_RuntimeResult RecordRuntime(const QString &mac, const QByteArray &strRuntime);
     E_RuntimeResult RecordRuntime(const QString &mac, qint64 runtimeSeconds);
 
+    // The side table that keeps, per MAC, what the last reply wrote for the unit's current
+    // power-on period, so that a restart of the manager does not lose it. The `report`
+    // table itself keeps its columns.
+    static QString PeriodTableName();
+
 private:
     // What was last written for a MAC's current power-on period, so that the replies of
-    // one period replace their own share of the day instead of adding it again.
+    // one period replace their own share of the day instead of adding it again. Kept in
+    // memory and in the side table; the table's row is written, in the same transaction as
+    // the usage rows, when the period or its day changes (its run time is then that of
+    // the first reply of the period or day, which only makes the next start more careful).
     struct PeriodMemo
     {
-        QString startDate;      // the start day's date text
-        QString writtenStart;   // the starttime text last written to the start day's row
-        qint64 runtime = 0;     // the run time of that reply
-        qint64 baseMinutes = 0; // the start day's use from earlier periods
-        QString lastToday;      // "today" of that reply; days before it are written
+        QString startDate;       // the start day's date text
+        QString writtenStart;    // the starttime text last written to the start day's row
+        qint64 startUtc = 0;     // the period's start, seconds since the epoch
+        qint64 runtime = 0;      // the run time of that reply
+        qint64 baseMinutes = 0;  // the start day's use from earlier periods
+        QString lastToday;       // "today" of that reply; days before it are written
+        qint64 monotonicMs = -1; // Clock::monotonicMs() of that reply; -1 when read back
     };
     enum class Lookup { Found, Missing, Failed };
 
     bool createIndex();
+    bool createPeriodTable();
+    bool loadPeriods();
+    bool savePeriod(const QString &mac, const PeriodMemo &memo);
     bool prepareStatements();
     bool exec(QSqlQuery &query);
     Lookup lookup(const QString &mac, const QString &date, QString *usetime, QString *starttime);
     bool writeDay(const QString &mac, const QString &date, const QString &usetime, const QString &starttime,
                   bool keepFullDay);
-    bool recordPeriod(const QString &mac, qint64 runtime, const QDateTime &now);
+    static bool samePeriod(const PeriodMemo &memo, qint64 runtime, const QDateTime &start,
+                           qint64 monotonicMs);
+    bool recordPeriod(const QString &mac, qint64 runtime, const QDateTime &wallNow, qint64 monotonicMs);
 
     QString m_strConnection;
     QString m_strPath;
     std::unique_ptr<QSqlQuery> m_pSelect;
     std::unique_ptr<QSqlQuery> m_pInsert;
     std::unique_ptr<QSqlQuery> m_pUpdate;
+    std::unique_ptr<QSqlQuery> m_pSavePeriod;
     QHash<QString, PeriodMemo> m_hashPeriods;
 };

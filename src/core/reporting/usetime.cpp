@@ -2,11 +2,13 @@
 
 namespace UseTime {
 namespace {
+// A part of a use-time text, bounded so that hours times 60 plus minutes stays far from
+// the limits of 64 bits.
 qint64 part(const QString &text)
 {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok && value > 0 ? value : 0;
+    return ok && value > 0 ? qMin(value, kMaxMinutes) : 0;
 }
 
 QString twoDigits(qint64 value)
@@ -31,14 +33,13 @@ qint64 ToMinutes(const QString &text)
 {
     const int colon = text.indexOf(QLatin1Char(':'));
     if (colon < 0)
-        return part(text) * 60;
-    return part(text.left(colon)) * 60 + part(text.mid(colon + 1));
+        return qMin(part(text) * 60, kMaxMinutes);
+    return qMin(part(text.left(colon)) * 60 + part(text.mid(colon + 1)), kMaxMinutes);
 }
 
 QString FromMinutes(qint64 minutes)
 {
-    if (minutes < 0)
-        minutes = 0;
+    minutes = qBound<qint64>(0, minutes, kMaxMinutes);
     return Format(minutes / 60, minutes % 60);
 }
 

@@ -8,69 +8,114 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <freexl.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 // Keeps, for every row, its leftmost cell with a value; at the end the first used column
 // is the leftmost of them all and every row from the first to the last used one gives the
-// text of its cell in that column.
+// text of its cell in that column. A cell of an .xlsx string table is kept by its index
+// and resolved at the end, so only the strings the first column uses are ever read.
 class FirstColumnCollector
 {
 public:
-    // False once the kept texts pass CSpreadsheetReader::kMaxColumnChars: one long text
-    // that many rows share (a shared string, an .xls string table entry) would otherwise
-    // be copied into every row.
-    bool add(int row, int col, const QString &text)
+    // Whether a cell would be kept: it lies left of the one its row already has.
+    bool wants(int row, int col) const
     {
-        auto it = m_rows.find(row);
-        if (it != m_rows.end() && col >= it->first)
+        const auto it = m_rows.constFind(row);
+        return it == m_rows.cend() || col < it->col;
+    }
+
+    // False once the kept texts pass CSpreadsheetReader::kMaxColumnChars.
+    bool add(int row, int col, const QString &text, int sharedIndex = -1)
+    {
+        if (!wants(row, col))
             return true;
-        const QString kept = text.trimmed();
+        Cell cell{col, text.trimmed(), sharedIndex};
+        auto it = m_rows.find(row);
         if (it != m_rows.end()) {
-            m_nChars -= it->second.size();
-            *it = qMakePair(col, kept);
+            m_nChars -= it->text.size();
+            *it = cell;
         } else {
-            m_rows.insert(row, qMakePair(col, kept));
+            m_rows.insert(row, cell);
         }
-        m_nChars += kept.size();
+        m_nChars += cell.text.size();
         return m_nChars <= CSpreadsheetReader::kMaxColumnChars;
     }
 
-    QStringList result() const
+    // The string-table indices that the first column refers to.
+    QSet<int> sharedIndices() const
     {
-        QStringList list;
+        QSet<int> indices;
+        const int firstCol = firstColumn();
+        for (const Cell &cell : m_rows) {
+            if (cell.col == firstCol && cell.sharedIndex >= 0)
+                indices.insert(cell.sharedIndex);
+        }
+        return indices;
+    }
+
+    // One long text that many rows share (a shared string, an .xls string table entry)
+    // would be copied into every row: false when the column grows past kMaxColumnChars.
+    bool result(const QHash<int, QString> &shared, QStringList &list) const
+    {
+        list.clear();
         if (m_rows.isEmpty())
-            return list;
-        int firstCol = m_rows.cbegin()->first;
-        for (const auto &cell : m_rows)
-            firstCol = qMin(firstCol, cell.first);
+            return true;
+        const int firstCol = firstColumn();
         const int firstRow = m_rows.firstKey();
         const int lastRow = m_rows.lastKey();
         list.reserve(lastRow - firstRow + 1);
+        qint64 chars = 0;
         for (int row = firstRow; row <= lastRow; ++row) {
             const auto it = m_rows.constFind(row);
-            list.append(it != m_rows.cend() && it->first == firstCol ? it->second : QString());
+            QString text;
+            if (it != m_rows.cend() && it->col == firstCol)
+                text = it->sharedIndex >= 0 ? shared.value(it->sharedIndex).trimmed() : it->text;
+            chars += text.size();
+            if (chars > CSpreadsheetReader::kMaxColumnChars) {
+                list.clear();
+                return false;
+            }
+            list.append(text);
         }
-        return list;
+        return true;
     }
 
 private:
-    QMap<int, QPair<int, QString>> m_rows;
+    struct Cell
+    {
+        int col = 0;
+        QString text;
+        int sharedIndex = -1;
+    };
+
+    int firstColumn() const
+    {
+        int firstCol = m_rows.cbegin()->col;
+        for (const Cell &cell : m_rows)
+            firstCol = qMin(firstCol, cell.col);
+        return firstCol;
+    }
+
+    QMap<int, Cell> m_rows;
     qint64 m_nChars = 0;
 };
 
 // ---- OOXML --------------------------------------------------------------------------
 
-// One part of the workbook, unpacked; empty when missing or refused.
+// One of the small parts of the workbook (relationships, the workbook part), unpacked;
+// empty when missing or refused.
 QByteArray readPart(const CZipReader &zip, const QString &name)
 {
     QByteArray bytes;
-    if (!zip.Read(name, CSpreadsheetReader::kMaxPartBytes, bytes))
+    if (!zip.Read(name, CSpreadsheetReader::kMaxSmallPartBytes, bytes))
         return QByteArray();
     return bytes;
 }
@@ -216,21 +261,27 @@ QString readStringItem(QXmlStreamReader &xml, qint64 &budget)
     return text;
 }
 
-bool readSharedStrings(const CZipReader &zip, const QString &path, QStringList &strings)
+// Reads the string-table entries of the given indices and skips all others.
+bool readSharedStrings(const CZipReader &zip, const QString &path, const QSet<int> &wanted,
+                       QHash<int, QString> &strings)
 {
-    if (path.isEmpty() || !zip.Contains(path))
+    if (wanted.isEmpty() || path.isEmpty() || !zip.Contains(path))
         return true; // no shared strings: a sheet that needs them shows empty cells
     QByteArray bytes;
     if (!zip.Read(path, CSpreadsheetReader::kMaxPartBytes, bytes))
         return false;
+    const int last = *std::max_element(wanted.cbegin(), wanted.cend());
     QXmlStreamReader xml(bytes);
-    qint64 budget = CSpreadsheetReader::kMaxSharedStringChars;
-    while (!xml.atEnd()) {
-        if (nextToken(xml) == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
-            strings.append(unescapeText(readStringItem(xml, budget)));
-            // Each item costs at least a little, so millions of empty items cannot pile up.
-            budget -= 16;
-        }
+    qint64 budget = CSpreadsheetReader::kMaxTextChars;
+    int index = 0;
+    while (!xml.atEnd() && index <= last) {
+        if (nextToken(xml) != QXmlStreamReader::StartElement || xml.name() != QLatin1String("si"))
+            continue;
+        if (wanted.contains(index))
+            strings.insert(index, unescapeText(readStringItem(xml, budget)));
+        else
+            xml.skipCurrentElement();
+        ++index;
     }
     if (xml.hasError()) {
         qCWarning(lcSpreadsheet) << "@@@ shared strings unreadable:" << xml.errorString();
@@ -254,14 +305,9 @@ void parseCellRef(const QStringRef &ref, int &row, int &col)
         row = 0;
 }
 
-QString cellText(const QStringRef &type, const QString &value, const QString &inlineText,
-                 const QStringList &shared)
+// The text of a cell that is not a shared string.
+QString cellText(const QStringRef &type, const QString &value, const QString &inlineText)
 {
-    if (type == QLatin1String("s")) {
-        bool ok = false;
-        const int index = value.trimmed().toInt(&ok);
-        return ok && index >= 0 && index < shared.size() ? shared.at(index) : QString();
-    }
     if (type == QLatin1String("inlineStr"))
         return inlineText;
     if (type == QLatin1String("b"))
@@ -274,8 +320,9 @@ QString cellText(const QStringRef &type, const QString &value, const QString &in
     return value; // "str" (formula text), "e" (error), "d" (date text)
 }
 
-bool readSheet(const CZipReader &zip, const QString &path, const QStringList &shared,
-               FirstColumnCollector &collector)
+// Reads the cells of the sheet that can lie in the first used column: a cell right of
+// one its row already has is skipped unread.
+bool readSheet(const CZipReader &zip, const QString &path, FirstColumnCollector &collector)
 {
     QByteArray bytes;
     if (!zip.Read(path, CSpreadsheetReader::kMaxPartBytes, bytes)) {
@@ -285,7 +332,7 @@ bool readSheet(const CZipReader &zip, const QString &path, const QStringList &sh
     QXmlStreamReader xml(bytes);
     int row = 0;
     int col = 0;
-    qint64 textBudget = CSpreadsheetReader::kMaxSharedStringChars;
+    qint64 textBudget = CSpreadsheetReader::kMaxTextChars;
     while (!xml.atEnd()) {
         if (nextToken(xml) != QXmlStreamReader::StartElement)
             continue;
@@ -308,6 +355,11 @@ bool readSheet(const CZipReader &zip, const QString &path, const QStringList &sh
         col = refCol > 0 ? refCol : col + 1;
         if (refRow > 0)
             row = refRow;
+        const bool inSheet = row >= 1 && row <= CSpreadsheetReader::kMaxRows && col >= 1 && col <= 16384;
+        if (inSheet && !collector.wants(row, col)) {
+            xml.skipCurrentElement();
+            continue;
+        }
         // The cell's children: "v" (value), "is" (inline string), "f" (formula, ignored).
         QString value;
         QString inlineText;
@@ -320,6 +372,9 @@ bool readSheet(const CZipReader &zip, const QString &path, const QStringList &sh
                 continue;
             if (xml.name() == QLatin1String("v")) {
                 value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                textBudget -= value.size();
+                if (textBudget < 0)
+                    xml.raiseError(QStringLiteral("cell texts too large"));
                 hasValue = true;
             } else if (xml.name() == QLatin1String("is")) {
                 inlineText = unescapeText(readStringItem(xml, textBudget));
@@ -332,11 +387,20 @@ bool readSheet(const CZipReader &zip, const QString &path, const QStringList &sh
             break;
         if (!hasValue)
             continue;
-        if (row < 1 || row > CSpreadsheetReader::kMaxRows || col < 1 || col > 16384) {
+        if (!inSheet) {
             xml.raiseError(QStringLiteral("cell outside the sheet"));
             break;
         }
-        if (!collector.add(row, col, cellText(QStringRef(&type), value, inlineText, shared))) {
+        bool added = false;
+        if (type == QLatin1String("s")) {
+            // An index that is not a number, or names no entry, reads as an empty text.
+            bool ok = false;
+            const int index = value.trimmed().toInt(&ok);
+            added = collector.add(row, col, QString(), ok && index >= 0 ? index : -1);
+        } else {
+            added = collector.add(row, col, cellText(QStringRef(&type), value, inlineText));
+        }
+        if (!added) {
             xml.raiseError(QStringLiteral("first column too large"));
             break;
         }
@@ -407,11 +471,15 @@ CSpreadsheetReader::E_ReadResult CSpreadsheetReader::ReadXlsx(const QString &pat
     if (sharedPath.isEmpty())
         sharedPath = baseDir + QStringLiteral("sharedStrings.xml");
 
-    QStringList shared;
     FirstColumnCollector collector;
-    if (!readSharedStrings(zip, sharedPath, shared) || !readSheet(zip, sheetPath, shared, collector))
+    QHash<int, QString> shared;
+    if (!readSheet(zip, sheetPath, collector) ||
+        !readSharedStrings(zip, sharedPath, collector.sharedIndices(), shared))
         return E_RR_BAD_FORMAT;
-    out = collector.result();
+    if (!collector.result(shared, out)) {
+        qCWarning(lcSpreadsheet) << "@@@ first column too large:" << path;
+        return E_RR_BAD_FORMAT;
+    }
     return E_RR_OK;
 }
 
@@ -468,6 +536,9 @@ CSpreadsheetReader::E_ReadResult CSpreadsheetReader::ReadXls(const QString &path
             break; // only the leftmost value of a row matters
         }
     }
-    out = collector.result();
+    if (!collector.result(QHash<int, QString>(), out)) {
+        qCWarning(lcSpreadsheet) << "@@@ .xls first column too large:" << path;
+        return E_RR_BAD_FORMAT;
+    }
     return E_RR_OK;
 }

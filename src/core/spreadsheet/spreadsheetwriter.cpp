@@ -286,6 +286,33 @@ bool CSpreadsheetWriter::MergeCells(const CellRange &range)
     return true;
 }
 
+// Cell texts carry characters XML cannot hold as "_xHHHH_", and readers undo every such
+// sequence. A text that contains one literally has its "_" written as "_x005F_", so it
+// reads back as itself. Overlapping sequences ("_x0041_x0042_") are each escaped.
+QString CSpreadsheetWriter::EscapeText(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    const auto isHex = [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    };
+    QString out;
+    out.reserve(text.size() + 16);
+    for (int i = 0; i < text.size(); ++i) {
+        const bool escape = text.at(i) == QLatin1Char('_') && i + 6 < text.size() &&
+                            text.at(i + 1) == QLatin1Char('x') && isHex(text.at(i + 2)) &&
+                            isHex(text.at(i + 3)) && isHex(text.at(i + 4)) && isHex(text.at(i + 5)) &&
+                            text.at(i + 6) == QLatin1Char('_');
+        if (escape)
+            out += QLatin1String("_x005F_");
+        else
+            out += text.at(i);
+    }
+    return out;
+}
+
 QString CSpreadsheetWriter::XlsxPathFor(const QString &chosenPath)
 {
     if (chosenPath.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
@@ -354,7 +381,7 @@ CSpreadsheetWriter::E_SaveResult CSpreadsheetWriter::Save(const QString &chosenP
         lxw_format *format = formats.formatFor(cell.m_style);
         lxw_error result = LXW_NO_ERROR;
         if (cell.m_value.userType() == QMetaType::QString) {
-            const QByteArray utf8 = cell.m_value.toString().toUtf8();
+            const QByteArray utf8 = EscapeText(cell.m_value.toString()).toUtf8();
             result = utf8.isEmpty() ? worksheet_write_blank(sheet, row, col, format)
                                     : worksheet_write_string(sheet, row, col, utf8.constData(), format);
         } else if (cell.m_value.userType() == QMetaType::Double) {

@@ -71,6 +71,8 @@ public:
     E_SaveResult Save(const QString &chosenPath, QString *pSavedPath = nullptr) const;
     // The name Save() writes for a chosen name.
     static QString XlsxPathFor(const QString &chosenPath);
+    // A cell text as stored: a literal "_xHHHH_" in it is escaped so it reads back as itself.
+    static QString EscapeText(const QString &text);
 
     // Excel's limits.
     static constexpr int kMaxRows = 1048576;
