@@ -5,6 +5,7 @@
 #include "core/common/bchelper.h"
 #include "core/common/timing.h"
 #include "core/ipscan/importipexcel.h"
+#include "core/spreadsheet/sheetreadjob.h"
 #include "modalwatcher.h"
 #include "ui/discovery/dlgdiscoveryhelper.h"
 #include "ui/discovery/dlgipsegmentsearch.h"
@@ -53,6 +54,7 @@ private slots:
         t.connectRetryMs = 300;
         t.onlineFirstRunMs = 24 * 3600 * 1000;
         t.onlineCheckMs = 24 * 3600 * 1000;
+        CSheetReadJob::SetHelperPath(QStringLiteral(ORVIX_SHEETREAD));
     }
 
     void init()
@@ -318,7 +320,7 @@ private slots:
         ModalWatcher watcher;
         QSignalSpy results(&w, &DlgIPSegmentSearch::showSearchResult);
         w.ImportExternalFileSearch(path);
-        QCOMPARE(watcher.boxes().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes().size(), 1, 20000);
         QCOMPARE(watcher.last().title, QStringLiteral("Import"));
         QVERIFY2(watcher.last().text.contains(text), qPrintable(watcher.last().text));
         QVERIFY(results.isEmpty());

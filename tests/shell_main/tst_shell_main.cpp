@@ -8,6 +8,7 @@
 #include "core/common/gfunction.h"
 #include "core/common/timing.h"
 #include "core/registry/hoidevmgr.h"
+#include "core/spreadsheet/sheetreadjob.h"
 #include "ui/control/dlgcontrolroom.h"
 #include "ui/discovery/dlgdiscoveryhelper.h"
 #include "ui/pages/dlgbase.h"
@@ -112,6 +113,7 @@ private:
 private slots:
     void initTestCase()
     {
+        CSheetReadJob::SetHelperPath(QStringLiteral(ORVIX_SHEETREAD));
         qRegisterMetaType<QTreeWidgetItem *>();
         QApplication::setQuitOnLastWindowClosed(false);
     }
@@ -568,7 +570,7 @@ private slots:
         OpenWindow();
         ModalWatcher watcher;
         Child<QPushButton>("btnDiscoveryDevice")->click();
-        QCOMPARE(watcher.boxes().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes().size(), 1, 20000);
         QCOMPARE(watcher.last().title, QStringLiteral("Import"));
         QCOMPARE(watcher.last().text, QStringLiteral("Excel file does not exist!"));
         QVERIFY(!m_window->IsAddressScanRunning());

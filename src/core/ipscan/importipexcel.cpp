@@ -1,26 +1,32 @@
 #include "core/ipscan/importipexcel.h"
 
 #include "core/common/logging.h"
-#include "core/spreadsheet/spreadsheetreader.h"
+#include "core/spreadsheet/sheetreadjob.h"
 
 namespace bcHelper {
 
 E_ImportResult ImportIPExcel(const QString &path, QList<QString> &out)
 {
-    QStringList rows;
-    switch (CSpreadsheetReader::ReadFirstColumn(path, rows)) {
+    QStringList column;
+    const int nResult = CSheetReadJob::ReadFirstColumn(path, column);
+    qCDebug(lcDiscovery) << "address file" << path << "read:" << nResult;
+    return ImportIPColumn(nResult, column, out);
+}
+
+E_ImportResult ImportIPColumn(int nReadResult, const QStringList &column, QList<QString> &out)
+{
+    switch (nReadResult) {
     case CSpreadsheetReader::E_RR_OK:
         break;
     case CSpreadsheetReader::E_RR_OPEN_FAILED:
-        qCInfo(lcDiscovery) << "address file cannot be opened:" << path;
         return E_IR_OPEN_FAILED;
-    default:
-        qCInfo(lcDiscovery) << "address file is no spreadsheet:" << path;
+    case CSpreadsheetReader::E_RR_BAD_FORMAT:
         return E_IR_NOT_SPREADSHEET;
+    default:
+        return E_IR_UNREADABLE;
     }
-    for (const QString &row : qAsConst(rows))
+    for (const QString &row : column)
         out.append(row.trimmed());
-    qCDebug(lcDiscovery) << "addresses read from" << path << ":" << rows.size();
     return E_IR_OK;
 }
 

@@ -3,8 +3,7 @@
 #include "core/common/bchelper.h"
 #include "core/common/logging.h"
 #include "core/ipscan/ddpworker.h"
-#include "core/ipscan/importipexcel.h"
-#include "ui/common/messagebox.h"
+#include "ui/discovery/addressfileimport.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,6 +52,12 @@ DlgIPSegmentSearch::DlgIPSegmentSearch(CHOIDevMgr *pDevMgr, QWidget *parent) : Q
     connect(m_pWorker, &DDPWorker::sigRunResult, this, &DlgIPSegmentSearch::slotRunResult);
     connect(m_pWorker, &DDPWorker::sigProgress, this, &DlgIPSegmentSearch::slotOnProgress);
     connect(m_pBtnSearch, &QPushButton::clicked, this, &DlgIPSegmentSearch::on_btnSearch_clicked);
+    m_pFileImport = new AddressFileImport(this, this);
+    connect(m_pFileImport, &AddressFileImport::sigAddressesRead, this, [this](QList<QString> addresses) {
+        m_listAddresses = addresses;
+        emit showSearchResult(1);
+        StartWorker();
+    });
 }
 
 DlgIPSegmentSearch::~DlgIPSegmentSearch()
@@ -74,22 +79,6 @@ QString DlgIPSegmentSearch::NormalStyle()
 QString DlgIPSegmentSearch::ErrorStyle()
 {
     return QStringLiteral("background-color: red;selection-background-color: white;");
-}
-
-bool DlgIPSegmentSearch::ReadAddressFile(QWidget *parent, const QString &path, QList<QString> &out)
-{
-    switch (bcHelper::ImportIPExcel(path, out)) {
-    case bcHelper::E_IR_OK:
-        return true;
-    case bcHelper::E_IR_OPEN_FAILED:
-        ShowCriticalBox(parent, tr("Import"), tr("Excel file does not exist!"));
-        return false;
-    case bcHelper::E_IR_NOT_SPREADSHEET:
-        ShowCriticalBox(parent, tr("Import"),
-                        tr("The file %1 is not an Excel workbook (.xlsx or .xls).").arg(path));
-        return false;
-    }
-    return false;
 }
 
 void DlgIPSegmentSearch::SetRunning(bool bRunning)
@@ -156,11 +145,8 @@ void DlgIPSegmentSearch::slotOnProgress(int nDone, int nTotal)
 void DlgIPSegmentSearch::ImportExternalFileSearch(const QString &path)
 {
     m_listAddresses.clear();
-    if (!ReadAddressFile(this, path, m_listAddresses))
-        return;
-    qCInfo(lcUi) << "addresses read from the file:" << m_listAddresses.size();
-    emit showSearchResult(1);
-    StartWorker();
+    if (!m_pFileImport->Start(path))
+        qCInfo(lcUi) << "+++ an address file is still being read";
 }
 
 void DlgIPSegmentSearch::saveSearchCondition(qint8 type)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class AddressFileImport;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,9 +29,8 @@ public:
     bool IsRunning() const { return m_bRunning; }
     DDPWorker *GetWorker() const { return m_pWorker; }
 
-    // Reads an address spreadsheet, telling the user when it cannot be read; true with the
-    // addresses appended to out.
-    static bool ReadAddressFile(QWidget *parent, const QString &path, QList<QString> &out);
+    // Reading the address file given to ImportExternalFileSearch.
+    AddressFileImport *GetFileImport() const { return m_pFileImport; }
 
     // The styles of the range field: normal, and red after a bad range.
     static QString NormalStyle();
@@ -57,6 +57,7 @@ private:
     QPushButton *m_pBtnSearch;
     QLabel *m_pProgress;
     QPointer<DDPWorker> m_pWorker;
+    AddressFileImport *m_pFileImport;
     QList<QString> m_listAddresses;
     bool m_bRunning = false;
 };

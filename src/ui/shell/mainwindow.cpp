@@ -8,8 +8,8 @@
 #include "ui/common/messagebox.h"
 #include "ui/common/spreadsheettarget.h"
 #include "ui/control/dlgcontrolroom.h"
+#include "ui/discovery/addressfileimport.h"
 #include "ui/discovery/dlgdiscoveryhelper.h"
-#include "ui/discovery/dlgipsegmentsearch.h"
 #include "ui/pages/dlglistbase.h"
 #include "ui/pages/locationnode.h"
 #include "ui/reporting/dlgreportingdisplayusage.h"
@@ -206,6 +206,11 @@ void MainWindow::CreateStatusBar()
     m_pScanWorker = new DDPWorker(m_pDevMgr, this);
     connect(m_pScanWorker, &DDPWorker::sigRunResult, this, &MainWindow::slotRunResult, Qt::QueuedConnection);
     connect(m_pScanWorker, &DDPWorker::sigProgress, this, &MainWindow::slotOnScanProgress);
+    m_pFileImport = new AddressFileImport(this, this);
+    connect(m_pFileImport, &AddressFileImport::sigAddressesRead, this, [this](QList<QString> addresses) {
+        if (!addresses.isEmpty())
+            StartAddressScan(addresses);
+    });
     connect(m_pScanStop, &QPushButton::clicked, m_pScanWorker, [this] { m_pScanWorker->SetRunning(false); });
 }
 
@@ -450,9 +455,9 @@ void MainWindow::slt_onDiscoveryDevice()
     }
     case E_DT_ADDRESS_FILE: {
         const QString path = IniValue(QStringLiteral("DISCOVERY"), QStringLiteral("file_path"));
-        if (!path.isEmpty() && DlgIPSegmentSearch::ReadAddressFile(this, path, addresses) &&
-            !addresses.isEmpty())
-            StartAddressScan(addresses);
+        // Read by a child process; the scan starts when the addresses arrive.
+        if (!path.isEmpty() && !m_pScanWorker->IsRunning() && !m_pFileImport->Start(path))
+            qCInfo(lcUi) << "+++ an address file is still being read";
         break;
     }
     default:

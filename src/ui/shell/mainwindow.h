@@ -19,6 +19,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class AddressFileImport;
 class DDPWorker;
 class QTreeWidgetItem;
 
@@ -131,4 +132,5 @@ private:
     bool m_bSearching = false;
     DDPWorker *m_pScanWorker = nullptr;
     QPushButton *m_pScanStop = nullptr;
+    AddressFileImport *m_pFileImport = nullptr;
 };
