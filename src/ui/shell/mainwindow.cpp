@@ -486,7 +486,7 @@ void MainWindow::StartAddressScan(QList<QString> &addresses)
     }
     qCInfo(lcUi) << "addresses to scan:" << addresses.size();
     m_pScanWorker->SetMaxInFlight(DDPWorker::ConfiguredMaxInFlight());
-    m_pSearchProgress->setFormat(tr("Scan %v / %m"));
+    m_pSearchProgress->setFormat(tr("Scan %p%"));
     m_pSearchProgress->show();
     m_pScanStop->show();
     m_pScanWorker->doWork(addresses);
