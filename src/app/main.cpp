@@ -3,6 +3,7 @@
 // everything goes down again.
 #include "core/common/gfunction.h"
 #include "core/common/logging.h"
+#include "core/common/quitsignalwatcher.h"
 #include "core/registry/hoidevmgr.h"
 #include "ui/common/loadstylesheet.h"
 #include "ui/common/messagebox.h"
@@ -72,6 +73,11 @@ int main(int argc, char *argv[])
         // The registry has forbidden itself to save over a list it could not open.
         qCWarning(lcUi) << "@@@ the device list" << GetDevListFilePath() << "could not be opened";
     }
+
+    // A session that ends by a signal (logout, shutdown, a service manager, Ctrl+C) closes the
+    // program the normal way, so the device list is saved as after a normal close.
+    CQuitSignalWatcher quitWatcher;
+    QObject::connect(&quitWatcher, &CQuitSignalWatcher::sig_quitRequested, &app, &QCoreApplication::quit);
 
     auto window = std::make_unique<MainWindow>(g_pDevMgr);
     window->show();

@@ -258,7 +258,8 @@ private slots:
         QCOMPARE(watcher.last().text, message);
         QCOMPARE(int(watcher.last().icon), icon);
         QCOMPARE(storedDigest(), digestAfter);
-        QVERIFY(dialog.isVisible());
+        // A refused change keeps the dialog open; a successful one closes it.
+        QCOMPARE(dialog.isVisible(), message != QLatin1String("Modify user password successfully."));
     }
 
     void changedPasswordLogsIn()
@@ -458,7 +459,8 @@ private slots:
         QCOMPARE(updated.count(), 1);
         QCOMPARE(QImage(LogoHelper::UserLogoPath()).size(), QSize(120, 40));
         QCOMPARE(LogoHelper::CurrentLogoPath(), LogoHelper::UserLogoPath());
-        QCOMPARE(LogoHelper::LoadCurrentLogo(QSize(292, 80)).size(), QSize(240, 80));
+        // A small logo keeps its own size: enlarged it would blur.
+        QCOMPARE(LogoHelper::LoadCurrentLogo(QSize(292, 80)).size(), QSize(120, 40));
     }
 
     void builtInLogoWithoutAnyLogoFile()
@@ -519,6 +521,25 @@ private slots:
         QMetaObject::invokeMethod(web, "linkActivated", Q_ARG(QString, href));
         QDesktopServices::unsetUrlHandler(scheme);
         QCOMPARE(catcher.opened, QList<QUrl>{QUrl(DlgServiceSupport::kSupportUrl)});
+    }
+
+    // The address comes from the ini file when it names one; a link that cannot be opened
+    // says so and names the address.
+    void contactLinkIsConfigurableAndReportsFailure()
+    {
+        const QString address = QStringLiteral("orvixtest://support.school.example/ticket");
+        QVERIFY(bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), "SUPPORT", "url", address));
+        QCOMPARE(DlgServiceSupport::SupportUrl(), address);
+        DlgServiceSupport dialog;
+        QVERIFY(child<QLabel>(&dialog, "labWeb")->text().contains(address));
+
+        ModalWatcher watcher;
+        dialog.openUrl(QStringLiteral("orvixnohandler://nowhere"));
+        QCOMPARE(watcher.boxes().size(), 1);
+        QCOMPARE(watcher.last().title, QString("Critical"));
+        QVERIFY(watcher.last().text.contains(QStringLiteral("orvixnohandler://nowhere")));
+        QVERIFY(bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), "SUPPORT", "url", QString()));
+        QCOMPARE(DlgServiceSupport::SupportUrl(), DlgServiceSupport::kSupportUrl);
     }
 
     // ---- style sheet ----

@@ -20,13 +20,16 @@
 #include "unitsimfleet.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -301,7 +304,7 @@ private slots:
         QVERIFY(logo.save(LogoHelper::UserLogoPath(), "PNG"));
         m_window->slt_onUpdateLogo();
         const QPixmap shown = Child<QLabel>("labLogo")->pixmap(Qt::ReturnByValue);
-        QCOMPARE(shown.size(), QSize(292, 80));
+        QCOMPARE(shown.size(), QSize(146, 40)); // its own size: enlarged it would blur
         QCOMPARE(shown.toImage().pixelColor(10, 10), QColor(Qt::red));
         QFile::remove(LogoHelper::UserLogoPath());
     }
@@ -324,6 +327,95 @@ private slots:
         QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_FIRMWARE, PageSwitcher::E_PL_BUILDING_LIST));
         QVERIFY(Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_BUILDING_LIST)->isHidden());
         QVERIFY(CurrentPage()->isVisible());
+    }
+
+    // After a room page, "All Devices" leads back to the building list, and so does every
+    // function button afterwards.
+    void topNodeAfterRoomPageLeadsToBuildingLists()
+    {
+        OpenWindow();
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("RXE-201")));
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("All Devices")));
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_BUILDING_LIST));
+        QVERIFY(Child<QLabel>("labelBuilding")->isHidden());
+        for (const char *button : {"funcBtnSchedule", "funcBtnFirmware", "funcBtnDevices"}) {
+            Child<QPushButton>(button)->click();
+            QCOMPARE(CurrentPage(), Page(m_window->GetCurrentFunction(), PageSwitcher::E_PL_BUILDING_LIST));
+        }
+        // The same room again opens its page.
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("RXE-201")));
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
+    }
+
+    // Long building and floor names never widen the window: it fits 1280 x 720, the
+    // breadcrumb shortens them (whole in the tool tip), and the left panel keeps the width
+    // the user dragged it to across runs.
+    void longNamesFitSmallScreen()
+    {
+        const QString building =
+            QStringLiteral("Städtisches Friedrich-Wilhelm-Gymnasium, Hauptgebäude Südost");
+        const QString floor = QStringLiteral("Erdgeschoss mit Aula, Mensa und Schulverwaltung");
+        QVERIFY(AddDevice(QStringLiteral("TXE-A001"), QStringLiteral("02:00:00:00:00:11"), building, floor));
+        OpenWindow();
+        QVERIFY(m_window->minimumSizeHint().width() <= 1280);
+        QVERIFY(m_window->minimumSizeHint().height() <= 720);
+        m_window->resize(1280, 720);
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("TXE-A001")));
+        QCoreApplication::processEvents();
+        QVERIFY(m_window->minimumSizeHint().width() <= 1280);
+        QCOMPARE(m_window->width(), 1280);
+        auto *labBuilding = Child<QLabel>("labelBuilding");
+        QCOMPARE(labBuilding->toolTip(), building);
+        QCOMPARE(Child<QLabel>("labelFloor")->toolTip(), floor);
+        QTRY_VERIFY(labBuilding->text() != building); // shortened with "..."
+        QVERIFY(labBuilding->text().contains(QChar(0x2026)));
+        for (const char *name :
+             {"btnDiscoveryDevice", "btnSystemMenu", "btnSearchDevice", "editSearchDevice"}) {
+            auto *w = Child<QWidget>(name);
+            const QRect inWindow(w->mapTo(m_window.get(), QPoint(0, 0)), w->size());
+            QVERIFY2(m_window->rect().contains(inWindow), name);
+        }
+
+        auto *splitter = Child<QSplitter>("splitterBody");
+        QVERIFY(splitter);
+        splitter->setSizes({420, 860});
+        emit splitter->splitterMoved(420, 1);
+        const int dragged = splitter->sizes().at(0);
+        DestroyWindow();
+        OpenWindow();
+        QCOMPARE(Child<QSplitter>("splitterBody")->sizes().at(0), dragged);
+    }
+
+    // Text left in DEVICE SEARCH shows as an active filter on the list pages, says when
+    // nothing matched, and clearing the field shows everything again.
+    void searchTextIsVisibleAsFilter()
+    {
+        OpenWindow();
+        auto *edit = Child<QLineEdit>("editSearchDevice");
+        auto *hint = Child<QLabel>("labSearchHint");
+        QVERIFY(edit && hint);
+        QVERIFY(hint->isHidden());
+        edit->setText(QStringLiteral("BET"));
+        Child<QPushButton>("btnSearchDevice")->click();
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("Filtered by \"BET\" (clear DEVICE SEARCH to see all)."));
+        auto *list = CurrentPage()->findChild<QListWidget *>();
+        QVERIFY(list);
+        QCOMPARE(list->count(), 1);
+
+        edit->setText(QStringLiteral("nowhere"));
+        Child<QPushButton>("btnSearchDevice")->click();
+        QCOMPARE(hint->text(), QStringLiteral("No match for \"nowhere\" (clear DEVICE SEARCH to see all)."));
+        QCOMPARE(list->count(), 0);
+
+        // Another page keeps the filter and the hint.
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("beta")));
+        QVERIFY(hint->isVisible());
+
+        edit->clear(); // as the clear button does
+        QVERIFY(hint->isHidden());
+        QCOMPARE(CurrentPage()->findChild<QListWidget *>()->count(), 1); // beta: 1F
     }
 
     void unassignedBranchHidesBreadcrumb()
@@ -361,12 +453,19 @@ private slots:
         QCOMPARE(Child<QLabel>("labelAlive")->text(), QStringLiteral("987"));
     }
 
-    void firstRunWritesFirst()
+    // An empty first screen says what to do; the hint goes with the first unit.
+    void emptyListSaysWhatToDo()
     {
-        QFile::remove(bcHelper::GetAppIniPath());
-        QVERIFY(Ini(QStringLiteral("BOOT"), QStringLiteral("first")).isEmpty());
+        while (!m_mgr->GetDevices().isEmpty())
+            QVERIFY(m_mgr->RemoveDevice(m_mgr->GetDevices().first()));
         OpenWindow();
-        QTRY_COMPARE(Ini(QStringLiteral("BOOT"), QStringLiteral("first")), QStringLiteral("1"));
+        auto *hint = Child<QLabel>("labEmptyHint");
+        QVERIFY(hint && hint->isVisible());
+        QVERIFY(hint->text().contains(QStringLiteral("SCAN")));
+        QVERIFY(AddDevice(QStringLiteral("TXE-1"), QStringLiteral("02:00:00:00:00:41"), QStringLiteral("A"),
+                          QStringLiteral("1F")));
+        m_window->RefreshTotals();
+        QVERIFY(hint->isHidden());
     }
 
     void deviceListSavedAtExit()
@@ -414,6 +513,25 @@ private slots:
         const QString fresh = m_dir.filePath(QStringLiteral("fresh.vov"));
         QVERIFY(m_window->ExportProfile(fresh));
         QCOMPARE(ReadAll(fresh), ReadAll(GetDevListFilePath()));
+    }
+
+    // The export is the list as it is now: in the first session (no file yet) and after a
+    // unit arrived.
+    void profileExportIsCurrent()
+    {
+        OpenWindow();
+        QVERIFY(!QFileInfo::exists(GetDevListFilePath()));
+        const QString first = m_dir.filePath(QStringLiteral("first-session.vov"));
+        QFile::remove(first);
+        QVERIFY(m_window->ExportProfile(first));
+        QVERIFY(ReadAll(first).contains("hostname=\"RXE-201\""));
+
+        QVERIFY(AddDevice(QStringLiteral("TXE-NEW"), QStringLiteral("02:00:00:00:00:31"),
+                          QStringLiteral("Alpha"), QStringLiteral("2F")));
+        const QString later = m_dir.filePath(QStringLiteral("later.vov"));
+        QFile::remove(later);
+        QVERIFY(m_window->ExportProfile(later));
+        QVERIFY(ReadAll(later).contains("hostname=\"TXE-NEW\""));
     }
 
     void locationExportAsksBeforeReplacingTheXlsx()
@@ -583,6 +701,8 @@ private slots:
         QTRY_VERIFY(m_window->findChild<DlgDiscoveryHelper *>());
         auto *assistant = m_window->findChild<DlgDiscoveryHelper *>();
         QVERIFY(assistant->isVisible() && assistant->isModal());
+        // Offered: "BOOT"/"first" is written.
+        QCOMPARE(Ini(QStringLiteral("BOOT"), QStringLiteral("first")), QStringLiteral("1"));
         assistant->findChild<QRadioButton *>(QStringLiteral("radioBtnMulticast"))->click();
         assistant->findChild<QPushButton *>(QStringLiteral("btnExit"))->click();
         QTRY_VERIFY(!m_window->findChild<DlgDiscoveryHelper *>());

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 const QString kRunningBox = QStringLiteral(
     "BOXWATCH box Error|The program is running and the software will automatically shut down.");
@@ -175,6 +178,39 @@ private slots:
         } else {
             QCOMPARE(after, kDeviceList);
         }
+    }
+
+    // A session ended by a signal (logout, shutdown, a service manager, Ctrl+C) saves the
+    // device list as a normal close does.
+    void deviceListSavedOnSignal_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void deviceListSavedOnSignal()
+    {
+        QFETCH(int, signalNumber);
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(documents));
+        const QString listPath = documents + QStringLiteral("/durezizedavi.vov");
+        QFile list(listPath);
+        QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(list.write(kDeviceList), qint64(kDeviceList.size()));
+        list.close();
+
+        m_env.insert(QStringLiteral("ORVIX_BOXWATCH_PASSWORD"), QStringLiteral("tavik"));
+        ManagerRun run(m_env);
+        QTRY_VERIFY_WITH_TIMEOUT(run.Stderr().contains(kMainShown), 30000);
+        QCOMPARE(::kill(static_cast<pid_t>(run.Process().processId()), signalNumber), 0);
+        QVERIFY2(run.Process().waitForFinished(30000), qPrintable(run.Stderr()));
+        QCOMPARE(run.Process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.Process().exitCode(), 0);
+        const QByteArray after = ReadAll(listPath);
+        QVERIFY2(after.contains("custom_multicast_ttl=\"16\""), after.constData()); // written at exit
+        QVERIFY(after.contains("hostname=\"OVR400-X1\""));
     }
 
     void killedInstanceDoesNotBlockTheNext()

@@ -150,6 +150,96 @@ private slots:
         QCOMPARE(dev->GetQueueLength(), 0); // nothing queued
     }
 
+    void unlocatedDeviceShowsItsHostName()
+    {
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        fillRegistry(mgr);
+        CHOIDev *dev = AddTestDevice(mgr, "TXE-9", "02:00:00:00:00:09", "North", "");
+        DlgDevAllocationLocation dlg(dev, &mgr, nullptr);
+        QCOMPARE(dlg.findChild<QLabel *>("labHostName")->text(), QString("TXE-9"));
+        QCOMPARE(dlg.findChild<QComboBox *>("cmbRoom")->currentText(), QString("TXE-9"));
+    }
+
+    // Another floor lists the units already there, but the room field keeps the device's own
+    // name: choosing a floor never proposes a name in use.
+    void floorChangeKeepsTheRoom()
+    {
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        fillRegistry(mgr);
+        DlgDevAllocationLocation dlg(mgr.GetDevices().first(), &mgr, nullptr); // TXE-1, North / 1F
+        auto *floor = dlg.findChild<QComboBox *>("cmbFloor");
+        auto *room = dlg.findChild<QComboBox *>("cmbRoom");
+        QCOMPARE(room->currentText(), QString("TXE-1"));
+        floor->setCurrentIndex(floor->findText("2F"));
+        QCOMPARE(ComboTexts(room), QStringList({"TXE-3"}));
+        QCOMPARE(room->currentText(), QString("TXE-1"));
+        room->setEditText("TXE-7");
+        dlg.findChild<QComboBox *>("cmbBuilding")->setCurrentIndex(1); // South: G
+        QCOMPARE(room->currentText(), QString("TXE-7"));
+    }
+
+    void hostNameRefusals_data()
+    {
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain room")
+            << "N101"
+            << "The room is the unit's host name, and the part before the first \"-\" "
+               "names its model (TXE, RXE). No model is called \"N101\"";
+        QTest::newRow("unknown model") << "ABC-N101"
+                                       << "The room is the unit's host name, and the part before the first "
+                                          "\"-\" names its model (TXE, RXE). No model is called \"ABC\"";
+        QTest::newRow("other unit's name") << "RXE-2"
+                                           << "Another unit already has the host name \"RXE-2\" (MAC "
+                                              "02:00:00:00:00:02, North / 1F)";
+        QTest::newRow("other unit's name, other floor")
+            << "TXE-4"
+            << "Another unit already has the host name \"TXE-4\" (MAC "
+               "02:00:00:00:00:04, South / G)";
+    }
+
+    void hostNameRefusals()
+    {
+        QFETCH(QString, room);
+        QFETCH(QString, message);
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        fillRegistry(mgr);
+        CHOIDev *dev = mgr.GetDevices().first();
+        DlgDevAllocationLocation dlg(dev, &mgr, nullptr);
+        dlg.findChild<QComboBox *>("cmbRoom")->setEditText(room);
+        ModalWatcher watcher;
+        dlg.findChild<QPushButton *>("btnOk")->click();
+        QCOMPARE(watcher.boxes().size(), 1);
+        QCOMPARE(watcher.last().title, QString("Critical"));
+        QVERIFY2(watcher.last().text.startsWith(message), qPrintable(watcher.last().text));
+        QCOMPARE(dev->GetQueueLength(), 0);
+    }
+
+    // The unit keeps its old host name when it refuses the new one; the dialog says so.
+    void unitRefusalIsReported()
+    {
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, "TXE-1", "North", "1F");
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_COMPARE_WITH_TIMEOUT(LastSearchStopCount(stops), 1, 30000);
+        CHOIDev *dev = mgr.FindDeviceByMac(unit->mac());
+        QVERIFY(dev && dev->IsOnline());
+
+        DlgDevAllocationLocation dlg(dev, &mgr, nullptr);
+        dlg.findChild<QComboBox *>("cmbRoom")->setEditText("TXE-N 101");
+        ModalWatcher watcher;
+        dlg.findChild<QPushButton *>("btnOk")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes().size(), 1, 10000);
+        QVERIFY(unit->receivedLines().contains("set dev pos room TXE-N 101"));
+        const QString refused("The unit refused the room \"TXE-N 101\" (it keeps \"TXE-1\").");
+        QCOMPARE(watcher.last().text, refused);
+        QCOMPARE(dlg.findChild<QLabel *>("labResult")->text(), refused);
+        QCOMPARE(dlg.findChild<QLabel *>("labHostName")->text(), QString("TXE-1"));
+    }
+
     // The whole road: the dialog queues the three lines, the unit stores them and announces
     // its new position, and the tree moves the device and prunes what it left.
     void newLocationReachesUnitAndTree()
@@ -184,6 +274,8 @@ private slots:
         QCOMPARE(lines.mid(first, 3), QStringList({"set dev pos building South", "set dev pos floor 2F",
                                                    "set dev pos room TXE-1b"}));
 
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.findChild<QLabel *>("labResult")->text(),
+                                  QString("The unit took the new location."), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(TreeShape(bar.GetTree()->topLevelItem(0)),
                                   QStringList({"All Devices (0)", "  South (1)", "    2F (2)",
                                                "      RXE-2 (3)", "      TXE-1b (3)"}),

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace LocationNode;
 
 namespace {
@@ -24,6 +26,20 @@ const QColor kOffline(QStringLiteral("#F08080"));
 void ReportPosition(CHOIDev *dev, const QByteArray &name, const QByteArray &value)
 {
     dev->slotOnReadNotifyParam(name, value, E_CR_SUCCEED);
+}
+} // namespace
+
+namespace {
+double Luminance(const QColor &c)
+{
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
 }
 } // namespace
 
@@ -227,35 +243,61 @@ private slots:
         QVERIFY(FindNode(bar.GetTree(), "TXE-1"));
     }
 
-    void findHighlights()
+    // Find ignores case, leaves the tree as open as it was (opening the way to every match),
+    // marks matches bold on a pale background that keeps the online and offline colours
+    // readable, and says "no match" when nothing matched.
+    void findRules_data()
     {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("matches");
+        QTest::newRow("same case") << "TXE-10" << QStringList({"TXE-101", "TXE-102"});
+        QTest::newRow("other case") << "txe-10" << QStringList({"TXE-101", "TXE-102"});
+        QTest::newRow("building") << "nORTH" << QStringList({"North"});
+        QTest::newRow("nothing") << "zzz" << QStringList();
+        QTest::newRow("empty") << "" << QStringList();
+    }
+
+    void findRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, matches);
         CHOIDevMgr &mgr = freshRegistry();
-        AddTestDevice(mgr, "TXE-101", "02:00:00:00:00:01", "North", "1F");
+        AddTestDevice(mgr, "TXE-101", "02:00:00:00:00:01", "North", "1F", true);
         AddTestDevice(mgr, "TXE-102", "02:00:00:00:00:02", "North", "2F");
         AddTestDevice(mgr, "RXE-500", "02:00:00:00:00:03", "South", "1F");
         DlgLeftBar bar(&mgr, nullptr);
+        bar.show();
         QTreeWidget *tree = bar.GetTree();
         auto *edit = bar.findChild<QLineEdit *>("editDevRoom");
         auto *find = bar.findChild<QPushButton *>("btnFind");
-        QVERIFY(edit && find);
+        auto *result = bar.findChild<QLabel *>("labFindResult");
+        QVERIFY(edit && find && result);
         const QBrush defaultBrush = tree->topLevelItem(0)->background(0);
+        FindNode(tree, "North")->setExpanded(false); // the user folded North; South stays open
 
-        edit->setText("TXE-10");
-        find->click();
-        QTreeWidgetItem *hit = FindNode(tree, "TXE-101");
-        QCOMPARE(hit->background(0).color(), QColor(Qt::green));
-        QCOMPARE(FindNode(tree, "TXE-102")->background(0).color(), QColor(Qt::green));
-        QCOMPARE(FindNode(tree, "RXE-500")->background(0), defaultBrush);
-        for (QTreeWidgetItem *up = hit->parent(); up; up = up->parent())
-            QVERIFY(up->isExpanded());
-        QVERIFY(!FindNode(tree, "South")->isExpanded());
-
-        edit->setText("txe"); // case-sensitive: no match clears every highlight
+        edit->setText(text);
         find->click();
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            QCOMPARE((*it)->background(0), defaultBrush);
-            QVERIFY(!(*it)->isExpanded());
+            QTreeWidgetItem *node = *it;
+            const bool match = matches.contains(node->text(0));
+            QCOMPARE(node->font(0).bold(), match);
+            if (!match) {
+                QCOMPARE(node->background(0), defaultBrush);
+                continue;
+            }
+            const QColor back = node->background(0).color();
+            QVERIFY(back != defaultBrush.color());
+            // Online "#35A800" and offline "#F08080" text stays at least as readable as the
+            // old solid green made it (2.3:1), and markedly more for online units.
+            QVERIFY2(Contrast(back, QColor("#35A800")) > 2.7, qPrintable(back.name()));
+            QVERIFY2(Contrast(back, QColor("#F08080")) > 2.3, qPrintable(back.name()));
+            for (QTreeWidgetItem *up = node->parent(); up; up = up->parent())
+                QVERIFY(up->isExpanded());
         }
+        QVERIFY(FindNode(tree, "South")->isExpanded()); // never folded by a find
+        QCOMPARE(result->isVisible(), !text.isEmpty() && matches.isEmpty());
+        if (result->isVisible())
+            QCOMPARE(result->text(), QString("no match"));
     }
 
     void leavingTheFindFieldUnchangedKeepsTheTree()
@@ -275,12 +317,42 @@ private slots:
         // A changed text is found on leaving; leaving again with it keeps what the user opened.
         edit->setText("TXE");
         emit edit->editingFinished();
-        QCOMPARE(FindNode(tree, "TXE-101")->background(0).color(), QColor(Qt::green));
-        QVERIFY(!FindNode(tree, "South")->isExpanded());
-        FindNode(tree, "South")->setExpanded(true);
+        QVERIFY(FindNode(tree, "TXE-101")->font(0).bold());
+        FindNode(tree, "South")->setExpanded(false);
+        FindNode(tree, "TXE-101")->setBackground(0, QBrush(Qt::red)); // a find would repaint it
         emit edit->editingFinished();
-        QVERIFY(FindNode(tree, "South")->isExpanded());
-        QCOMPARE(FindNode(tree, "TXE-101")->background(0).color(), QColor(Qt::green));
+        QVERIFY(!FindNode(tree, "South")->isExpanded());
+        QCOMPARE(FindNode(tree, "TXE-101")->background(0).color(), QColor(Qt::red));
+    }
+
+    // The arrow keys choose like a click (page and breadcrumb follow); Enter chooses the
+    // current node again.
+    void keyboardChoosesLikeAClick()
+    {
+        CHOIDevMgr &mgr = freshRegistry();
+        AddTestDevice(mgr, "TXE-1", "02:00:00:00:00:01", "North", "1F");
+        AddTestDevice(mgr, "TXE-2", "02:00:00:00:00:02", "North", "1F");
+        DlgLeftBar bar(&mgr, nullptr);
+        bar.show();
+        QTreeWidget *tree = bar.GetTree();
+        QSignalSpy chosen(&bar, &DlgLeftBar::sig_onLeftBarClickEvent);
+        tree->setFocus();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        chosen.clear();
+
+        const QStringList expected({"North", "1F", "TXE-1", "TXE-2"});
+        for (const QString &name : expected) {
+            QTest::keyClick(tree, Qt::Key_Down);
+            QCOMPARE(chosen.size(), 1);
+            QCOMPARE(qvariant_cast<QTreeWidgetItem *>(chosen.takeFirst().at(0)), FindNode(tree, name));
+        }
+        QTest::keyClick(tree, Qt::Key_Down); // the last node: nothing moves, nothing is chosen
+        QCOMPARE(chosen.size(), 0);
+        QTest::keyClick(tree, Qt::Key_Return);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(qvariant_cast<QTreeWidgetItem *>(chosen.takeFirst().at(0)), FindNode(tree, "TXE-2"));
+        QTest::keyClick(tree, Qt::Key_Home);
+        QCOMPARE(qvariant_cast<QTreeWidgetItem *>(chosen.takeFirst().at(0)), tree->topLevelItem(0));
     }
 
     void contextMenuOffers_data()

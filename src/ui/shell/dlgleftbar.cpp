@@ -11,9 +11,15 @@
 
 #include <QCursor>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 
 using namespace LocationNode;
+
+namespace {
+// The find highlight: pale yellow, so that the online green and offline red stay readable.
+const char *const kFindHighlight = "#FFF7C2";
+} // namespace
 
 DlgLeftBar::DlgLeftBar(CHOIDevMgr *pDevMgr, QWidget *parent)
     : QWidget(parent), m_ui(new Ui::DlgLeftBar), m_pDevMgr(pDevMgr)
@@ -27,6 +33,14 @@ DlgLeftBar::DlgLeftBar(CHOIDevMgr *pDevMgr, QWidget *parent)
     pTree->header()->setStretchLastSection(false);
 
     connect(pTree, &QTreeWidget::itemClicked, this, &DlgLeftBar::slt_onTreeItemClicked);
+    connect(m_ui->twDevManagerList, &LeftBarTree::sig_onTreeItemKeyChosen, this,
+            [this](QTreeWidgetItem *pItem) { slt_onTreeItemClicked(pItem, kColText); });
+    // Under the find field: "no match" when a find found nothing.
+    m_pFindResult = new QLabel(this);
+    m_pFindResult->setObjectName(QStringLiteral("labFindResult"));
+    m_pFindResult->setStyleSheet(QStringLiteral("color: #B00020;"));
+    m_pFindResult->hide();
+    m_ui->verticalLayout->insertWidget(1, m_pFindResult);
     connect(m_ui->twDevManagerList, &LeftBarTree::sig_onTreeItemRClicked, this,
             &DlgLeftBar::slt_onTreeItemRClicked);
     if (m_pDevMgr) {
@@ -113,8 +127,14 @@ void DlgLeftBar::slt_onTreeItemRClicked(QTreeWidgetItem *item)
 {
     QMenu menu(this);
     BuildContextMenu(item, menu);
-    if (!menu.isEmpty())
-        menu.exec(QCursor::pos());
+    if (menu.isEmpty())
+        return;
+    // Opened by the mouse it opens at the cursor, by the keyboard under the item.
+    QTreeWidget *pTree = m_ui->twDevManagerList;
+    QPoint pos = QCursor::pos();
+    if (item && !pTree->viewport()->rect().contains(pTree->viewport()->mapFromGlobal(pos)))
+        pos = pTree->viewport()->mapToGlobal(pTree->visualItemRect(item).bottomLeft());
+    menu.exec(pos);
 }
 
 void DlgLeftBar::slt_deleteTreeItem()
@@ -247,17 +267,27 @@ void DlgLeftBar::slotListClickGetText(QString strText)
 void DlgLeftBar::FindText(const QString &strText)
 {
     m_strLastFind = strText;
-    QTreeWidget *pTree = m_ui->twDevManagerList;
-    pTree->collapseAll();
+    // The tree stays as the user opened it; the ancestors of every match are opened as well.
+    // Matching ignores case. The highlight is a pale background with bold text, so the
+    // online and offline colours of the text stay readable on it.
+    int nMatches = 0;
     for (QTreeWidgetItem *pNode : AllNodes()) {
-        if (!strText.isEmpty() && pNode->text(kColText).contains(strText, Qt::CaseSensitive)) {
-            pNode->setBackground(kColText, QBrush(Qt::green, Qt::SolidPattern));
+        const bool bMatch =
+            !strText.isEmpty() && pNode->text(kColText).contains(strText, Qt::CaseInsensitive);
+        QFont font = pNode->font(kColText);
+        font.setBold(bMatch);
+        pNode->setFont(kColText, font);
+        if (bMatch) {
+            ++nMatches;
+            pNode->setBackground(kColText, QBrush(QColor(kFindHighlight), Qt::SolidPattern));
             for (QTreeWidgetItem *pUp = pNode->parent(); pUp; pUp = pUp->parent())
                 pUp->setExpanded(true);
         } else {
             pNode->setBackground(kColText, m_brushDefault);
         }
     }
+    m_pFindResult->setText(tr("no match"));
+    m_pFindResult->setVisible(!strText.isEmpty() && nMatches == 0);
 }
 
 void DlgLeftBar::on_btnFind_clicked()

@@ -11,6 +11,7 @@ class DlgLeftBar;
 
 class CHOIDev;
 class LocationTreeFiller;
+class QLabel;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -64,5 +65,6 @@ private:
     CHOIDevMgr *m_pDevMgr;
     LocationTreeFiller *m_pFiller = nullptr; // a child of the tree widget
     QBrush m_brushDefault;
-    QString m_strLastFind; // the text of the last find
+    QString m_strLastFind;           // the text of the last find
+    QLabel *m_pFindResult = nullptr; // "no match" under the find field
 };

@@ -52,6 +52,7 @@ void DlgPasswordModify::on_btnOk_clicked()
         return;
     }
     ShowInformationBox(this, tr("Prompt"), tr("Modify user password successfully."));
+    accept(); // done: the dialog goes with the confirmation
 }
 
 void DlgPasswordModify::on_btnCancel_clicked()

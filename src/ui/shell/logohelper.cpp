@@ -38,5 +38,8 @@ QPixmap LogoHelper::LoadCurrentLogo(const QSize &size)
     }
     if (logo.isNull() || !size.isValid() || size.isEmpty())
         return logo;
+    // A logo smaller than the area is shown at its own size: enlarged it would only blur.
+    if (logo.width() <= size.width() && logo.height() <= size.height())
+        return logo;
     return logo.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

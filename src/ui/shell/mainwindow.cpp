@@ -13,6 +13,7 @@
 #include "ui/pages/dlglistbase.h"
 #include "ui/pages/locationnode.h"
 #include "ui/reporting/dlgreportingdisplayusage.h"
+#include "ui/reporting/dlgreportingfloor.h"
 #include "ui/reporting/dlgreportinglamphours.h"
 #include "ui/reporting/dlgreportingroomset.h"
 #include "ui/reporting/dlgreportingsystemusage.h"
@@ -31,9 +32,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidgetItem>
 
@@ -65,6 +68,12 @@ QString IniValue(const QString &section, const QString &key)
     return bcHelper::ReadAppIniConfig(bcHelper::GetAppIniPath(), section, key);
 }
 
+// "UI"/"leftbar_width": the width the user gave the left panel.
+const QString kUiSection = QStringLiteral("UI");
+const QString kLeftBarWidthKey = QStringLiteral("leftbar_width");
+const int kLeftPanelMinWidth = 180;
+const int kLeftPanelDefaultWidth = 280;
+
 // "REPORTING"/"show": the REPORTING function is hidden unless this is set.
 const QString kReportingSection = QStringLiteral("REPORTING");
 const QString kReportingShowKey = QStringLiteral("show");
@@ -81,12 +90,34 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
 
     CreateSystemMenu();
     m_pLeftBar = new DlgLeftBar(m_pDevMgr, this);
-    m_pLeftBar->setMinimumWidth(250);
+    m_pLeftBar->setMinimumWidth(kLeftPanelMinWidth);
     m_ui->gridLeftBarView->addWidget(m_pLeftBar, 0, 0);
+    SetUpSplitter();
     CreateFunctionButtons();
     m_pPages = new PageSwitcher(m_ui->gridActivePageView, m_ui->centralWidget, this);
     m_pPages->CreatePages(m_pDevMgr);
     CreateStatusBar();
+    m_pEmptyHint = new QLabel(tr("No units are known yet. Press SCAN (top right) to search the network for "
+                                 "units; they then appear in the tree on the left, by building and floor."),
+                              m_ui->widgetPagePanel);
+    m_pEmptyHint->setObjectName(QStringLiteral("labEmptyHint"));
+    m_pEmptyHint->setWordWrap(true);
+    m_pEmptyHint->setStyleSheet(
+        QStringLiteral("background: #FFF7C2; border: 1px solid #E0C860; padding: 8px;"));
+    m_pEmptyHint->hide();
+    m_ui->layoutPage->insertWidget(1, m_pEmptyHint);
+    m_pSearchHint = new QLabel(m_ui->widgetPagePanel);
+    m_pSearchHint->setObjectName(QStringLiteral("labSearchHint"));
+    m_pSearchHint->setTextFormat(Qt::PlainText);
+    m_pSearchHint->setStyleSheet(QStringLiteral("color: #7A4B00; font-weight: bold;"));
+    m_pSearchHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_pSearchHint->hide();
+    m_ui->layoutPage->insertWidget(1, m_pSearchHint);
+    // The clear button takes the filter away at once, not only the text.
+    connect(m_ui->editSearchDevice, &QLineEdit::textChanged, this, [this](const QString &strText) {
+        if (strText.isEmpty())
+            on_btnSearchDevice_clicked();
+    });
 
     connect(m_pLeftBar, &DlgLeftBar::sig_onLeftBarClickEvent, this, &MainWindow::slt_onLeftBarClickEvent);
     connect(m_pLeftBar, &DlgLeftBar::sig_onLeftBarLoadBuildingUIEvent, this,
@@ -112,6 +143,8 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
         m_nCurrentFunc = PageSwitcher::E_FN_DEVICES;
     }
     SetBreadcrumbIcons();
+    // A host name is short and says which unit this is: the room keeps more of its name.
+    m_ui->labelRoom->SetMinimumChars(20);
     ShowReporting(IsReportingShown());
 
     // Until the first online check reports, the totals come from the loaded device list.
@@ -130,12 +163,30 @@ MainWindow::~MainWindow()
     } else {
         qCInfo(lcUi) << "+++ the device list is not saved at exit:" << m_pDevMgr->GetDevInfoSaveState();
     }
+    if (m_bLeftPanelMoved)
+        bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), kUiSection, kLeftBarWidthKey,
+                                    QString::number(m_ui->splitterBody->sizes().value(0)));
     m_workerThread.quit();
     m_workerThread.wait();
     delete m_ui;
 }
 
 // ---------------------------------------------------------------- construction
+
+// The left panel and the page area share the window's width; the user drags the handle and
+// the next start keeps the width.
+void MainWindow::SetUpSplitter()
+{
+    QSplitter *pSplitter = m_ui->splitterBody;
+    pSplitter->setStretchFactor(0, 0);
+    pSplitter->setStretchFactor(1, 1);
+    bool bOk = false;
+    int nWidth = IniValue(kUiSection, kLeftBarWidthKey).toInt(&bOk);
+    if (!bOk || nWidth < kLeftPanelMinWidth)
+        nWidth = kLeftPanelDefaultWidth;
+    pSplitter->setSizes({nWidth, qMax(1, width() - nWidth)});
+    connect(pSplitter, &QSplitter::splitterMoved, this, [this] { m_bLeftPanelMoved = true; });
+}
 
 void MainWindow::CreateSystemMenu()
 {
@@ -259,6 +310,25 @@ void MainWindow::showActivePage(int func, QTreeWidgetItem *item)
         m_pPages->SelectItemPage(func, item);
     }
     m_pPages->ShowCurrentPage(m_ui->editSearchDevice->text());
+    UpdateSearchHint();
+}
+
+// Text in DEVICE SEARCH filters the list pages: the hint under the breadcrumb says so, and
+// says when nothing matched.
+void MainWindow::UpdateSearchHint()
+{
+    const QString strFilter = m_ui->editSearchDevice->text();
+    auto *pList = qobject_cast<DlgListBase *>(m_pPages->GetCurrentPage());
+    const bool bFilters = pList && !qobject_cast<DlgReportingFloor *>(pList) && pList->isVisible();
+    if (strFilter.isEmpty() || !bFilters) {
+        m_pSearchHint->hide();
+        return;
+    }
+    QString strText = tr("Filtered by \"%1\" (clear DEVICE SEARCH to see all).").arg(strFilter);
+    if (pList->GetListWidget() && pList->GetListWidget()->count() == 0)
+        strText = tr("No match for \"%1\" (clear DEVICE SEARCH to see all).").arg(strFilter);
+    m_pSearchHint->setText(strText);
+    m_pSearchHint->show();
 }
 
 void MainWindow::slt_onBtnFuncEvent(int index)
@@ -311,6 +381,7 @@ void MainWindow::on_btnSearchDevice_clicked()
 {
     if (DlgBase *page = m_pPages->GetCurrentPage())
         emit page->sig_onSearchData(m_ui->editSearchDevice->text());
+    UpdateSearchHint();
 }
 
 void MainWindow::slt_onChooseReportEvent(int nReportType, QString strStart, QString strEnd)
@@ -375,13 +446,13 @@ void MainWindow::UpdateBreadcrumb(QTreeWidgetItem *item)
     switch (level) {
     case E_NL_BUILDING:
         setLabel(m_ui->labelBuilding, item);
-        ShowBreadcrumbParts(m_ui->labelBuilding->text().isEmpty() ? 0 : 1);
+        ShowBreadcrumbParts(m_ui->labelBuilding->FullText().isEmpty() ? 0 : 1);
         break;
     case E_NL_FLOOR:
         setLabel(m_ui->labelBuilding, parent);
         setLabel(m_ui->labelFloor, item);
-        ShowBreadcrumbParts(m_ui->labelBuilding->text().isEmpty() || m_ui->labelFloor->text().isEmpty() ? 0
-                                                                                                        : 2);
+        ShowBreadcrumbParts(
+            m_ui->labelBuilding->FullText().isEmpty() || m_ui->labelFloor->FullText().isEmpty() ? 0 : 2);
         break;
     case E_NL_ROOM:
         if (!parent || LocationNode::Level(parent) == E_NL_UNGROUPED) {
@@ -391,8 +462,9 @@ void MainWindow::UpdateBreadcrumb(QTreeWidgetItem *item)
         setLabel(m_ui->labelBuilding, parent->parent());
         setLabel(m_ui->labelFloor, parent);
         setLabel(m_ui->labelRoom, item);
-        ShowBreadcrumbParts(m_ui->labelBuilding->text().isEmpty() || m_ui->labelFloor->text().isEmpty() ||
-                                    m_ui->labelRoom->text().isEmpty()
+        ShowBreadcrumbParts(m_ui->labelBuilding->FullText().isEmpty() ||
+                                    m_ui->labelFloor->FullText().isEmpty() ||
+                                    m_ui->labelRoom->FullText().isEmpty()
                                 ? 0
                                 : 3);
         break;
@@ -526,6 +598,8 @@ void MainWindow::slt_onDeviceStateStatistics(quint32 u32Total, quint32 u32Online
 {
     m_ui->labelAll->setText(QString::number(u32Total));
     m_ui->labelAlive->setText(QString::number(u32OnlineCount));
+    // An empty list says what to do first.
+    m_pEmptyHint->setVisible(u32Total == 0);
 }
 
 void MainWindow::RefreshTotals()
@@ -559,10 +633,13 @@ void MainWindow::SetWindowBusy(bool bBusy)
 
 void MainWindow::slt_runDiscoveryHelper()
 {
-    // Modal, but without a nested event loop: the caller returns at once.
+    // Modal, but without a nested event loop: the caller returns at once. "BOOT"/"first" is
+    // written once the assistant has been offered.
     auto *dialog = new DlgDiscoveryHelper(m_pDevMgr, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("BOOT"), QStringLiteral("first"),
+                                QStringLiteral("1"));
 }
 
 void MainWindow::slt_checkFirstTieRunning()
@@ -572,8 +649,6 @@ void MainWindow::slt_checkFirstTieRunning()
     connect(this, &MainWindow::sig_runDiscoveryHelper, this, &MainWindow::slt_runDiscoveryHelper,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     emit sig_runDiscoveryHelper();
-    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("BOOT"), QStringLiteral("first"),
-                                QStringLiteral("1"));
 }
 
 // ---------------------------------------------------------------- buttons and menu
@@ -668,6 +743,10 @@ void MainWindow::ExportProfileAsk()
 
 bool MainWindow::ExportProfile(const QString &strFile)
 {
+    // The device list is saved first, so the export is the list as it is now, also in the
+    // first session (before any file exists). A run that may not save exports the file as it is.
+    if (m_pDevMgr->IsDevInfoSaveAllowed() && !m_pDevMgr->SaveDevInfoFile())
+        qCWarning(lcUi) << "@@@ the device list could not be saved before the export";
     if (!CopyFileTo(GetDevListFilePath(), strFile, false)) {
         ShowCriticalBox(this, tr("Critical"), tr("Import config file failt."));
         return false;

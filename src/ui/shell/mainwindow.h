@@ -100,6 +100,7 @@ protected:
 
 private:
     void CreateSystemMenu();
+    void SetUpSplitter();
     void CreateFunctionButtons();
     void CreateStatusBar();
     void ConnectPages();
@@ -108,6 +109,7 @@ private:
     void ShowBreadcrumbParts(int nParts);
     void SetBreadcrumbIcons();
     void ShowSearchWidgets(bool bShow);
+    void UpdateSearchHint();
     void ShowReporting(bool bShow);
     void SetWindowBusy(bool bBusy);
     void LoadLogo();
@@ -129,8 +131,11 @@ private:
     CHOIDevMgr *m_pDevMgr;
     QProgressBar *m_pSearchProgress = nullptr;
     QLabel *m_pSearchLog = nullptr;
+    QLabel *m_pEmptyHint = nullptr;  // what to do while no unit is known
+    QLabel *m_pSearchHint = nullptr; // "Filtered by ..." while DEVICE SEARCH filters the page
     bool m_bSearching = false;
     DDPWorker *m_pScanWorker = nullptr;
     QPushButton *m_pScanStop = nullptr;
     AddressFileImport *m_pFileImport = nullptr;
+    bool m_bLeftPanelMoved = false; // its width goes to the ini file when the window goes
 };

@@ -112,10 +112,9 @@ void PageSwitcher::SelectItemPage(int nFunc, QTreeWidgetItem *pItem)
             m_pCurrentPage = GetPage(nFunc, E_PL_ROOM_PAGE);
             break;
         default:
-            // "All Devices" and "Ungrouped" keep the level of the page that is there, in the
-            // function now chosen: a function button never leaves another function's page.
-            if (const int nShown = m_listPages.indexOf(m_pCurrentPage); nShown >= 0)
-                m_pCurrentPage = GetPage(nFunc, nShown % kLevelCount);
+            // "All Devices" and "Ungrouped" stand above every building: the function's
+            // building list, whatever was shown before.
+            m_pCurrentPage = GetPage(nFunc, E_PL_BUILDING_LIST);
             break;
         }
     }
