@@ -9,6 +9,7 @@
 #include "ui/control/displaypowerdelegate.h"
 #include "ui/control/dlgcontrolroom.h"
 #include "ui/control/dlgcontrolroomset.h"
+#include "ui/discovery/dlgdiscoveryhelper.h"
 #include "ui/schedule/dlgscheduleroomset.h"
 #include "ui/shell/dlgleftbar.h"
 #include "ui/shell/mainwindow.h"
@@ -200,6 +201,37 @@ int main(int argc, char *argv[])
     window.findChild<QPushButton *>(QStringLiteral("funcBtnControl"))->click();
     window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("1F")));
     bOk = Save(window, out.filePath(QStringLiteral("control-table-full-screen.png"))) && bOk;
+
+    // The discovery assistant on each of its methods.
+    window.setGeometry(0, 0, 1120, 620);
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
+                                QStringLiteral("ip_segment"), QStringLiteral("127.0.2.1-40.255"));
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
+                                QStringLiteral("file_path"),
+                                QStringLiteral("/home/teacher/Documents/units.xlsx"));
+    for (const char *method : {"radioBtnIPScan", "radioBtnMulticast", "radioBtnManual"}) {
+        DlgDiscoveryHelper assistant(&mgr, &window);
+        assistant.show();
+        assistant.findChild<QRadioButton *>(QLatin1String(method))->click();
+        bOk =
+            Save(window, out.filePath(QStringLiteral("discovery-%1.png").arg(QLatin1String(method)))) && bOk;
+    }
+    // The main window while SCAN repeats a range scan: three units that multicast does not reach.
+    for (int i = 0; i < 3; ++i) {
+        UnitSetup spec;
+        spec.address = QHostAddress(QStringLiteral("127.0.%1.20").arg(3 + i * 7));
+        spec.hostName = QStringLiteral("OVT400-S2%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        spec.building = QStringLiteral("South Wing");
+        spec.floor = QStringLiteral("2F");
+        spec.faults.discovery = UnitFaults::Discovery::Silent;
+        fleet.addUnit(spec);
+    }
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
+                                QStringLiteral("type"), QStringLiteral("0"));
+    window.findChild<QPushButton *>(QStringLiteral("funcBtnDevices"))->click();
+    window.findChild<QPushButton *>(QStringLiteral("btnDiscoveryDevice"))->click();
+    Wait(1500);
+    bOk = Save(window, out.filePath(QStringLiteral("scan-running.png"))) && bOk;
 
     window.hide();
     return bOk ? 0 : 1;

@@ -126,6 +126,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // Not a first start: the discovery assistant would sit over the message boxes.
+        QVERIFY(bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), "BOOT", "first", "1"));
         Timing &t = Timing::instance();
         t.onlineFirstRunMs = 24 * 3600 * 1000;
         t.onlineCheckMs = 24 * 3600 * 1000;
@@ -444,6 +446,8 @@ private slots:
         const QString ini = bcHelper::GetAppIniPath();
         QFile::remove(ini); // a fresh installation
         QVERIFY(bcHelper::ReadAppIniConfig(ini, "REPORTING", "show").isEmpty());
+        // Whose discovery assistant has already been offered (it would sit over the boxes).
+        QVERIFY(bcHelper::WriteAppIniConfig(ini, "BOOT", "first", "1"));
         {
             MainWindow window(mgr.get());
             auto *button = window.findChild<QPushButton *>("funcBtnReporting");

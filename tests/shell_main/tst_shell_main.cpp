@@ -8,13 +8,16 @@
 #include "core/common/gfunction.h"
 #include "core/common/timing.h"
 #include "core/registry/hoidevmgr.h"
+#include "core/spreadsheet/sheetreadjob.h"
 #include "ui/control/dlgcontrolroom.h"
+#include "ui/discovery/dlgdiscoveryhelper.h"
 #include "ui/pages/dlgbase.h"
 #include "ui/shell/dlgleftbar.h"
 #include "ui/shell/logohelper.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/pageswitcher.h"
 #include "ui/widgets/hyperlinklabel.h"
+#include "unitsimfleet.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +27,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -112,6 +116,7 @@ private:
 private slots:
     void initTestCase()
     {
+        CSheetReadJob::SetHelperPath(QStringLiteral(ORVIX_SHEETREAD));
         qRegisterMetaType<QTreeWidgetItem *>();
         QApplication::setQuitOnLastWindowClosed(false);
     }
@@ -448,18 +453,6 @@ private slots:
         QCOMPARE(Child<QLabel>("labelAlive")->text(), QStringLiteral("987"));
     }
 
-    // "BOOT"/"first" is written only once the discovery assistant has been offered; this
-    // version has none, so every start still counts as the first.
-    void firstRunWithoutAssistantKeepsFirst()
-    {
-        QFile::remove(bcHelper::GetAppIniPath());
-        QVERIFY(Ini(QStringLiteral("BOOT"), QStringLiteral("first")).isEmpty());
-        OpenWindow();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        QVERIFY(Ini(QStringLiteral("BOOT"), QStringLiteral("first")).isEmpty());
-    }
-
     // An empty first screen says what to do; the hint goes with the first unit.
     void emptyListSaysWhatToDo()
     {
@@ -613,25 +606,125 @@ private slots:
         QVERIFY(shown);
     }
 
-    void scanByAddressSaysItComesLater_data()
+    void scanRepeatsTheAddressRange()
     {
-        QTest::addColumn<QString>("type");
-        QTest::newRow("address range") << QStringLiteral("0");
-        QTest::newRow("address file") << QStringLiteral("2");
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-701"), QStringLiteral("gamma"),
+                                      QStringLiteral("1F"));
+        const QString range =
+            QStringLiteral("%1-%2").arg(unit->ip(), unit->ip().section(QLatin1Char('.'), 2));
+        Timing::instance().detectorStartMs = 50;
+        Timing::instance().detectorResultMs = 1500;
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("type"), QStringLiteral("0"));
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("ip_segment"), range);
+        OpenWindow();
+        Child<QPushButton>("btnDiscoveryDevice")->click();
+        QVERIFY(m_window->IsAddressScanRunning());
+        // The window stays usable; the status bar shows the scan and its Stop.
+        QVERIFY(m_window->centralWidget()->isEnabled());
+        auto *progress = m_window->statusBar()->findChild<QProgressBar *>();
+        QVERIFY(progress && progress->isVisible());
+        auto *stop = m_window->statusBar()->findChild<QPushButton *>(QStringLiteral("btnScanStop"));
+        QVERIFY(stop && stop->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsAddressScanRunning(), 20000);
+        QTRY_VERIFY(!progress->isVisible());
+        QVERIFY(!stop->isVisible());
+        CHOIDev *found = m_mgr->FindDeviceByIp(unit->ip());
+        QVERIFY(found);
+        QCOMPARE(found->GetSearchType(), CHOIDev::E_SEARCH_DIRECT);
+        QTRY_VERIFY(Node(QStringLiteral("gamma")));
+        QCOMPARE(Child<QLabel>("labelAll")->text(), QStringLiteral("5"));
     }
 
-    void scanByAddressSaysItComesLater()
+    void scanStopsFromTheStatusBar()
+    {
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("type"), QStringLiteral("0"));
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("ip_segment"),
+               QStringLiteral("127.0.150.0-199.255"));
+        OpenWindow();
+        Child<QPushButton>("btnDiscoveryDevice")->click();
+        QVERIFY(m_window->IsAddressScanRunning());
+        m_window->statusBar()->findChild<QPushButton *>(QStringLiteral("btnScanStop"))->click();
+        QVERIFY(!m_window->IsAddressScanRunning());
+        QTRY_VERIFY(!m_window->statusBar()->findChild<QProgressBar *>()->isVisible());
+    }
+
+    void scanWithoutStoredAddressesDoesNothing_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("no range") << "0"
+                                  << "ip_segment"
+                                  << "";
+        QTest::newRow("bad range") << "0"
+                                   << "ip_segment"
+                                   << "10.0.0.9-0.1";
+        QTest::newRow("no file") << "2"
+                                 << "file_path"
+                                 << "";
+    }
+    void scanWithoutStoredAddressesDoesNothing()
     {
         QFETCH(QString, type);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
         SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("type"), type);
+        SetIni(QStringLiteral("DISCOVERY"), key, value);
         OpenWindow();
         ModalWatcher watcher;
         QSignalSpy starts(m_mgr.get(), &CHOIDevMgr::OnSearchStart);
         Child<QPushButton>("btnDiscoveryDevice")->click();
-        QCOMPARE(watcher.boxes().size(), 1);
-        QVERIFY(watcher.last().text.contains(QStringLiteral("not available yet")));
+        QVERIFY(!m_window->IsAddressScanRunning());
         QCOMPARE(starts.count(), 0);
-        QVERIFY(m_window->centralWidget()->isEnabled());
+        QVERIFY(watcher.boxes().isEmpty());
+    }
+
+    void scanTellsAnUnreadableFile()
+    {
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("type"), QStringLiteral("2"));
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("file_path"),
+               m_dir.filePath(QStringLiteral("gone.xlsx")));
+        OpenWindow();
+        ModalWatcher watcher;
+        Child<QPushButton>("btnDiscoveryDevice")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes().size(), 1, 20000);
+        QCOMPARE(watcher.last().title, QStringLiteral("Import"));
+        QCOMPARE(watcher.last().text, QStringLiteral("Excel file does not exist!"));
+        QVERIFY(!m_window->IsAddressScanRunning());
+    }
+
+    void firstStartOffersTheAssistantOnce()
+    {
+        QFile::remove(bcHelper::GetAppIniPath());
+        OpenWindow();
+        QTRY_VERIFY(m_window->findChild<DlgDiscoveryHelper *>());
+        auto *assistant = m_window->findChild<DlgDiscoveryHelper *>();
+        QVERIFY(assistant->isVisible() && assistant->isModal());
+        // Offered: "BOOT"/"first" is written.
+        QCOMPARE(Ini(QStringLiteral("BOOT"), QStringLiteral("first")), QStringLiteral("1"));
+        assistant->findChild<QRadioButton *>(QStringLiteral("radioBtnMulticast"))->click();
+        assistant->findChild<QPushButton *>(QStringLiteral("btnExit"))->click();
+        QTRY_VERIFY(!m_window->findChild<DlgDiscoveryHelper *>());
+        QCOMPARE(Ini(QStringLiteral("DISCOVERY"), QStringLiteral("type")), QStringLiteral("1"));
+        DestroyWindow();
+        OpenWindow();
+        QTest::qWait(100);
+        QVERIFY(!m_window->findChild<DlgDiscoveryHelper *>());
+    }
+
+    void searchSettingsOpensTheAssistant()
+    {
+        OpenWindow();
+        QVERIFY(!m_window->findChild<DlgDiscoveryHelper *>());
+        for (QAction *action : m_window->GetSystemMenu()->actions()) {
+            if (action->text() == QStringLiteral("Search settings"))
+                action->trigger();
+        }
+        auto *assistant = m_window->findChild<DlgDiscoveryHelper *>();
+        QVERIFY(assistant && assistant->isVisible());
+        QCOMPARE(assistant->GetMethod(), int(DlgDiscoveryHelper::E_METHOD_IP_SCAN));
+        assistant->close();
     }
 };
 

@@ -4,9 +4,12 @@
 #include "core/common/bchelper.h"
 #include "core/common/gfunction.h"
 #include "core/common/logging.h"
+#include "core/ipscan/ddpworker.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/spreadsheettarget.h"
 #include "ui/control/dlgcontrolroom.h"
+#include "ui/discovery/addressfileimport.h"
+#include "ui/discovery/dlgdiscoveryhelper.h"
 #include "ui/pages/dlglistbase.h"
 #include "ui/pages/locationnode.h"
 #include "ui/reporting/dlgreportingdisplayusage.h"
@@ -32,6 +35,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidgetItem>
@@ -245,6 +249,20 @@ void MainWindow::CreateStatusBar()
     m_pSearchLog->setMinimumWidth(100);
     m_ui->statusBar->addWidget(m_pSearchProgress);
     m_ui->statusBar->addWidget(m_pSearchLog, 1);
+    // An address scan runs in the background: its progress and its Stop stay in the status bar.
+    m_pScanStop = new QPushButton(tr("Stop"), this);
+    m_pScanStop->setObjectName(QStringLiteral("btnScanStop"));
+    m_pScanStop->hide();
+    m_ui->statusBar->addPermanentWidget(m_pScanStop);
+    m_pScanWorker = new DDPWorker(m_pDevMgr, this);
+    connect(m_pScanWorker, &DDPWorker::sigRunResult, this, &MainWindow::slotRunResult, Qt::QueuedConnection);
+    connect(m_pScanWorker, &DDPWorker::sigProgress, this, &MainWindow::slotOnScanProgress);
+    m_pFileImport = new AddressFileImport(this, this);
+    connect(m_pFileImport, &AddressFileImport::sigAddressesRead, this, [this](QList<QString> addresses) {
+        if (!addresses.isEmpty())
+            StartAddressScan(addresses);
+    });
+    connect(m_pScanStop, &QPushButton::clicked, m_pScanWorker, [this] { m_pScanWorker->SetRunning(false); });
 }
 
 void MainWindow::ConnectPages()
@@ -495,21 +513,62 @@ void MainWindow::slt_onDiscoveryDevice()
     const QString strType = IniValue(QStringLiteral("DISCOVERY"), QStringLiteral("type"));
     // No choice stored yet (the discovery assistant has not run): search by multicast.
     const int type = strType.isEmpty() ? E_DT_MULTICAST : strType.toInt();
+    QList<QString> addresses;
     switch (type) {
     case E_DT_MULTICAST:
         if (!m_pDevMgr->StartSearch(true))
             qCInfo(lcUi) << "+++ a search is already running";
         break;
-    case E_DT_ADDRESS_RANGE:
-    case E_DT_ADDRESS_FILE:
-        ShowInformationBox(this, tr("Prompt"),
-                           tr("This version searches by multicast only. Searching an address range "
-                              "or the addresses of a file is not available yet."));
+    case E_DT_ADDRESS_RANGE: {
+        const QString range = IniValue(QStringLiteral("DISCOVERY"), QStringLiteral("ip_segment"));
+        if (!range.isEmpty() && bcHelper::ParserIPRange(range, addresses) >= 0)
+            StartAddressScan(addresses);
         break;
+    }
+    case E_DT_ADDRESS_FILE: {
+        const QString path = IniValue(QStringLiteral("DISCOVERY"), QStringLiteral("file_path"));
+        // Read by a child process; the scan starts when the addresses arrive.
+        if (!path.isEmpty() && !m_pScanWorker->IsRunning() && !m_pFileImport->Start(path))
+            qCInfo(lcUi) << "+++ an address file is still being read";
+        break;
+    }
     default:
         qCInfo(lcUi) << "+++ unknown discovery type" << strType;
         break;
     }
+}
+
+bool MainWindow::IsAddressScanRunning() const
+{
+    return m_pScanWorker->IsRunning();
+}
+
+void MainWindow::StopAddressScan()
+{
+    m_pScanWorker->SetRunning(false);
+}
+
+// The window stays usable: the scan runs on the event loop, a bounded number of detections
+// at a time, with its progress and a Stop in the status bar.
+void MainWindow::StartAddressScan(QList<QString> &addresses)
+{
+    if (m_pScanWorker->IsRunning()) {
+        qCInfo(lcUi) << "+++ an address scan is already running";
+        return;
+    }
+    qCInfo(lcUi) << "addresses to scan:" << addresses.size();
+    m_pScanWorker->SetMaxInFlight(DDPWorker::ConfiguredMaxInFlight());
+    m_pSearchProgress->setFormat(tr("Scan %p%"));
+    m_pSearchProgress->show();
+    m_pScanStop->show();
+    m_pScanWorker->doWork(addresses);
+}
+
+void MainWindow::slotOnScanProgress(int nDone, int nTotal)
+{
+    m_pSearchProgress->setRange(0, qMax(1, nTotal));
+    m_pSearchProgress->setValue(nDone);
+    m_pSearchLog->setText(tr("Scanning addresses: %1 of %2 done").arg(nDone).arg(nTotal));
 }
 
 void MainWindow::slotOnProgressNotify(E_ProgressNotify eNotify, int nProgress)
@@ -555,7 +614,15 @@ void MainWindow::slotRunResult(signed char nResult)
 {
     qCInfo(lcUi) << "run result: " << nResult;
     SetWindowBusy(false);
-    repaint();
+    if (m_pScanWorker->IsRunning())
+        return; // a new scan began meanwhile
+    m_pScanStop->hide();
+    m_pSearchProgress->hide();
+    m_pSearchProgress->setRange(0, 100);
+    m_pSearchProgress->setFormat(tr("Search %p%"));
+    m_pSearchLog->setText(nResult == 2 ? DlgDiscoveryHelper::StatusText(2)
+                                       : DlgDiscoveryHelper::StatusText(3));
+    RefreshTotals();
 }
 
 // Everything but the status bar, which shows the search while it runs.
@@ -566,9 +633,13 @@ void MainWindow::SetWindowBusy(bool bBusy)
 
 void MainWindow::slt_runDiscoveryHelper()
 {
-    // The discovery assistant arrives with the discovery work; "BOOT"/"first" is written once
-    // it has been offered, so a start without it offers it again next time.
-    qCInfo(lcUi) << "+++ first start: the discovery assistant is not available yet";
+    // Modal, but without a nested event loop: the caller returns at once. "BOOT"/"first" is
+    // written once the assistant has been offered.
+    auto *dialog = new DlgDiscoveryHelper(m_pDevMgr, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("BOOT"), QStringLiteral("first"),
+                                QStringLiteral("1"));
 }
 
 void MainWindow::slt_checkFirstTieRunning()
@@ -622,8 +693,7 @@ void MainWindow::slt_onChangeAction()
     } else if (action == m_pReportingAction) {
         SetReportingShown(action->isChecked());
     } else if (text == tr("Search settings")) {
-        ShowInformationBox(this, tr("Prompt"),
-                           tr("The search settings are not available in this version yet."));
+        slt_runDiscoveryHelper();
     } else if (text == tr("Change password")) {
         DlgPasswordModify dialog(this);
         dialog.exec();

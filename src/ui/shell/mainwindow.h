@@ -18,6 +18,9 @@ class QCloseEvent;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPushButton;
+class AddressFileImport;
+class DDPWorker;
 class QTreeWidgetItem;
 
 // The application's only top-level window: the location tree on the left, the function
@@ -54,6 +57,9 @@ public:
     // set; the system menu's "Show reporting" sets it.
     static bool IsReportingShown();
     void SetReportingShown(bool bShow);
+    // The address scan SCAN starts for the methods "0" and "2"; Stop drops what has not started.
+    bool IsAddressScanRunning() const;
+    void StopAddressScan();
 
 signals:
     void sig_runDiscoveryHelper();
@@ -87,6 +93,7 @@ private slots:
     void on_btnBatch_clicked();
     void on_btnDiscoveryDevice_clicked();
     void on_btnSaveDevice_clicked();
+    void slotOnScanProgress(int nDone, int nTotal);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -108,6 +115,7 @@ private:
     void LoadLogo();
     void ImportProfileAsk();
     void ExportProfileAsk();
+    void StartAddressScan(QList<QString> &addresses);
 
     Ui::MainWindow *m_ui;
     QThread m_workerThread; // runs the address-list worker
@@ -126,5 +134,8 @@ private:
     QLabel *m_pEmptyHint = nullptr;  // what to do while no unit is known
     QLabel *m_pSearchHint = nullptr; // "Filtered by ..." while DEVICE SEARCH filters the page
     bool m_bSearching = false;
+    DDPWorker *m_pScanWorker = nullptr;
+    QPushButton *m_pScanStop = nullptr;
+    AddressFileImport *m_pFileImport = nullptr;
     bool m_bLeftPanelMoved = false; // its width goes to the ini file when the window goes
 };

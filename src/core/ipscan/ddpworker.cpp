@@ -1,0 +1,112 @@
+#include "core/ipscan/ddpworker.h"
+
+#include "core/common/bchelper.h"
+#include "core/common/logging.h"
+#include "core/ipscan/vovdevdetect.h"
+#include "core/registry/hoidevmgr.h"
+
+#include <QSet>
+
+DDPWorker::DDPWorker(CHOIDevMgr *pDevMgr, QObject *parent) : QObject(parent), m_pDevMgr(pDevMgr)
+{
+}
+
+DDPWorker::~DDPWorker() = default;
+
+int DDPWorker::ConfiguredMaxInFlight()
+{
+    bool ok = false;
+    const int n = bcHelper::ReadAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
+                                             QStringLiteral("max_detect"))
+                      .toInt(&ok);
+    return ok && n > 0 ? n : kDefaultMaxInFlight;
+}
+
+void DDPWorker::SetMaxInFlight(int nMax)
+{
+    m_nMaxInFlight = qMax(1, nMax);
+    if (m_bRunning)
+        StartMore();
+}
+
+void DDPWorker::doWork(QList<QString> &addresses)
+{
+    ++m_nScan;
+    m_listAddresses.clear();
+    QSet<QString> seen;
+    seen.reserve(addresses.size());
+    for (const QString &ip : qAsConst(addresses)) {
+        if (!seen.contains(ip)) {
+            seen.insert(ip);
+            m_listAddresses.append(ip);
+        }
+    }
+    m_nNext = 0;
+    m_nDone = 0;
+    m_nFound = 0;
+    m_bRunning = true;
+    qCDebug(lcDiscovery) << "scan of" << m_listAddresses.size() << "addresses";
+    emit sigProgress(0, m_listAddresses.size());
+    if (m_listAddresses.isEmpty()) {
+        m_bRunning = false;
+        emit sigRunResult(3);
+        return;
+    }
+    StartMore();
+}
+
+void DDPWorker::SetRunning(bool bRunning)
+{
+    if (bRunning == m_bRunning)
+        return;
+    if (bRunning) {
+        m_bRunning = true;
+        StartMore();
+        return;
+    }
+    m_bRunning = false;
+    const bool bWaiting = m_nNext < m_listAddresses.size() || m_nDone < m_listAddresses.size();
+    m_nNext = m_listAddresses.size(); // nothing more is started
+    qCDebug(lcDiscovery) << "scan stopped," << m_nInFlight << "detections still running";
+    if (bWaiting)
+        emit sigRunResult(2);
+}
+
+void DDPWorker::StartMore()
+{
+    if (!m_bRunning || m_nNext >= m_listAddresses.size())
+        return;
+    while (m_nInFlight < m_nMaxInFlight && m_nNext < m_listAddresses.size()) {
+        QString ip = m_listAddresses.at(m_nNext++);
+        qCDebug(lcDiscovery) << "+++ip addr:" << ip;
+        auto *pDetect = new VOVDevDetect(ip, kDetectPort, m_pDevMgr.data(), this);
+        pDetect->setProperty("scan", m_nScan);
+        // Only the first wave waits the start delay; a detector taking a freed place starts
+        // at once, so a large scan is not stretched by one delay per wave.
+        if (m_nNext > m_nMaxInFlight)
+            pDetect->StartNow();
+        ++m_nInFlight;
+        connect(pDetect, &VOVDevDetect::sig_onDetectFinished, this, &DDPWorker::slotOnDetectFinished);
+    }
+    if (m_nNext >= m_listAddresses.size())
+        qCDebug(lcDiscovery) << "++++Send complete";
+}
+
+void DDPWorker::slotOnDetectFinished(QString strIpAddr, bool bAdded)
+{
+    Q_UNUSED(strIpAddr)
+    --m_nInFlight;
+    const bool bThisScan = sender() && sender()->property("scan").toInt() == m_nScan;
+    if (bThisScan && m_bRunning) {
+        ++m_nDone;
+        if (bAdded)
+            ++m_nFound;
+        emit sigProgress(m_nDone, m_listAddresses.size());
+        if (m_nDone >= m_listAddresses.size()) {
+            m_bRunning = false;
+            emit sigRunResult(3);
+            return;
+        }
+    }
+    StartMore();
+}

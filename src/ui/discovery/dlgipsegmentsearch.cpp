@@ -1,0 +1,157 @@
+#include "ui/discovery/dlgipsegmentsearch.h"
+
+#include "core/common/bchelper.h"
+#include "core/common/logging.h"
+#include "core/ipscan/ddpworker.h"
+#include "ui/discovery/addressfileimport.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSection = QStringLiteral("DISCOVERY");
+
+void WriteIni(const QString &key, const QString &value)
+{
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), kSection, key, value);
+}
+} // namespace
+
+DlgIPSegmentSearch::DlgIPSegmentSearch(CHOIDevMgr *pDevMgr, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DlgIPSegmentSearch"));
+    m_pEdit = new QLineEdit(this);
+    m_pEdit->setObjectName(QStringLiteral("lineEditIPSegment"));
+    m_pEdit->setPlaceholderText(QStringLiteral("192.168.1.1-1.254,192.168.2.10"));
+    m_pEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[-|0-9|\\.|\\,]+$")), m_pEdit));
+    m_pEdit->setStyleSheet(NormalStyle());
+    m_pEdit->setText(
+        bcHelper::ReadAppIniConfig(bcHelper::GetAppIniPath(), kSection, QStringLiteral("ip_segment")));
+    m_pBtnSearch = new QPushButton(tr("Scan"), this);
+    m_pBtnSearch->setObjectName(QStringLiteral("btnSearch"));
+    m_pProgress = new QLabel(this);
+    m_pProgress->setObjectName(QStringLiteral("labelScanProgress"));
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(tr("IP range:"), this));
+    row->addWidget(m_pEdit, 1);
+    row->addWidget(m_pBtnSearch);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(row);
+    layout->addWidget(m_pProgress);
+
+    // The worker lives on this thread, where the detectors and the registry are; it is
+    // parented to the registry so that a scan outlives the closed assistant.
+    m_pWorker = new DDPWorker(pDevMgr, pDevMgr);
+    connect(m_pWorker, &DDPWorker::sigRunResult, this, &DlgIPSegmentSearch::slotRunResult);
+    connect(m_pWorker, &DDPWorker::sigProgress, this, &DlgIPSegmentSearch::slotOnProgress);
+    connect(m_pBtnSearch, &QPushButton::clicked, this, &DlgIPSegmentSearch::on_btnSearch_clicked);
+    m_pFileImport = new AddressFileImport(this, this);
+    connect(m_pFileImport, &AddressFileImport::sigAddressesRead, this, [this](QList<QString> addresses) {
+        m_listAddresses = addresses;
+        emit showSearchResult(1);
+        StartWorker();
+    });
+}
+
+DlgIPSegmentSearch::~DlgIPSegmentSearch()
+{
+    if (!m_pWorker)
+        return;
+    m_pWorker->disconnect(this);
+    if (m_pWorker->IsRunning())
+        connect(m_pWorker, &DDPWorker::sigRunResult, m_pWorker, &QObject::deleteLater);
+    else
+        delete m_pWorker;
+}
+
+QString DlgIPSegmentSearch::NormalStyle()
+{
+    return QStringLiteral("background-color: white;selection-background-color: white;");
+}
+
+QString DlgIPSegmentSearch::ErrorStyle()
+{
+    return QStringLiteral("background-color: red;selection-background-color: white;");
+}
+
+void DlgIPSegmentSearch::SetRunning(bool bRunning)
+{
+    m_bRunning = bRunning;
+    m_pBtnSearch->setText(m_bRunning ? tr("Stop") : tr("Scan"));
+}
+
+void DlgIPSegmentSearch::StartWorker()
+{
+    if (!m_pWorker)
+        return;
+    m_pWorker->SetMaxInFlight(DDPWorker::ConfiguredMaxInFlight());
+    SetRunning(true);
+    m_pWorker->doWork(m_listAddresses);
+}
+
+void DlgIPSegmentSearch::on_btnSearch_clicked()
+{
+    m_pEdit->setStyleSheet(NormalStyle());
+    SetRunning(!m_bRunning);
+    if (!m_bRunning) {
+        if (m_pWorker)
+            m_pWorker->SetRunning(false); // reports 2 through slotRunResult when a scan ran
+        emit showSearchResult(2);
+        return;
+    }
+    m_listAddresses.clear();
+    const QString text = m_pEdit->text();
+    if (bcHelper::ParserIPRange(text, m_listAddresses) < 0) {
+        SetRunning(false);
+        emit showSearchResult(0);
+        m_pEdit->setStyleSheet(ErrorStyle());
+        return;
+    }
+    qCInfo(lcUi) << "addresses to scan:" << m_listAddresses.size();
+    WriteIni(QStringLiteral("type"), QStringLiteral("0"));
+    WriteIni(QStringLiteral("ip_segment"), text);
+    emit showSearchResult(1);
+    StartWorker();
+}
+
+void DlgIPSegmentSearch::slotRunResult(qint8 nResult)
+{
+    emit OnProgressNotify(E_PN_FINISHED, 100);
+    qCInfo(lcUi) << "run result: " << nResult;
+    if (nResult == 2) {
+        SetRunning(false);
+        qCInfo(lcUi) << "Task was suspended by the user.";
+    } else if (nResult == 3) {
+        SetRunning(false);
+        qCInfo(lcUi) << "Task completed.";
+    }
+    emit showSearchResult(nResult);
+}
+
+void DlgIPSegmentSearch::slotOnProgress(int nDone, int nTotal)
+{
+    m_pProgress->setText(tr("%1 of %2 addresses scanned").arg(nDone).arg(nTotal));
+    if (nDone < nTotal)
+        emit OnProgressNotify(E_PN_RUNNING, nTotal > 0 ? int(qint64(nDone) * 100 / nTotal) : 0);
+}
+
+void DlgIPSegmentSearch::ImportExternalFileSearch(const QString &path)
+{
+    m_listAddresses.clear();
+    if (!m_pFileImport->Start(path))
+        qCInfo(lcUi) << "+++ an address file is still being read";
+}
+
+void DlgIPSegmentSearch::saveSearchCondition(qint8 type)
+{
+    qCInfo(lcUi) << "Save search type: " << type;
+    WriteIni(QStringLiteral("type"), QString::number(type));
+    WriteIni(QStringLiteral("ip_segment"), m_pEdit->text());
+}
