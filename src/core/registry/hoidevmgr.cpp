@@ -6,6 +6,7 @@
 #include "core/common/timing.h"
 #include "core/registry/devinfofile.h"
 #include "core/registry/firedwindowsfile.h"
+#include "core/registry/hostnamerules.h"
 #include "core/registry/productconfig.h"
 #include "core/spreadsheet/locationsheet.h"
 
@@ -22,12 +23,6 @@
 namespace {
 const char *const kProgressTimeFormat = "yyyy-MM-dd hh:mm:ss";
 
-// The text of a host name before its first "-" (all of it when there is none).
-QString HostNamePrefix(const QString &strHostName)
-{
-    const int dash = strHostName.indexOf(QLatin1Char('-'));
-    return dash < 0 ? strHostName : strHostName.left(dash);
-}
 } // namespace
 
 CHOIDevMgr::CHOIDevMgr(QObject *parent, const QString &strDatabasePath)
@@ -534,7 +529,7 @@ QList<ProductInfo *> CHOIDevMgr::GetProducts() const
 
 const ProductInfo *CHOIDevMgr::FindProduct(const QString &strHostName) const
 {
-    const QString prefix = HostNamePrefix(strHostName);
+    const QString prefix = HostNameRules::PrefixOf(strHostName);
     for (const auto &product : m_listProducts) {
         if (!product->m_strId.isEmpty() && product->m_strId == prefix &&
             (product->m_strType == QLatin1String("tx") || product->m_strType == QLatin1String("rx")))

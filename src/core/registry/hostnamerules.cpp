@@ -47,9 +47,3 @@ QString HostNameRules::PrefixOf(const QString &strHostName)
 {
     return strHostName.section(QLatin1Char('-'), 0, 0);
 }
-
-QString HostNameRules::RoomPartOf(const QString &strHostName)
-{
-    const int nDash = strHostName.indexOf(QLatin1Char('-'));
-    return nDash < 0 ? QString() : strHostName.mid(nDash + 1);
-}

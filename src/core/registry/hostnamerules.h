@@ -29,8 +29,7 @@ public:
     static CHOIDev *FindOwner(const CHOIDevMgr &mgr, const QString &strHostName, const CHOIDev *pExcept);
     // The prefixes the product configuration recognises, in file order, each once.
     static QStringList KnownPrefixes(const CHOIDevMgr &mgr);
-    // The prefix before the first "-" (the whole name when it has none).
+    // The prefix before the first "-" (the whole name when it has none): what FindProduct
+    // looks the model up by.
     static QString PrefixOf(const QString &strHostName);
-    // The part after the first "-" (empty when there is none).
-    static QString RoomPartOf(const QString &strHostName);
 };
