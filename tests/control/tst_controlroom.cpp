@@ -4,6 +4,7 @@
 #include "shelltestsupport.h"
 
 #include "core/common/timing.h"
+#include "registrytestsupport.h"
 #include "ui/control/controlsettingdelegate.h"
 #include "ui/control/displaypowerdelegate.h"
 #include "ui/control/dlgcontrolroom.h"
@@ -46,10 +47,6 @@ QStringList Only(const QStringList &lines, const QStringList &wanted)
     return picked;
 }
 
-int LastSearchStopCount(const QSignalSpy &stops)
-{
-    return stops.isEmpty() ? -1 : stops.last().first().toInt();
-}
 } // namespace
 
 class TestControlRoom : public QObject

@@ -4,6 +4,7 @@
 #include "shelltestsupport.h"
 
 #include "core/common/timing.h"
+#include "registrytestsupport.h"
 #include "ui/control/dlgcontrolroomset.h"
 #include "ui/shell/dlgleftbar.h"
 #include "unitsimfleet.h"
@@ -17,11 +18,6 @@
 #include <memory>
 
 namespace {
-int LastSearchStopCount(const QSignalSpy &stops)
-{
-    return stops.isEmpty() ? -1 : stops.last().first().toInt();
-}
-
 // The text the page shows now (empty when the engine does not tell in time).
 QString PlainText(QWebEngineView *view)
 {

@@ -8,6 +8,7 @@
 #include "core/common/clock.h"
 #include "core/common/timing.h"
 #include "core/reporting/usetime.h"
+#include "registrytestsupport.h"
 #include "ui/reporting/dlgreportingdisplayusage.h"
 #include "ui/reporting/dlgreportingfloor.h"
 #include "ui/reporting/dlgreportinglamphours.h"
@@ -57,11 +58,6 @@ QStringList Column(const QTreeWidget *tree, int column)
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         texts << tree->topLevelItem(i)->text(column);
     return texts;
-}
-
-int LastSearchStopCount(const QSignalSpy &stops)
-{
-    return stops.isEmpty() ? -1 : stops.last().first().toInt();
 }
 
 // Records the URLs the desktop is asked to open.

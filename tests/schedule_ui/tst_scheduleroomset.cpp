@@ -6,6 +6,7 @@
 #include "core/common/clock.h"
 #include "core/common/gfunction.h"
 #include "core/common/timing.h"
+#include "registrytestsupport.h"
 #include "ui/schedule/dlgscheduleroomset.h"
 #include "ui/shell/dlgleftbar.h"
 #include "unitsimfleet.h"
@@ -27,11 +28,6 @@
 namespace {
 const QDate kMonday(2026, 12, 14);
 const QStringList kDisplayOff = {"set outvdo 1 cecimme off", "set dev uartpwren off", "set dev irexe off"};
-
-int LastSearchStopCount(const QSignalSpy &stops)
-{
-    return stops.isEmpty() ? -1 : stops.last().first().toInt();
-}
 
 QStringList Only(const QStringList &lines, const QStringList &wanted)
 {

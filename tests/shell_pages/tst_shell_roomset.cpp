@@ -3,6 +3,7 @@
 #include "shelltestsupport.h"
 
 #include "core/common/timing.h"
+#include "registrytestsupport.h"
 #include "ui/devices/dlgdeviceroomset.h"
 #include "ui/shell/dlgleftbar.h"
 #include "unitsimfleet.h"
@@ -10,13 +11,6 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
-
-namespace {
-int LastSearchStopCount(const QSignalSpy &stops)
-{
-    return stops.isEmpty() ? -1 : stops.last().first().toInt();
-}
-} // namespace
 
 class TestShellRoomSet : public QObject
 {

@@ -4,6 +4,7 @@
 
 #include "core/common/timing.h"
 #include "modalwatcher.h"
+#include "registrytestsupport.h"
 #include "ui/shell/dlgdevallocationlocation.h"
 #include "ui/shell/dlgleftbar.h"
 #include "unitsimfleet.h"
@@ -23,10 +24,6 @@ QStringList ComboTexts(const QComboBox *combo)
     return texts;
 }
 
-int LastSearchStopCount(const QSignalSpy &stops)
-{
-    return stops.isEmpty() ? -1 : stops.last().first().toInt();
-}
 } // namespace
 
 class TestShellAllocation : public QObject

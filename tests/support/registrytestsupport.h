@@ -3,6 +3,7 @@
 #include "core/registry/hoidevmgr.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 // A product configuration with the two models the simulated fleet uses, plus one that is
@@ -21,4 +22,11 @@ inline QString WriteTestProductConfig(const QTemporaryDir &dir)
                "  <product id=\"HID\" name=\"Hidden\" type=\"tx\" show=\"no\"/>\n"
                "</hoiprod>\n");
     return path;
+}
+
+// The unit count of the last finished search told by the registry's search-stop signal
+// (its first argument), or -1 before any search ended.
+inline int LastSearchStopCount(const QSignalSpy &stops)
+{
+    return stops.isEmpty() ? -1 : stops.last().first().toInt();
 }
