@@ -1,38 +1,183 @@
-// How a large address-range scan behaves: the time until every simulated unit is in the
-// registry, the longest the event loop waits meanwhile, the open descriptors and the
-// memory. Two runs: a /24 with 200 units and 54 empty addresses, and a /16 with 500 units
-// spread over it.
-//   scripts/netns-run build/bench/bench_direct_scan [units24] [units16]
+// How a large address-range scan behaves, seen from the manager alone: the simulated units run
+// in a separate orvix-unitsim process, so every figure below is this process's own. Two runs:
+// a /24 with 200 units and 56 empty addresses, and a /16 (65,536 addresses) with 500 units
+// spread over it. Per run: the time until every unit is in the registry, the longest gap of a
+// 10 ms timer on the event loop (how long the window would not answer) and the longest single
+// event with what it was, the open descriptors sampled by a thread of their own, and memory.
+//   scripts/netns-run build/bench/bench_direct_scan [units24] [units16] [max in flight]
 #include "core/common/bchelper.h"
 #include "core/common/timing.h"
 #include "core/ipscan/ddpworker.h"
 #include "core/registry/hoidevmgr.h"
-#include "unitsimfleet.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <sys/resource.h>
+#include <dirent.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
-int OpenDescriptors()
+
+qint64 ThreadCpuUs()
 {
-    return int(
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-long MaxRssKb()
+QString DescriptorKinds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QHash<QString, int> kinds;
+    DIR *dir = opendir("/proc/self/fd");
+    while (const dirent *e = readdir(dir)) {
+        char link[256] = {};
+        const QByteArray path = QByteArray("/proc/self/fd/") + e->d_name;
+        const ssize_t n = readlink(path.constData(), link, sizeof link - 1);
+        if (n > 0)
+            ++kinds
+                [QString::fromLatin1(link).section(QLatin1Char(':'), 0, 0).section(QLatin1Char('['), 0, 0)];
+    }
+    closedir(dir);
+    QString out;
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
+        out += QStringLiteral("%1=%2 ").arg(it.key()).arg(it.value());
+    return out;
 }
+
+int OpenDescriptors()
+{
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int n = 0;
+    while (const dirent *e = readdir(dir))
+        if (e->d_name[0] != '.')
+            ++n;
+    closedir(dir);
+    return n - 1; // the listing's own descriptor
+}
+
+long StatusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).simplified().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Samples the process's descriptors every 2 ms and its resident size every 50 ms from a
+// thread of its own, so that the sampling neither waits for nor holds up the event loop.
+class Sampler
+{
+public:
+    void Start()
+    {
+        m_fdScanMost = m_fdMost = m_fdBase = OpenDescriptors();
+        m_rssMostKb = StatusKb("VmRSS:");
+        m_stop = false;
+        m_thread = std::thread([this] {
+            for (int i = 0; !m_stop; ++i) {
+                const int n = OpenDescriptors();
+                m_fdMost = std::max(m_fdMost.load(), n);
+                if (n - m_devices.load() > m_fdScanMost) {
+                    m_fdScanMost = n - m_devices.load();
+                    if (qEnvironmentVariableIsSet("BENCH_FD_KINDS"))
+                        std::printf("    fd %d, devices %d: %s\n", n, m_devices.load(),
+                                    qPrintable(DescriptorKinds()));
+                }
+                if (i % 25 == 0)
+                    m_rssMostKb = std::max(m_rssMostKb.load(), StatusKb("VmRSS:"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int m_fdBase = 0;
+    std::atomic<int> m_fdMost{0};
+    // Each unit found gets its own lasting channel from the registry; the scan's own
+    // descriptors are what is open beyond those.
+    std::atomic<int> m_devices{0};
+    std::atomic<int> m_fdScanMost{0};
+    std::atomic<long> m_rssMostKb{0};
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Times every event the GUI thread delivers (outermost only), so a long gap can be traced to
+// the receiver and event type that held the loop.
+class ProbeApp : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_nDepth > 0 || !m_bTiming) {
+            ++m_nDepth;
+            const bool r = QCoreApplication::notify(receiver, event);
+            --m_nDepth;
+            return r;
+        }
+        const QEvent::Type type = event->type();
+        const char *className = receiver->metaObject()->className();
+        const qint64 cpu0 = ThreadCpuUs();
+        QElapsedTimer t;
+        t.start();
+        ++m_nDepth;
+        const bool r = QCoreApplication::notify(receiver, event);
+        --m_nDepth;
+        const qint64 us = t.nsecsElapsed() / 1000;
+        const qint64 cpuUs = ThreadCpuUs() - cpu0;
+        Stat &s = m_stats[QStringLiteral("%1/%2").arg(QLatin1String(className)).arg(int(type))];
+        ++s.count;
+        s.totalUs += us;
+        s.cpuUs += cpuUs;
+        s.maxUs = std::max(s.maxUs, us);
+        s.maxCpuUs = std::max(s.maxCpuUs, cpuUs);
+        return r;
+    }
+
+    struct Stat
+    {
+        qint64 count = 0;
+        qint64 totalUs = 0;
+        qint64 maxUs = 0;
+        qint64 cpuUs = 0;
+        qint64 maxCpuUs = 0;
+    };
+    QHash<QString, Stat> m_stats;
+    bool m_bTiming = false;
+
+private:
+    int m_nDepth = 0;
+};
 
 QString WriteProductConfig(const QTemporaryDir &dir)
 {
@@ -44,82 +189,187 @@ QString WriteProductConfig(const QTemporaryDir &dir)
     return path;
 }
 
-void Run(const char *name, const QString &range, const QList<QHostAddress> &unitAddresses)
+QString WriteFleet(const QTemporaryDir &dir, const QList<QHostAddress> &addresses)
+{
+    QJsonArray units;
+    for (int i = 0; i < addresses.size(); ++i)
+        units.append(QJsonObject{{"model", "TXE"},
+                                 {"hostName", QStringLiteral("TXE-B%1").arg(i)},
+                                 {"building", "Bench"},
+                                 {"floor", "1F"},
+                                 {"address", addresses.at(i).toString()}});
+    const QJsonObject root{{"models", QJsonObject{{"TXE", QJsonObject{{"type", "TX"}}}}}, {"units", units}};
+    const QString path = dir.filePath(QStringLiteral("fleet.json"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    return path;
+}
+
+// Starts the simulator on the fleet and waits for its ready line.
+bool StartSimulator(QProcess &sim, const QString &fleetPath)
+{
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QStringLiteral(ORVIX_UNITSIM_PROGRAM),
+              {QStringLiteral("--fleet"), fleetPath, QStringLiteral("--control-port"), QStringLiteral("0")});
+    if (!sim.waitForStarted(10000))
+        return false;
+    QByteArray out;
+    while (!out.contains('\n')) {
+        if (!sim.waitForReadyRead(60000))
+            return false;
+        out += sim.readAllStandardOutput();
+    }
+    std::printf("  %s", out.constData());
+    return out.startsWith("orvix-unitsim ready") && out.contains(" 0 units failed");
+}
+
+void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHostAddress> &unitAddresses,
+         int nMaxInFlight)
 {
     QTemporaryDir dir;
-    UnitSimFleet fleet;
-    for (int i = 0; i < unitAddresses.size(); ++i) {
-        UnitSetup spec;
-        spec.address = unitAddresses.at(i);
-        spec.hostName = QStringLiteral("TXE-B%1").arg(i);
-        spec.building = QStringLiteral("Bench");
-        if (!fleet.addUnit(spec)) {
-            std::printf("unit %d could not start\n", i);
-            return;
+    QProcess sim;
+    if (!StartSimulator(sim, WriteFleet(dir, unitAddresses))) {
+        std::printf("%s: the simulator did not start\n", name);
+        return;
+    }
+    {
+        CHOIDevMgr mgr(nullptr, dir.filePath(QStringLiteral("usage.db")));
+        mgr.LoadProductConfig(WriteProductConfig(dir));
+        DDPWorker worker(&mgr);
+        if (nMaxInFlight > 0)
+            worker.SetMaxInFlight(nMaxInFlight);
+
+        qint64 longestGap = 0;
+        qint64 longestGapAt = 0;
+        qint64 longestGapCpuUs = 0;
+        qint64 mostCpuBetweenTicksUs = 0;
+        int gapsOver50 = 0;
+        qint64 ticks = 0;
+        int inFlightMost = 0;
+        qint64 cpuAtTick = ThreadCpuUs();
+        Sampler sampler;
+        QElapsedTimer clock;
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 gap = sinceTick.restart();
+            const qint64 cpuNow = ThreadCpuUs();
+            const qint64 cpuUs = cpuNow - cpuAtTick;
+            cpuAtTick = cpuNow;
+            ++ticks;
+            if (gap > 50)
+                ++gapsOver50;
+            if (gap > longestGap) {
+                longestGap = gap;
+                longestGapAt = clock.elapsed();
+                longestGapCpuUs = cpuUs;
+            }
+            mostCpuBetweenTicksUs = std::max(mostCpuBetweenTicksUs, cpuUs);
+            inFlightMost = std::max(inFlightMost, worker.GetInFlight());
+            sampler.m_devices = int(mgr.GetDevices().size());
+        });
+
+        sampler.Start();
+        app.m_stats.clear();
+        app.m_bTiming = true;
+        clock.start();
+        QList<QString> addresses;
+        bcHelper::ParserIPRange(range, addresses);
+        const qint64 parseMs = clock.elapsed();
+        qint64 allFoundMs = -1;
+        QEventLoop loop;
+        QObject::connect(&worker, &DDPWorker::sigRunResult, &loop, &QEventLoop::quit);
+        QObject::connect(&worker, &DDPWorker::sigProgress, [&] {
+            sampler.m_devices = int(mgr.GetDevices().size());
+            if (allFoundMs < 0 && mgr.GetDevices().size() >= unitAddresses.size())
+                allFoundMs = clock.elapsed();
+        });
+        QElapsedTimer work;
+        work.start();
+        worker.doWork(addresses);
+        const qint64 doWorkMs = work.elapsed();
+        sinceTick.start();
+        cpuAtTick = ThreadCpuUs();
+        const qint64 cpuStart = cpuAtTick;
+        ticker.start(10);
+        loop.exec();
+        const qint64 totalMs = clock.elapsed();
+        const qint64 scanCpuMs = (ThreadCpuUs() - cpuStart) / 1000;
+        ticker.stop();
+        // What is left once the last detection reported: channels still on their way out.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        app.m_bTiming = false;
+        sampler.Stop();
+        const int fdAfter = OpenDescriptors();
+
+        int found = 0;
+        QSet<QString> wanted;
+        for (const QHostAddress &a : unitAddresses)
+            wanted.insert(a.toString());
+        for (CHOIDev *pDev : mgr.GetDevices())
+            if (wanted.contains(pDev->GetIpAddr()) && pDev->GetSearchType() == CHOIDev::E_SEARCH_DIRECT)
+                ++found;
+
+        std::printf("%s: %d addresses, %d units, bound %d\n"
+                    "  expand %lld ms, doWork %lld ms; all units in the registry after %lld ms, scan over "
+                    "after %lld ms; found %d\n"
+                    "  GUI thread CPU %lld ms; longest gap of the 10 ms timer %lld ms (at %.1f s, %.1f ms of "
+                    "it on the CPU), gaps over 50 ms: %d of %lld; most CPU between two ticks %.1f ms\n"
+                    "  detections at once at most %d; descriptors %d before, at most %d (+%d), beyond the "
+                    "found units' own channels at most +%d; %d after\n"
+                    "  resident memory at most %ld MiB, %ld MiB after\n",
+                    name, int(addresses.size()), int(unitAddresses.size()), worker.GetMaxInFlight(), parseMs,
+                    doWorkMs, allFoundMs, totalMs, found, scanCpuMs, longestGap, longestGapAt / 1000.0,
+                    longestGapCpuUs / 1000.0, gapsOver50, ticks, mostCpuBetweenTicksUs / 1000.0, inFlightMost,
+                    sampler.m_fdBase, sampler.m_fdMost.load(), sampler.m_fdMost.load() - sampler.m_fdBase,
+                    sampler.m_fdScanMost.load() - sampler.m_fdBase, fdAfter,
+                    sampler.m_rssMostKb.load() / 1024, StatusKb("VmRSS:") / 1024);
+        QList<QPair<QString, ProbeApp::Stat>> stats;
+        for (auto it = app.m_stats.cbegin(); it != app.m_stats.cend(); ++it)
+            stats.append({it.key(), it.value()});
+        std::sort(stats.begin(), stats.end(),
+                  [](const auto &a, const auto &b) { return a.second.maxCpuUs > b.second.maxCpuUs; });
+        std::printf("  events (receiver/event type: count, total ms, CPU ms, longest ms, longest CPU ms):\n");
+        for (int i = 0; i < std::min(8, int(stats.size())); ++i) {
+            const ProbeApp::Stat &st = stats.at(i).second;
+            std::printf("    %s: %lld, %.1f, %.1f, %.1f, %.1f\n", qPrintable(stats.at(i).first), st.count,
+                        st.totalUs / 1000.0, st.cpuUs / 1000.0, st.maxUs / 1000.0, st.maxCpuUs / 1000.0);
         }
     }
-    CHOIDevMgr mgr(nullptr, dir.filePath(QStringLiteral("usage.db")));
-    mgr.LoadProductConfig(WriteProductConfig(dir));
-    DDPWorker worker(&mgr);
-    const int fdBase = OpenDescriptors();
-    int fdMost = fdBase;
-    qint64 longestGap = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = qMax(longestGap, sinceTick.restart());
-        fdMost = qMax(fdMost, OpenDescriptors());
-    });
-
-    QElapsedTimer clock;
-    clock.start();
-    QList<QString> addresses;
-    bcHelper::ParserIPRange(range, addresses);
-    const qint64 parseMs = clock.elapsed();
-    qint64 allFoundMs = -1;
-    QEventLoop loop;
-    QObject::connect(&worker, &DDPWorker::sigRunResult, &loop, &QEventLoop::quit);
-    QObject::connect(&worker, &DDPWorker::sigProgress, [&] {
-        if (allFoundMs < 0 && mgr.GetDevices().size() >= unitAddresses.size())
-            allFoundMs = clock.elapsed();
-    });
-    QElapsedTimer work;
-    work.start();
-    worker.doWork(addresses);
-    const qint64 doWorkMs = work.elapsed();
-    sinceTick.start();
-    ticker.start(10);
-    loop.exec();
-    const qint64 totalMs = clock.elapsed();
-    ticker.stop();
-    std::printf("%s: %d addresses, %d units; expand %lld ms, doWork %lld ms; all units in the registry after "
-                "%lld ms, scan over after %lld ms; found %d; longest event-loop gap %lld ms; descriptors "
-                "%d at start, at most %d (+%d, bound %d); max RSS %ld MiB\n",
-                name, int(addresses.size()), int(unitAddresses.size()), parseMs, doWorkMs, allFoundMs,
-                totalMs, int(mgr.GetDevices().size()), longestGap, fdBase, fdMost, fdMost - fdBase,
-                worker.GetMaxInFlight(), MaxRssKb() / 1024);
+    sim.terminate();
+    if (!sim.waitForFinished(10000))
+        sim.kill();
 }
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    ProbeApp app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const int units24 = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 200;
     const int units16 = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 500;
+    const int nMaxInFlight = argc > 3 ? QString::fromLatin1(argv[3]).toInt() : 0;
     Timing::instance().onlineFirstRunMs = 24 * 3600 * 1000; // no background checks in the way
     Timing::instance().onlineCheckMs = 24 * 3600 * 1000;
 
-    QList<QHostAddress> a;
-    for (int i = 0; i < units24; ++i)
-        a << QHostAddress(QStringLiteral("127.10.1.%1").arg(1 + i));
-    Run("/24", QStringLiteral("127.10.1.0-1.255"), a);
-
-    QList<QHostAddress> b;
-    for (int i = 0; i < units16; ++i) {
-        const int n = (i * 65536) / units16 + 97; // spread evenly, away from .0
-        b << QHostAddress(QStringLiteral("127.20.%1.%2").arg((n >> 8) & 255).arg(qMax(1, n & 255)));
+    if (units24 > 0) {
+        QList<QHostAddress> a;
+        for (int i = 0; i < units24; ++i)
+            a << QHostAddress(QStringLiteral("127.10.1.%1").arg(1 + i));
+        Run(app, "/24", QStringLiteral("127.10.1.0-1.255"), a, nMaxInFlight);
     }
-    Run("/16", QStringLiteral("127.20.0.0-255.255"), b);
+    if (units16 > 0) {
+        QList<QHostAddress> b;
+        for (int i = 0; i < units16; ++i) {
+            const int n = (i * 65536) / units16 + 97; // spread evenly, away from .0
+            b << QHostAddress(QStringLiteral("127.20.%1.%2").arg((n >> 8) & 255).arg(qMax(1, n & 255)));
+        }
+        Run(app, "/16", QStringLiteral("127.20.0.0-255.255"), b, nMaxInFlight);
+    }
     return 0;
 }

@@ -9,6 +9,9 @@
 
 DDPWorker::DDPWorker(CHOIDevMgr *pDevMgr, QObject *parent) : QObject(parent), m_pDevMgr(pDevMgr)
 {
+    m_timerPace.setSingleShot(true);
+    m_timerPace.setInterval(0);
+    connect(&m_timerPace, &QTimer::timeout, this, &DDPWorker::StartMore);
 }
 
 DDPWorker::~DDPWorker() = default;
@@ -46,6 +49,7 @@ void DDPWorker::doWork(QList<QString> &addresses)
     m_nFound = 0;
     m_bRunning = true;
     qCDebug(lcDiscovery) << "scan of" << m_listAddresses.size() << "addresses";
+    m_sinceProgress.start();
     emit sigProgress(0, m_listAddresses.size());
     if (m_listAddresses.isEmpty()) {
         m_bRunning = false;
@@ -65,8 +69,11 @@ void DDPWorker::SetRunning(bool bRunning)
         return;
     }
     m_bRunning = false;
+    m_timerPace.stop();
     const bool bWaiting = m_nNext < m_listAddresses.size() || m_nDone < m_listAddresses.size();
     m_nNext = m_listAddresses.size(); // nothing more is started
+    if (bWaiting)
+        emit sigProgress(m_nDone, m_listAddresses.size());
     qCDebug(lcDiscovery) << "scan stopped," << m_nInFlight << "detections still running";
     if (bWaiting)
         emit sigRunResult(2);
@@ -76,20 +83,31 @@ void DDPWorker::StartMore()
 {
     if (!m_bRunning || m_nNext >= m_listAddresses.size())
         return;
-    while (m_nInFlight < m_nMaxInFlight && m_nNext < m_listAddresses.size()) {
+    int nStarts = 0;
+    while (m_nInFlight < m_nMaxInFlight && m_nNext < m_listAddresses.size() && nStarts++ < kStartsPerTurn) {
         QString ip = m_listAddresses.at(m_nNext++);
         qCDebug(lcDiscovery) << "+++ip addr:" << ip;
         auto *pDetect = new VOVDevDetect(ip, kDetectPort, m_pDevMgr.data(), this);
         pDetect->setProperty("scan", m_nScan);
+        ++m_nInFlight;
+        connect(pDetect, &VOVDevDetect::sig_onDetectFinished, this, &DDPWorker::slotOnDetectFinished);
         // Only the first wave waits the start delay; a detector taking a freed place starts
         // at once, so a large scan is not stretched by one delay per wave.
         if (m_nNext > m_nMaxInFlight)
             pDetect->StartNow();
-        ++m_nInFlight;
-        connect(pDetect, &VOVDevDetect::sig_onDetectFinished, this, &DDPWorker::slotOnDetectFinished);
     }
     if (m_nNext >= m_listAddresses.size())
         qCDebug(lcDiscovery) << "++++Send complete";
+    else if (m_nInFlight < m_nMaxInFlight)
+        m_timerPace.start();
+}
+
+void DDPWorker::ReportProgress()
+{
+    if (m_nDone < m_listAddresses.size() && m_sinceProgress.elapsed() < kProgressIntervalMs)
+        return;
+    m_sinceProgress.start();
+    emit sigProgress(m_nDone, m_listAddresses.size());
 }
 
 void DDPWorker::slotOnDetectFinished(QString strIpAddr, bool bAdded)
@@ -101,12 +119,14 @@ void DDPWorker::slotOnDetectFinished(QString strIpAddr, bool bAdded)
         ++m_nDone;
         if (bAdded)
             ++m_nFound;
-        emit sigProgress(m_nDone, m_listAddresses.size());
+        ReportProgress();
         if (m_nDone >= m_listAddresses.size()) {
             m_bRunning = false;
             emit sigRunResult(3);
             return;
         }
     }
-    StartMore();
+    // The freed place is taken on the next turn, together with the others freed meanwhile.
+    if (m_bRunning && !m_timerPace.isActive())
+        m_timerPace.start();
 }

@@ -1,25 +1,31 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class CHOIDevMgr;
 
 // Runs the direct detection of an address list: one VOVDevDetect per address, at most
 // GetMaxInFlight() of them at once, the rest waiting their turn in list order. An address
 // given twice is detected once. doWork() returns at once; the detections run on the event
-// loop of the worker's thread (the GUI thread, where the registry lives). Clearing the
-// running flag drops every address not yet started; the detections already started end on
-// their own.
+// loop of the worker's thread (the GUI thread, where the registry lives). At most
+// kStartsPerTurn detections start in one turn of that loop, so that freeing many places at
+// once (a run of empty addresses) never holds the window up. Progress is reported at most
+// every kProgressIntervalMs, and always for the last address. Clearing the running flag
+// drops every address not yet started; the detections already started end on their own.
 class DDPWorker : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kDefaultMaxInFlight = 256;
     static constexpr unsigned short kDetectPort = 5559;
+    static constexpr int kStartsPerTurn = 16;
+    static constexpr int kProgressIntervalMs = 100;
 
     explicit DDPWorker(CHOIDevMgr *pDevMgr, QObject *parent = nullptr);
     ~DDPWorker() override;
@@ -51,7 +57,10 @@ private slots:
     void slotOnDetectFinished(QString strIpAddr, bool bAdded);
 
 private:
+    // Starts detections while places are free, kStartsPerTurn at most; the rest follow on the
+    // next turns of the event loop.
     void StartMore();
+    void ReportProgress();
 
     QPointer<CHOIDevMgr> m_pDevMgr;
     QStringList m_listAddresses; // the scan's addresses, each once, in the given order
@@ -62,4 +71,6 @@ private:
     int m_nScan = 0; // which scan the finishing detectors belong to
     int m_nMaxInFlight = kDefaultMaxInFlight;
     bool m_bRunning = false;
+    QTimer m_timerPace;            // the next turn's starts
+    QElapsedTimer m_sinceProgress; // since the last progress report
 };

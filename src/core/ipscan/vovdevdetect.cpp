@@ -16,6 +16,9 @@ VOVDevDetect::VOVDevDetect(QString &ip, unsigned short port, CHOIDevMgr *pDevMgr
 {
     qCDebug(lcDiscovery) << "Create telnet comm" << m_strIpAddr;
     m_timerStart.setSingleShot(true);
+    // A coarse timer is aligned with others due about the same time: the detectors of one
+    // wave would all connect in the same turn of the event loop.
+    m_timerStart.setTimerType(Qt::PreciseTimer);
     m_timerResult.setSingleShot(true);
     connect(&m_timerStart, &QTimer::timeout, this, &VOVDevDetect::slt_timerStartTimeout);
     connect(&m_timerResult, &QTimer::timeout, this, &VOVDevDetect::slt_timerResultTimeout);
@@ -24,8 +27,16 @@ VOVDevDetect::VOVDevDetect(QString &ip, unsigned short port, CHOIDevMgr *pDevMgr
 
 VOVDevDetect::~VOVDevDetect() = default;
 
+void VOVDevDetect::StartNow()
+{
+    m_timerStart.stop();
+    slt_timerStartTimeout();
+}
+
 void VOVDevDetect::slt_timerStartTimeout()
 {
+    if (m_pComm || m_bFinished)
+        return;
     m_pComm = new CTelnetComm(QStringLiteral("get dev"), QString(), m_strIpAddr, m_nPort, this);
     connect(m_pComm, &CBaseComm::OnConnected, this, &VOVDevDetect::slotOnDevConnect);
     connect(m_pComm, &CBaseComm::OnDisconnected, this, &VOVDevDetect::slotOnDevDisconnect);
@@ -129,12 +140,20 @@ void VOVDevDetect::Finish(bool bAdded)
     m_timerStart.stop();
     m_timerResult.stop();
     if (m_pComm) {
-        // This may run inside one of the channel's own signals: it goes once that returns.
         m_pComm->disconnect(this);
         m_pComm->AbortConnect();
-        m_pComm->deleteLater();
-        m_pComm = nullptr;
     }
+    // This may run inside one of the channel's own signals, so the channel goes on the next
+    // turn of the event loop. A socket whose connection was refused keeps its descriptor
+    // until it is deleted: the detection only counts as over once that has happened.
+    QMetaObject::invokeMethod(
+        this, [this, bAdded] { Release(bAdded); }, Qt::QueuedConnection);
+}
+
+void VOVDevDetect::Release(bool bAdded)
+{
+    delete m_pComm;
+    m_pComm = nullptr;
     emit sig_onDetectFinished(m_strIpAddr, bAdded);
     deleteLater();
 }

@@ -12,8 +12,9 @@ class CTelnetComm;
 // Direct detection of one address: after the start delay it opens the unit's command
 // channel, asks for the MAC address and the position, and hands a new device of search type
 // E_SEARCH_DIRECT to the registry, unless the registry knows the address already or the
-// unit gave no MAC. Whatever the outcome, the detector then ends: it emits
-// sig_onDetectFinished() once and deletes itself. GUI thread only.
+// unit gave no MAC. Whatever the outcome, the detector then ends: once its channel and the
+// channel's socket are gone it emits sig_onDetectFinished() and deletes itself, so that a
+// finished detection no longer holds a descriptor. GUI thread only.
 class VOVDevDetect : public QObject
 {
     Q_OBJECT
@@ -22,8 +23,8 @@ public:
     ~VOVDevDetect() override;
 
     QString GetIpAddr() const { return m_strIpAddr; }
-    // Connects on the next turn of the event loop instead of after the start delay.
-    void StartNow() { m_timerStart.start(0); }
+    // Connects at once instead of after the start delay.
+    void StartNow();
 
 signals:
     void OnDetectNewDevice(CHOIDev *pDev, E_DeviceNotify type);
@@ -53,6 +54,7 @@ private:
 
     bool HandOver();
     void Finish(bool bAdded);
+    void Release(bool bAdded);
 
     QString m_strIpAddr;
     unsigned short m_nPort;
