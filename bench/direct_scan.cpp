@@ -155,7 +155,11 @@ public:
         --m_nDepth;
         const qint64 us = t.nsecsElapsed() / 1000;
         const qint64 cpuUs = ThreadCpuUs() - cpu0;
-        Stat &s = m_stats[QStringLiteral("%1/%2").arg(QLatin1String(className)).arg(int(type))];
+        const QString key = QStringLiteral("%1/%2").arg(QLatin1String(className)).arg(int(type));
+        Stat &i = m_interval[key];
+        ++i.count;
+        i.cpuUs += cpuUs;
+        Stat &s = m_stats[key];
         ++s.count;
         s.totalUs += us;
         s.cpuUs += cpuUs;
@@ -173,6 +177,8 @@ public:
         qint64 maxCpuUs = 0;
     };
     QHash<QString, Stat> m_stats;
+    QHash<QString, Stat> m_interval; // since the last tick of the probe timer
+    QHash<QString, Stat> m_worst;    // the interval with the most CPU
     bool m_bTiming = false;
 
 private:
@@ -266,13 +272,19 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
                 longestGapAt = clock.elapsed();
                 longestGapCpuUs = cpuUs;
             }
-            mostCpuBetweenTicksUs = std::max(mostCpuBetweenTicksUs, cpuUs);
+            if (cpuUs > mostCpuBetweenTicksUs) {
+                mostCpuBetweenTicksUs = cpuUs;
+                app.m_worst = app.m_interval;
+            }
+            app.m_interval.clear();
             inFlightMost = std::max(inFlightMost, worker.GetInFlight());
             sampler.m_devices = int(mgr.GetDevices().size());
         });
 
         sampler.Start();
         app.m_stats.clear();
+        app.m_interval.clear();
+        app.m_worst.clear();
         app.m_bTiming = true;
         clock.start();
         QList<QString> addresses;
@@ -340,6 +352,11 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
             std::printf("    %s: %lld, %.1f, %.1f, %.1f, %.1f\n", qPrintable(stats.at(i).first), st.count,
                         st.totalUs / 1000.0, st.cpuUs / 1000.0, st.maxUs / 1000.0, st.maxCpuUs / 1000.0);
         }
+        std::printf("  the interval with the most CPU (receiver/event type: count, CPU ms):\n");
+        for (auto it = app.m_worst.cbegin(); it != app.m_worst.cend(); ++it)
+            if (it.value().cpuUs >= 100)
+                std::printf("    %s: %lld, %.1f\n", qPrintable(it.key()), it.value().count,
+                            it.value().cpuUs / 1000.0);
     }
     sim.terminate();
     if (!sim.waitForFinished(10000))

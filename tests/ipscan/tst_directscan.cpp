@@ -9,6 +9,7 @@
 #include "core/ipscan/vovdevdetect.h"
 #include "unitsimfleet.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -121,6 +122,52 @@ private slots:
         QVERIFY(mgr.FindDeviceByIp(rx->ip())->IsOnline());
     }
 
+    // The registry's background multicast checks take a unit offline when it stops answering
+    // multicast; one found by its address stays online through them.
+    void directUnitsStayOnlineThroughOnlineChecks()
+    {
+        Timing &t = Timing::instance();
+        const Timing saved = t;
+        const auto restore = qScopeGuard([saved] { Timing::instance() = saved; });
+        t.onlineFirstRunMs = 300;
+        t.onlineCheckMs = 700;
+
+        UnitSimFleet fleet;
+        UnitSim *multicast = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-501"));
+        UnitSim *direct = fleet.addUnit(UnitSetup::Type::RX, QStringLiteral("RXE-502"));
+        QVERIFY(multicast && direct);
+        direct->setDiscoveryFault(UnitFaults::Discovery::Silent);
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage5.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        QVERIFY(mgr.StartSearch(false));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            mgr.FindDeviceByIp(multicast->ip()) && mgr.FindDeviceByIp(multicast->ip())->IsOnline(), 20000);
+
+        DDPWorker worker(&mgr);
+        QSignalSpy results(&worker, &DDPWorker::sigRunResult);
+        QList<QString> addresses{direct->ip()};
+        worker.doWork(addresses);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
+        CHOIDev *pDirect = mgr.FindDeviceByIp(direct->ip());
+        QVERIFY(pDirect);
+        QCOMPARE(pDirect->GetSearchType(), CHOIDev::E_SEARCH_DIRECT);
+        QTRY_VERIFY(pDirect->IsOnline());
+        bool bDirectWentOffline = false;
+        connect(pDirect, &CHOIDev::OnNotifyDevState, this,
+                [&] { bDirectWentOffline = bDirectWentOffline || !pDirect->IsOnline(); });
+
+        // The multicast unit falls silent: a background check takes it offline, which shows
+        // the checks are running. Two more checks pass after that.
+        multicast->setDiscoveryFault(UnitFaults::Discovery::Silent);
+        CHOIDev *pMulticast = mgr.FindDeviceByIp(multicast->ip());
+        QTRY_VERIFY_WITH_TIMEOUT(!pMulticast->IsOnline(), 20000);
+        QSignalSpy checks(&mgr, &CHOIDevMgr::OnDeviceStateStatistics);
+        QTRY_VERIFY_WITH_TIMEOUT(checks.size() >= 3, 20000);
+        QVERIFY(pDirect->IsOnline());
+        QVERIFY(!bDirectWentOffline);
+        QCOMPARE(pDirect->GetSearchType(), CHOIDev::E_SEARCH_DIRECT);
+    }
+
     void sameAddressTwiceIsDetectedOnce()
     {
         UnitSimFleet fleet;
@@ -175,25 +222,60 @@ private slots:
             QCOMPARE(u->receivedLines(), kQuestions);
     }
 
+    void stopLeavesTheRestUnstarted_data()
+    {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<int>("total");
+        QTest::newRow("56 x 256 addresses, 4 at once") << "127.0.200.0-255.255" << 4 << 56 * 256;
+        QTest::newRow("a /16 at the default bound") << "127.31.0.0-255.255" << 0 << 65536;
+    }
+
     void stopLeavesTheRestUnstarted()
     {
-        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage4.db"));
+        QFETCH(QString, range);
+        QFETCH(int, bound);
+        QFETCH(int, total);
+        // A unit that keeps its detection running past the stop, early in the range, and one
+        // at the end of the range that the stopped scan must never reach.
+        const QString prefix = range.section(QLatin1Char('.'), 0, 2);
+        UnitSimFleet fleet;
+        UnitSetup early;
+        early.hostName = QStringLiteral("TXE-401");
+        early.address = QHostAddress(prefix + QStringLiteral(".1"));
+        UnitSim *pEarly = fleet.addUnit(early);
+        UnitSetup late;
+        late.hostName = QStringLiteral("TXE-402");
+        late.address = QHostAddress(range.section(QLatin1Char('.'), 0, 1) + QStringLiteral(".255.254"));
+        UnitSim *pLate = fleet.addUnit(late);
+        QVERIFY(pEarly && pLate);
+        pEarly->setSilentAfterLogin(true);
+        // Long enough that the silent unit's detection is surely still running at the stop.
+        const int nResultMs = Timing::instance().detectorResultMs;
+        Timing::instance().detectorResultMs = 3000;
+        const auto restore = qScopeGuard([nResultMs] { Timing::instance().detectorResultMs = nResultMs; });
+
+        CHOIDevMgr mgr(nullptr, m_dir.filePath(QStringLiteral("usage4-%1.db").arg(bound)));
         DDPWorker worker(&mgr);
-        worker.SetMaxInFlight(4);
+        if (bound > 0)
+            worker.SetMaxInFlight(bound);
         QSignalSpy results(&worker, &DDPWorker::sigRunResult);
         QSignalSpy progress(&worker, &DDPWorker::sigProgress);
         QList<QString> addresses;
-        // Nothing listens there: every detection ends with a refused connection.
-        QCOMPARE(int(bcHelper::ParserIPRange(QStringLiteral("127.0.200.0-255.255"), addresses)), 0);
+        // Nothing listens at the other addresses: their detections end with a refused connection.
+        QCOMPARE(int(bcHelper::ParserIPRange(range, addresses)), 0);
         worker.doWork(addresses);
-        QCOMPARE(worker.GetTotal(), 56 * 256);
+        QCOMPARE(worker.GetTotal(), total);
         QTRY_VERIFY(progress.size() > 3);
+        QTRY_COMPARE(pEarly->loggedInCount(), 1);
         worker.SetRunning(false);
         const int nDoneAtStop = worker.GetDone();
         QCOMPARE(results.size(), 1);
         QCOMPARE(results.first().first().value<qint8>(), qint8(2));
-        QTRY_COMPARE(worker.GetInFlight(), 0);
+        QVERIFY(worker.GetInFlight() > 0); // the silent unit's detection waits for its answers
+        QTRY_COMPARE_WITH_TIMEOUT(worker.GetInFlight(), 0, 10000);
         QTRY_VERIFY(worker.findChildren<VOVDevDetect *>().isEmpty());
+        QTRY_COMPARE(pEarly->sessionCount(), 0); // its channel is closed, not left open
         const int nDone = worker.GetDone();
         QCOMPARE(nDone, nDoneAtStop); // what ends after the stop is no longer the scan's
         QVERIFY(nDone < worker.GetTotal());
@@ -201,6 +283,9 @@ private slots:
         QCOMPARE(worker.GetDone(), nDone);
         QVERIFY(worker.findChildren<VOVDevDetect *>().isEmpty());
         QCOMPARE(results.size(), 1);
+        QCOMPARE(pEarly->connectionCount(), 1);
+        QCOMPARE(pLate->connectionCount(), 0);
+        QVERIFY(mgr.GetDevices().isEmpty());
     }
 };
 
