@@ -4,7 +4,9 @@
 // spread over it. Per run: the time until every unit is in the registry, the longest gap of a
 // 10 ms timer on the event loop (how long the window would not answer) and the longest single
 // event with what it was, the open descriptors sampled by a thread of their own, and memory.
-//   scripts/netns-run build/bench/bench_direct_scan [units24] [units16] [max in flight]
+// With --window the scan runs in the main window (offscreen), started by its SCAN button, so
+// that the tree, the pages and the status bar take their share of the same thread.
+//   scripts/netns-run build/bench/bench_direct_scan [--window] [units24] [units16] [max in flight]
 #include "core/common/bchelper.h"
 #include "core/common/timing.h"
 #include "core/ipscan/ddpworker.h"
@@ -32,6 +34,18 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+
+#ifdef ORVIX_BENCH_WINDOW
+#include "ui/shell/mainwindow.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <memory>
+using AppBase = QApplication;
+#else
+using AppBase = QCoreApplication;
+#endif
 
 namespace {
 
@@ -132,16 +146,16 @@ private:
 
 // Times every event the GUI thread delivers (outermost only), so a long gap can be traced to
 // the receiver and event type that held the loop.
-class ProbeApp : public QCoreApplication
+class ProbeApp : public AppBase
 {
 public:
-    using QCoreApplication::QCoreApplication;
+    using AppBase::AppBase;
 
     bool notify(QObject *receiver, QEvent *event) override
     {
         if (m_nDepth > 0 || !m_bTiming) {
             ++m_nDepth;
-            const bool r = QCoreApplication::notify(receiver, event);
+            const bool r = AppBase::notify(receiver, event);
             --m_nDepth;
             return r;
         }
@@ -151,7 +165,7 @@ public:
         QElapsedTimer t;
         t.start();
         ++m_nDepth;
-        const bool r = QCoreApplication::notify(receiver, event);
+        const bool r = AppBase::notify(receiver, event);
         --m_nDepth;
         const qint64 us = t.nsecsElapsed() / 1000;
         const qint64 cpuUs = ThreadCpuUs() - cpu0;
@@ -231,7 +245,7 @@ bool StartSimulator(QProcess &sim, const QString &fleetPath)
 }
 
 void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHostAddress> &unitAddresses,
-         int nMaxInFlight)
+         int nMaxInFlight, bool bWindow)
 {
     QTemporaryDir dir;
     QProcess sim;
@@ -242,7 +256,35 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
     {
         CHOIDevMgr mgr(nullptr, dir.filePath(QStringLiteral("usage.db")));
         mgr.LoadProductConfig(WriteProductConfig(dir));
+#ifdef ORVIX_BENCH_WINDOW
+        // The whole window: SCAN repeats the remembered range; the tree, the pages, the totals
+        // and the status bar follow the scan on the same thread.
+        std::unique_ptr<MainWindow> window;
+        if (bWindow) {
+            const QString ini = bcHelper::GetAppIniPath();
+            QFile::remove(ini);
+            bcHelper::WriteAppIniConfig(ini, QStringLiteral("BOOT"), QStringLiteral("first"),
+                                        QStringLiteral("1"));
+            bcHelper::WriteAppIniConfig(ini, QStringLiteral("DISCOVERY"), QStringLiteral("type"),
+                                        QStringLiteral("0"));
+            bcHelper::WriteAppIniConfig(ini, QStringLiteral("DISCOVERY"), QStringLiteral("ip_segment"),
+                                        range);
+            if (nMaxInFlight > 0)
+                bcHelper::WriteAppIniConfig(ini, QStringLiteral("DISCOVERY"), QStringLiteral("max_detect"),
+                                            QString::number(nMaxInFlight));
+            window = std::make_unique<MainWindow>(&mgr);
+            window->show();
+            QElapsedTimer shown;
+            shown.start();
+            while (shown.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        DDPWorker ownWorker(&mgr);
+        DDPWorker &worker = window ? *window->findChild<DDPWorker *>() : ownWorker;
+#else
+        Q_UNUSED(bWindow)
         DDPWorker worker(&mgr);
+#endif
         if (nMaxInFlight > 0)
             worker.SetMaxInFlight(nMaxInFlight);
 
@@ -293,14 +335,19 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
         qint64 allFoundMs = -1;
         QEventLoop loop;
         QObject::connect(&worker, &DDPWorker::sigRunResult, &loop, &QEventLoop::quit);
-        QObject::connect(&worker, &DDPWorker::sigProgress, [&] {
+        QObject::connect(&mgr, &CHOIDevMgr::OnDetectNewDevice, [&] {
             sampler.m_devices = int(mgr.GetDevices().size());
             if (allFoundMs < 0 && mgr.GetDevices().size() >= unitAddresses.size())
                 allFoundMs = clock.elapsed();
         });
         QElapsedTimer work;
         work.start();
-        worker.doWork(addresses);
+#ifdef ORVIX_BENCH_WINDOW
+        if (window)
+            window->findChild<QPushButton *>(QStringLiteral("btnDiscoveryDevice"))->click();
+        else
+#endif
+            worker.doWork(addresses);
         const qint64 doWorkMs = work.elapsed();
         sinceTick.start();
         cpuAtTick = ThreadCpuUs();
@@ -366,11 +413,33 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
 
 int main(int argc, char *argv[])
 {
+    QStringList args;
+    bool bWindow = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--window") == 0)
+            bWindow = true;
+        else
+            args << QString::fromLocal8Bit(argv[i]);
+    }
+    // Everything the program writes (ini file, device list) goes to a folder of its own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     ProbeApp app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    const int units24 = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 200;
-    const int units16 = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 500;
-    const int nMaxInFlight = argc > 3 ? QString::fromLatin1(argv[3]).toInt() : 0;
+#ifndef ORVIX_BENCH_WINDOW
+    if (bWindow) {
+        std::printf("built without the window\n");
+        return 2;
+    }
+#endif
+    const int units24 = args.size() > 0 ? args.at(0).toInt() : 200;
+    const int units16 = args.size() > 1 ? args.at(1).toInt() : 500;
+    const int nMaxInFlight = args.size() > 2 ? args.at(2).toInt() : 0;
     Timing::instance().onlineFirstRunMs = 24 * 3600 * 1000; // no background checks in the way
     Timing::instance().onlineCheckMs = 24 * 3600 * 1000;
 
@@ -378,7 +447,7 @@ int main(int argc, char *argv[])
         QList<QHostAddress> a;
         for (int i = 0; i < units24; ++i)
             a << QHostAddress(QStringLiteral("127.10.1.%1").arg(1 + i));
-        Run(app, "/24", QStringLiteral("127.10.1.0-1.255"), a, nMaxInFlight);
+        Run(app, "/24", QStringLiteral("127.10.1.0-1.255"), a, nMaxInFlight, bWindow);
     }
     if (units16 > 0) {
         QList<QHostAddress> b;
@@ -386,7 +455,7 @@ int main(int argc, char *argv[])
             const int n = (i * 65536) / units16 + 97; // spread evenly, away from .0
             b << QHostAddress(QStringLiteral("127.20.%1.%2").arg((n >> 8) & 255).arg(qMax(1, n & 255)));
         }
-        Run(app, "/16", QStringLiteral("127.20.0.0-255.255"), b, nMaxInFlight);
+        Run(app, "/16", QStringLiteral("127.20.0.0-255.255"), b, nMaxInFlight, bWindow);
     }
     return 0;
 }

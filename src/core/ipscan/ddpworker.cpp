@@ -2,6 +2,7 @@
 
 #include "core/common/bchelper.h"
 #include "core/common/logging.h"
+#include "core/common/timing.h"
 #include "core/ipscan/vovdevdetect.h"
 #include "core/registry/hoidevmgr.h"
 
@@ -95,6 +96,9 @@ void DDPWorker::StartMore()
         // at once, so a large scan is not stretched by one delay per wave.
         if (m_nNext > m_nMaxInFlight)
             pDetect->StartNow();
+        else
+            pDetect->StartAfter(Timing::instance().detectorStartMs +
+                                (m_nNext - 1) / kStartsPerTurn * kFirstWaveStepMs);
     }
     if (m_nNext >= m_listAddresses.size())
         qCDebug(lcDiscovery) << "++++Send complete";

@@ -15,7 +15,9 @@ class CHOIDevMgr;
 // given twice is detected once. doWork() returns at once; the detections run on the event
 // loop of the worker's thread (the GUI thread, where the registry lives). At most
 // kStartsPerTurn detections start in one turn of that loop, so that freeing many places at
-// once (a run of empty addresses) never holds the window up. Progress is reported at most
+// once (a run of empty addresses) never holds the window up; the first wave, which waits the
+// start delay, connects in groups of as many, kFirstWaveStepMs apart, so that its units do
+// not all answer in the same moment. Progress is reported at most
 // every kProgressIntervalMs, and always for the last address. Clearing the running flag
 // drops every address not yet started; the detections already started end on their own.
 class DDPWorker : public QObject
@@ -25,6 +27,7 @@ public:
     static constexpr int kDefaultMaxInFlight = 256;
     static constexpr unsigned short kDetectPort = 5559;
     static constexpr int kStartsPerTurn = 16;
+    static constexpr int kFirstWaveStepMs = 10;
     static constexpr int kProgressIntervalMs = 100;
 
     explicit DDPWorker(CHOIDevMgr *pDevMgr, QObject *parent = nullptr);

@@ -25,6 +25,8 @@ public:
     QString GetIpAddr() const { return m_strIpAddr; }
     // Connects at once instead of after the start delay.
     void StartNow();
+    // Connects after ms instead of after the start delay.
+    void StartAfter(int ms) { m_timerStart.start(ms); }
 
 signals:
     void OnDetectNewDevice(CHOIDev *pDev, E_DeviceNotify type);
