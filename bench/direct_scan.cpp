@@ -328,10 +328,17 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
         app.m_interval.clear();
         app.m_worst.clear();
         app.m_bTiming = true;
+        // The probe runs from before the range is expanded: the first gap holds what SCAN
+        // does at once (expanding the text and creating the work).
         clock.start();
+        sinceTick.start();
+        cpuAtTick = ThreadCpuUs();
+        const qint64 cpuStart = cpuAtTick;
+        ticker.start(10);
         QList<QString> addresses;
         bcHelper::ParserIPRange(range, addresses);
         const qint64 parseMs = clock.elapsed();
+        const qint64 parseCpuUs = ThreadCpuUs() - cpuStart;
         qint64 allFoundMs = -1;
         QEventLoop loop;
         QObject::connect(&worker, &DDPWorker::sigRunResult, &loop, &QEventLoop::quit);
@@ -342,17 +349,16 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
         });
         QElapsedTimer work;
         work.start();
+        const qint64 workCpu0 = ThreadCpuUs();
 #ifdef ORVIX_BENCH_WINDOW
+        // The window expands the remembered range itself before it creates the work.
         if (window)
             window->findChild<QPushButton *>(QStringLiteral("btnDiscoveryDevice"))->click();
         else
 #endif
             worker.doWork(addresses);
         const qint64 doWorkMs = work.elapsed();
-        sinceTick.start();
-        cpuAtTick = ThreadCpuUs();
-        const qint64 cpuStart = cpuAtTick;
-        ticker.start(10);
+        const qint64 doWorkCpuUs = ThreadCpuUs() - workCpu0;
         loop.exec();
         const qint64 totalMs = clock.elapsed();
         const qint64 scanCpuMs = (ThreadCpuUs() - cpuStart) / 1000;
@@ -375,7 +381,8 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
                 ++found;
 
         std::printf("%s: %d addresses, %d units, bound %d\n"
-                    "  expand %lld ms, doWork %lld ms; all units in the registry after %lld ms, scan over "
+                    "  expand %lld ms (CPU %.1f ms), doWork %lld ms (CPU %.1f ms); all units in the registry "
+                    "after %lld ms, scan over "
                     "after %lld ms; found %d\n"
                     "  GUI thread CPU %lld ms; longest gap of the 10 ms timer %lld ms (at %.1f s, %.1f ms of "
                     "it on the CPU), gaps over 50 ms: %d of %lld; most CPU between two ticks %.1f ms\n"
@@ -383,9 +390,10 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
                     "found units' own channels at most +%d; %d after\n"
                     "  resident memory at most %ld MiB, %ld MiB after\n",
                     name, int(addresses.size()), int(unitAddresses.size()), worker.GetMaxInFlight(), parseMs,
-                    doWorkMs, allFoundMs, totalMs, found, scanCpuMs, longestGap, longestGapAt / 1000.0,
-                    longestGapCpuUs / 1000.0, gapsOver50, ticks, mostCpuBetweenTicksUs / 1000.0, inFlightMost,
-                    sampler.m_fdBase, sampler.m_fdMost.load(), sampler.m_fdMost.load() - sampler.m_fdBase,
+                    parseCpuUs / 1000.0, doWorkMs, doWorkCpuUs / 1000.0, allFoundMs, totalMs, found,
+                    scanCpuMs, longestGap, longestGapAt / 1000.0, longestGapCpuUs / 1000.0, gapsOver50, ticks,
+                    mostCpuBetweenTicksUs / 1000.0, inFlightMost, sampler.m_fdBase, sampler.m_fdMost.load(),
+                    sampler.m_fdMost.load() - sampler.m_fdBase,
                     sampler.m_fdScanMost.load() - sampler.m_fdBase, fdAfter,
                     sampler.m_rssMostKb.load() / 1024, StatusKb("VmRSS:") / 1024);
         QList<QPair<QString, ProbeApp::Stat>> stats;

@@ -168,20 +168,35 @@ private slots:
         QCOMPARE(pDirect->GetSearchType(), CHOIDev::E_SEARCH_DIRECT);
     }
 
+    void sameAddressTwiceIsDetectedOnce_data()
+    {
+        // "@" stands for the unit's address.
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<int>("total");
+        QTest::newRow("three times") << QStringList{"@", "@", "@"} << 1;
+        QTest::newRow("among texts of an imported sheet")
+            << QStringList{"IP", "@", "Room 12", "IP", "@", "Room 12"} << 3;
+    }
+
     void sameAddressTwiceIsDetectedOnce()
     {
+        QFETCH(QStringList, given);
+        QFETCH(int, total);
         UnitSimFleet fleet;
         UnitSim *tx = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-201"));
-        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage2.db"));
+        CHOIDevMgr mgr(nullptr, m_dir.filePath(QStringLiteral("usage2-%1.db").arg(total)));
         QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
         // Known by its address, so that only the detector talks to it.
         addKnown(mgr, tx->ip());
         DDPWorker worker(&mgr);
         QSignalSpy results(&worker, &DDPWorker::sigRunResult);
-        QList<QString> addresses{tx->ip(), tx->ip(), tx->ip()};
+        QList<QString> addresses;
+        for (const QString &text : qAsConst(given))
+            addresses << (text == QLatin1String("@") ? tx->ip() : text);
         worker.doWork(addresses);
-        QCOMPARE(worker.GetTotal(), 1);
+        QCOMPARE(worker.GetTotal(), total);
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
+        QCOMPARE(worker.GetDone(), total);
         QCOMPARE(tx->connectionCount(), 1);
         QCOMPARE(tx->receivedLines(), kQuestions);
         QCOMPARE(mgr.GetDevices().size(), 1);

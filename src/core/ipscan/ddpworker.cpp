@@ -8,6 +8,41 @@
 
 #include <QSet>
 
+#include <unordered_set>
+
+namespace {
+// A dotted IPv4 address in its plain form (no leading zeros) as one number, for spotting an
+// address given twice without hashing its text; false for anything else, which is then
+// compared as text (an imported list may hold a header or a stray number).
+bool AddressKey(const QString &ip, quint32 &key)
+{
+    quint32 value = 0;
+    quint32 octet = 0;
+    int digits = 0;
+    int dots = 0;
+    for (const QChar c : ip) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            if (digits == 1 && octet == 0)
+                return false;
+            octet = octet * 10 + quint32(c.unicode() - '0');
+            if (++digits > 3 || octet > 255)
+                return false;
+        } else if (c == QLatin1Char('.') && digits > 0 && dots < 3) {
+            value = (value << 8) | octet;
+            octet = 0;
+            digits = 0;
+            ++dots;
+        } else {
+            return false;
+        }
+    }
+    if (dots != 3 || digits == 0)
+        return false;
+    key = (value << 8) | octet;
+    return true;
+}
+} // namespace
+
 DDPWorker::DDPWorker(CHOIDevMgr *pDevMgr, QObject *parent) : QObject(parent), m_pDevMgr(pDevMgr)
 {
     m_timerPace.setSingleShot(true);
@@ -37,13 +72,21 @@ void DDPWorker::doWork(QList<QString> &addresses)
 {
     ++m_nScan;
     m_listAddresses.clear();
-    QSet<QString> seen;
-    seen.reserve(addresses.size());
+    m_listAddresses.reserve(addresses.size());
+    std::unordered_set<quint32> seen;
+    seen.reserve(size_t(addresses.size()));
+    QSet<QString> seenOther;
     for (const QString &ip : qAsConst(addresses)) {
-        if (!seen.contains(ip)) {
-            seen.insert(ip);
-            m_listAddresses.append(ip);
+        quint32 key = 0;
+        bool bNew = false;
+        if (AddressKey(ip, key)) {
+            bNew = seen.insert(key).second;
+        } else if (!seenOther.contains(ip)) {
+            seenOther.insert(ip);
+            bNew = true;
         }
+        if (bNew)
+            m_listAddresses.append(ip);
     }
     m_nNext = 0;
     m_nDone = 0;
