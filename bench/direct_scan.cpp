@@ -330,13 +330,17 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
         app.m_bTiming = true;
         // The probe runs from before the range is expanded: the first gap holds what SCAN
         // does at once (expanding the text and creating the work).
+        QList<QString> addresses;
+        const bool bOwnExpand = !bWindow; // SCAN in the window expands the range itself
+        if (!bOwnExpand)
+            bcHelper::ParserIPRange(range, addresses); // only to count the addresses
         clock.start();
         sinceTick.start();
         cpuAtTick = ThreadCpuUs();
         const qint64 cpuStart = cpuAtTick;
         ticker.start(10);
-        QList<QString> addresses;
-        bcHelper::ParserIPRange(range, addresses);
+        if (bOwnExpand)
+            bcHelper::ParserIPRange(range, addresses);
         const qint64 parseMs = clock.elapsed();
         const qint64 parseCpuUs = ThreadCpuUs() - cpuStart;
         qint64 allFoundMs = -1;
@@ -351,7 +355,6 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
         work.start();
         const qint64 workCpu0 = ThreadCpuUs();
 #ifdef ORVIX_BENCH_WINDOW
-        // The window expands the remembered range itself before it creates the work.
         if (window)
             window->findChild<QPushButton *>(QStringLiteral("btnDiscoveryDevice"))->click();
         else
@@ -381,7 +384,7 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
                 ++found;
 
         std::printf("%s: %d addresses, %d units, bound %d\n"
-                    "  expand %lld ms (CPU %.1f ms), doWork %lld ms (CPU %.1f ms); all units in the registry "
+                    "  expand %lld ms (CPU %.1f ms), %s %lld ms (CPU %.1f ms); all units in the registry "
                     "after %lld ms, scan over "
                     "after %lld ms; found %d\n"
                     "  GUI thread CPU %lld ms; longest gap of the 10 ms timer %lld ms (at %.1f s, %.1f ms of "
@@ -390,8 +393,9 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
                     "found units' own channels at most +%d; %d after\n"
                     "  resident memory at most %ld MiB, %ld MiB after\n",
                     name, int(addresses.size()), int(unitAddresses.size()), worker.GetMaxInFlight(), parseMs,
-                    parseCpuUs / 1000.0, doWorkMs, doWorkCpuUs / 1000.0, allFoundMs, totalMs, found,
-                    scanCpuMs, longestGap, longestGapAt / 1000.0, longestGapCpuUs / 1000.0, gapsOver50, ticks,
+                    parseCpuUs / 1000.0, bOwnExpand ? "doWork" : "SCAN (expand and doWork)", doWorkMs,
+                    doWorkCpuUs / 1000.0, allFoundMs, totalMs, found, scanCpuMs, longestGap,
+                    longestGapAt / 1000.0, longestGapCpuUs / 1000.0, gapsOver50, ticks,
                     mostCpuBetweenTicksUs / 1000.0, inFlightMost, sampler.m_fdBase, sampler.m_fdMost.load(),
                     sampler.m_fdMost.load() - sampler.m_fdBase,
                     sampler.m_fdScanMost.load() - sampler.m_fdBase, fdAfter,
