@@ -2,10 +2,12 @@
 // in a separate orvix-unitsim process, so every figure below is this process's own. Two runs:
 // a /24 with 200 units and 56 empty addresses, and a /16 (65,536 addresses) with 500 units
 // spread over it. Per run: the time until every unit is in the registry, the longest gap of a
-// 10 ms timer on the event loop (how long the window would not answer) and the longest single
-// event with what it was, the open descriptors sampled by a thread of their own, and memory.
-// With --window the scan runs in the main window (offscreen), started by its SCAN button, so
-// that the tree, the pages and the status bar take their share of the same thread.
+// 10 ms timer on the event loop (how long the window would not answer) and the GUI thread's CPU
+// time in it, the events that thread delivered by receiver and type (wall and CPU time), the
+// open descriptors sampled by a thread of their own, and memory. With --window the scan runs
+// in the main window (offscreen), started by its SCAN button, so that the tree, the pages and
+// the status bar take their share of the same thread. BENCH_FD_KINDS=1 prints the kinds of
+// descriptors open at each new high.
 //   scripts/netns-run build/bench/bench_direct_scan [--window] [units24] [units16] [max in flight]
 #include "core/common/bchelper.h"
 #include "core/common/timing.h"
@@ -23,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 

@@ -17,9 +17,9 @@ class CHOIDevMgr;
 // kStartsPerTurn detections start in one turn of that loop, so that freeing many places at
 // once (a run of empty addresses) never holds the window up; the first wave, which waits the
 // start delay, connects in groups of as many, kFirstWaveStepMs apart, so that its units do
-// not all answer in the same moment. Progress is reported at most
-// every kProgressIntervalMs, and always for the last address. Clearing the running flag
-// drops every address not yet started; the detections already started end on their own.
+// not all answer in the same moment. Progress is reported at most every kProgressIntervalMs,
+// and always for the last address. Clearing the running flag drops every address not yet
+// started; the detections already started end on their own.
 class DDPWorker : public QObject
 {
     Q_OBJECT
