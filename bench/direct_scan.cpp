@@ -110,7 +110,7 @@ public:
     void Start()
     {
         m_fdScanMost = m_fdMost = m_fdBase = OpenDescriptors();
-        m_rssMostKb = StatusKb("VmRSS:");
+        m_rssMostKb = m_rssBaseKb = StatusKb("VmRSS:");
         m_stop = false;
         m_thread = std::thread([this] {
             for (int i = 0; !m_stop; ++i) {
@@ -140,6 +140,7 @@ public:
     // descriptors are what is open beyond those.
     std::atomic<int> m_devices{0};
     std::atomic<int> m_fdScanMost{0};
+    long m_rssBaseKb = 0;
     std::atomic<long> m_rssMostKb{0};
 
 private:
@@ -394,14 +395,14 @@ void Run(ProbeApp &app, const char *name, const QString &range, const QList<QHos
                     "it on the CPU), gaps over 50 ms: %d of %lld; most CPU between two ticks %.1f ms\n"
                     "  detections at once at most %d; descriptors %d before, at most %d (+%d), beyond the "
                     "found units' own channels at most +%d; %d after\n"
-                    "  resident memory at most %ld MiB, %ld MiB after\n",
+                    "  resident memory %ld MiB before, at most %ld MiB, %ld MiB after\n",
                     name, int(addresses.size()), int(unitAddresses.size()), worker.GetMaxInFlight(), parseMs,
                     parseCpuUs / 1000.0, bOwnExpand ? "doWork" : "SCAN (expand and doWork)", doWorkMs,
                     doWorkCpuUs / 1000.0, allFoundMs, totalMs, found, scanCpuMs, longestGap,
                     longestGapAt / 1000.0, longestGapCpuUs / 1000.0, gapsOver50, ticks,
                     mostCpuBetweenTicksUs / 1000.0, inFlightMost, sampler.m_fdBase, sampler.m_fdMost.load(),
                     sampler.m_fdMost.load() - sampler.m_fdBase,
-                    sampler.m_fdScanMost.load() - sampler.m_fdBase, fdAfter,
+                    sampler.m_fdScanMost.load() - sampler.m_fdBase, fdAfter, sampler.m_rssBaseKb / 1024,
                     sampler.m_rssMostKb.load() / 1024, StatusKb("VmRSS:") / 1024);
         QList<QPair<QString, ProbeApp::Stat>> stats;
         for (auto it = app.m_stats.cbegin(); it != app.m_stats.cend(); ++it)
@@ -470,7 +471,11 @@ int main(int argc, char *argv[])
             const int n = (i * 65536) / units16 + 97; // spread evenly, away from .0
             b << QHostAddress(QStringLiteral("127.20.%1.%2").arg((n >> 8) & 255).arg(qMax(1, n & 255)));
         }
-        Run(app, "/16", QStringLiteral("127.20.0.0-255.255"), b, nMaxInFlight, bWindow);
+        // BENCH_REPEAT=n runs the /16 n times in the same process: the resident size after each
+        // run shows whether anything of a scan stays behind.
+        const int nRepeat = qMax(1, qEnvironmentVariableIntValue("BENCH_REPEAT"));
+        for (int i = 0; i < nRepeat; ++i)
+            Run(app, "/16", QStringLiteral("127.20.0.0-255.255"), b, nMaxInFlight, bWindow);
     }
     return 0;
 }
