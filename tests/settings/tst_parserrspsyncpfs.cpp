@@ -20,7 +20,8 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("{\"Center\":") << QStringList();
         QTest::newRow("top-level array") << QByteArray("[{\"Center\":{\"Channel\":3}}]") << QStringList();
         QTest::newRow("top-level string") << QByteArray("\"Center\"") << QStringList();
-        QTest::newRow("Center not an object") << QByteArray("{\"Center\":[{\"Channel\":3}]}") << QStringList();
+        QTest::newRow("Center not an object")
+            << QByteArray("{\"Center\":[{\"Channel\":3}]}") << QStringList();
         QTest::newRow("channel") << QByteArray("{\"Center\":{\"Channel\":3}}") << QStringList{"set dev ch 3"};
         QTest::newRow("channel as string") << QByteArray("{\"Center\":{\"Channel\":\"3\"}}") << QStringList();
         QTest::newRow("channel 3.5 counts as 0")
@@ -37,24 +38,27 @@ private slots:
         QTest::newRow("Position with only a floor")
             << QByteArray("{\"Center\":{\"Position\":{\"Floor\":\"2F\",\"Device\":\"TX\"}}}")
             << QStringList{"set dev pos building ", "set dev pos floor 2F", "set dev pos room "};
-        QTest::newRow("autosw 2 off") << QByteArray("{\"Center\":{\"AutoSwitchEnable\":2}}")
-                                      << QStringList{"set dev autosw off"};
-        QTest::newRow("autosw 1.0 on") << QByteArray("{\"Center\":{\"AutoSwitchEnable\":1.0}}")
-                                       << QStringList{"set dev autosw on"};
-        QTest::newRow("autosw 1.5 off") << QByteArray("{\"Center\":{\"AutoSwitchEnable\":1.5}}")
-                                        << QStringList{"set dev autosw off"};
+        QTest::newRow("autosw 2 off")
+            << QByteArray("{\"Center\":{\"AutoSwitchEnable\":2}}") << QStringList{"set dev autosw off"};
+        QTest::newRow("autosw 1.0 on")
+            << QByteArray("{\"Center\":{\"AutoSwitchEnable\":1.0}}") << QStringList{"set dev autosw on"};
+        QTest::newRow("autosw 1.5 off")
+            << QByteArray("{\"Center\":{\"AutoSwitchEnable\":1.5}}") << QStringList{"set dev autosw off"};
         QTest::newRow("syspwr, strings")
-            << QByteArray("{\"Center\":{\"SystemPowerSync\":\"on\",\"SystemPower\":1,\"SinkSwitchMode\":\"uart\"}}")
+            << QByteArray(
+                   "{\"Center\":{\"SystemPowerSync\":\"on\",\"SystemPower\":1,\"SinkSwitchMode\":\"uart\"}}")
             << QStringList{"set dev sinkswmode uart", "set dev syspwr on", "set dev syspwrsync on"};
         QTest::newRow("network configuration only")
-            << QByteArray("{\"Center\":{\"NetworkConfig\":{\"IPv4\":{\"IP\":\"10.0.0.1\",\"Gateway\":\"10.0.0.254\","
-                          "\"Mask\":\"255.0.0.0\"},\"Mode\":\"static\"}}}")
+            << QByteArray(
+                   "{\"Center\":{\"NetworkConfig\":{\"IPv4\":{\"IP\":\"10.0.0.1\",\"Gateway\":\"10.0.0.254\","
+                   "\"Mask\":\"255.0.0.0\"},\"Mode\":\"static\"}}}")
             << QStringList();
         QTest::newRow("key order of the document does not matter")
             << QByteArray("{\"Output\":[{\"Video\":[{\"Sclaer\":{\"AutoEnable\":1}}]}],"
                           "\"Input\":[{\"Audio\":[{\"Volume\":7}],\"Video\":[{\"EDIDIndex\":2}]}],"
                           "\"Center\":{\"Channel\":2}}")
-            << QStringList{"set dev ch 2", "set invdo 1 edid 2", "set inado 1 volume 7", "set outvdo 1 resolution auto"};
+            << QStringList{"set dev ch 2", "set invdo 1 edid 2", "set inado 1 volume 7",
+                           "set outvdo 1 resolution auto"};
         QTest::newRow("blanks make more fields")
             << QByteArray("{\"Center\":{\"UART\":{\"Alias\":\"Big Projector \"}}}")
             << QStringList{"set dev uartalias Big Projector "};
@@ -65,7 +69,8 @@ private slots:
                            "set dev uartbaud 115200"};
         QTest::newRow("UART data slot named on, lower case, two entries")
             << QByteArray("{\"Center\":{\"UART\":{\"UARTData\":[{\"Alias\":\"on\",\"DataList\":["
-                          "{\"Data\":\"AA\",\"Type\":\"hex\",\"delay\":500},{\"Data\":\"BB\",\"Type\":\"ascii\"}]}]}}}")
+                          "{\"Data\":\"AA\",\"Type\":\"hex\",\"delay\":500},{\"Data\":\"BB\",\"Type\":"
+                          "\"ascii\"}]}]}}}")
             << QStringList{"set dev uartdata on hex AA", "set dev cuartdelay displayin 500",
                            "set dev cuartdata displayin ascii BB"};
         QTest::newRow("an entry without delay carries -1")
@@ -74,29 +79,35 @@ private slots:
             << QStringList{"set dev uartdata on hex AA", "set dev cuartdelay displayin -1",
                            "set dev cuartdata displayin  "};
         QTest::newRow("On with one entry yields nothing")
-            << QByteArray("{\"Center\":{\"UART\":{\"UARTData\":[{\"Alias\":\"On\",\"DataList\":[{\"Data\":\"AA\"}]}]}}}")
+            << QByteArray("{\"Center\":{\"UART\":{\"UARTData\":[{\"Alias\":\"On\",\"DataList\":[{\"Data\":"
+                          "\"AA\"}]}]}}}")
             << QStringList();
         QTest::newRow("On with three entries yields nothing")
-            << QByteArray("{\"Center\":{\"UART\":{\"UARTData\":[{\"Alias\":\"On\",\"DataList\":[{},{},{}]}]}}}")
+            << QByteArray(
+                   "{\"Center\":{\"UART\":{\"UARTData\":[{\"Alias\":\"On\",\"DataList\":[{},{},{}]}]}}}")
             << QStringList();
         QTest::newRow("non-objects in DataList are not entries")
             << QByteArray("{\"Center\":{\"UART\":{\"UARTData\":[{\"Alias\":\"off\",\"DataList\":[1,\"x\","
                           "{\"Data\":\"CC\",\"Type\":\"hex\"}]}]}}}")
             << QStringList{"set dev uartdata off hex CC"};
         QTest::newRow("power status, lamp hours, unknown slot")
-            << QByteArray("{\"Center\":{\"UART\":{\"UARTData\":[{\"Alias\":\"LAMPHOURS\",\"DataList\":[{\"Data\":\"L\","
-                          "\"Type\":\"hex\"}]},{\"Alias\":\"Input\",\"DataList\":[{}]},{\"Alias\":\"powerstatus\","
-                          "\"DataList\":[{\"Data\":\"P\",\"Type\":\"ascii\"}]}]}}}")
+            << QByteArray(
+                   "{\"Center\":{\"UART\":{\"UARTData\":[{\"Alias\":\"LAMPHOURS\",\"DataList\":[{\"Data\":"
+                   "\"L\","
+                   "\"Type\":\"hex\"}]},{\"Alias\":\"Input\",\"DataList\":[{}]},{\"Alias\":\"powerstatus\","
+                   "\"DataList\":[{\"Data\":\"P\",\"Type\":\"ascii\"}]}]}}}")
             << QStringList{"set dev cuartdata lamphours hex L", "set dev cuartdata powerstatus ascii P"};
         QTest::newRow("two inputs, each numbered from 1")
             << QByteArray("{\"Input\":[{\"Video\":[{\"Alias\":\"A\"}]},{\"Video\":[{\"Alias\":\"B\"}]}]}")
             << QStringList{"set invdo 1 alias A", "set invdo 1 alias B"};
         QTest::newRow("video keys in their order, read-only keys give nothing")
-            << QByteArray("{\"Input\":[{\"Video\":[{\"Name\":\"HDMI1\",\"EDIDIndex\":4,\"InputEnable\":1,"
-                          "\"HDCPFunction\":1,\"EDIDFunction\":\"x\",\"Alias\":\"Lectern\"},{\"Alias\":\"Cam\"}]}]}")
+            << QByteArray(
+                   "{\"Input\":[{\"Video\":[{\"Name\":\"HDMI1\",\"EDIDIndex\":4,\"InputEnable\":1,"
+                   "\"HDCPFunction\":1,\"EDIDFunction\":\"x\",\"Alias\":\"Lectern\"},{\"Alias\":\"Cam\"}]}]}")
             << QStringList{"set invdo 1 alias Lectern", "set invdo 1 edid 4", "set invdo 2 alias Cam"};
         QTest::newRow("a position in the array counts even when it is no object")
-            << QByteArray("{\"Input\":[{\"Video\":[7,{\"Alias\":\"Cam\"}]}]}") << QStringList{"set invdo 2 alias Cam"};
+            << QByteArray("{\"Input\":[{\"Video\":[7,{\"Alias\":\"Cam\"}]}]}")
+            << QStringList{"set invdo 2 alias Cam"};
         QTest::newRow("audio: mute on for 1")
             << QByteArray("{\"Input\":[{\"Audio\":[{\"InputEnable\":1,\"Alias\":\"Mic\",\"Volume\":60},"
                           "{\"InputEnable\":0}]}]}")
@@ -106,16 +117,19 @@ private slots:
             << QByteArray("{\"Input\":[{\"Audio\":[{\"Volume\":1}],\"Video\":[{\"EDIDIndex\":1}]}]}")
             << QStringList{"set invdo 1 edid 1", "set inado 1 volume 1"};
         QTest::newRow("scaler auto whatever the resolution")
-            << QByteArray("{\"Output\":[{\"Video\":[{\"Sclaer\":{\"AutoEnable\":1,\"Resolution\":\"1280x720p60\"}}]}]}")
+            << QByteArray("{\"Output\":[{\"Video\":[{\"Sclaer\":{\"AutoEnable\":1,\"Resolution\":"
+                          "\"1280x720p60\"}}]}]}")
             << QStringList{"set outvdo 1 resolution auto"};
         QTest::newRow("scaler resolution")
-            << QByteArray("{\"Output\":[{\"Video\":[{},{\"Sclaer\":{\"AutoEnable\":0,\"Resolution\":\"1280x720p60\"}}]}]}")
+            << QByteArray("{\"Output\":[{\"Video\":[{},{\"Sclaer\":{\"AutoEnable\":0,\"Resolution\":"
+                          "\"1280x720p60\"}}]}]}")
             << QStringList{"set outvdo 2 resolution 1280x720p60"};
         QTest::newRow("scaler AutoEnable not a number, no resolution")
             << QByteArray("{\"Output\":[{\"Video\":[{\"Sclaer\":{\"AutoEnable\":\"1\"}}]}]}")
             << QStringList{"set outvdo 1 resolution "};
         QTest::newRow("scaler not an object")
-            << QByteArray("{\"Output\":[{\"Video\":[{\"Sclaer\":\"auto\"}]}]}") << QStringList{"set outvdo 1 resolution "};
+            << QByteArray("{\"Output\":[{\"Video\":[{\"Sclaer\":\"auto\"}]}]}")
+            << QStringList{"set outvdo 1 resolution "};
         QTest::newRow("outputs each numbered from 1")
             << QByteArray("{\"Output\":[{\"Video\":[{\"Sclaer\":{\"AutoEnable\":1}}]},"
                           "{\"Video\":[{\"Sclaer\":{\"Resolution\":\"r\"}}]}]}")
@@ -125,9 +139,12 @@ private slots:
             << QByteArray("{\"Center\":{\"UART\":{\"Alias\":\"Proj\\r\\nreboot\\u0000\\u001b\\u007f\"}}}")
             << QStringList{"set dev uartalias Projreboot"};
         QTest::newRow("names outside Latin-1 stay as they are")
-            << QByteArray("{\"Center\":{\"Position\":{\"Building\":\"\xd0\x93\xd0\xb8\xd0\xbc\xd0\xbd\xd0\xb0\xd0\xb7\xd0"
-                          "\xb8\xd1\x8f\",\"Floor\":\"\\u042d\\u0442\\u0430\\u0436 1\",\"Room\":\"OVR400-\xd0\x9a\"}}}")
-            << QStringList{QString::fromUtf8("set dev pos building Гимназия"), QString::fromUtf8("set dev pos floor Этаж 1"),
+            << QByteArray("{\"Center\":{\"Position\":{\"Building\":"
+                          "\"\xd0\x93\xd0\xb8\xd0\xbc\xd0\xbd\xd0\xb0\xd0\xb7\xd0"
+                          "\xb8\xd1\x8f\",\"Floor\":\"\\u042d\\u0442\\u0430\\u0436 "
+                          "1\",\"Room\":\"OVR400-\xd0\x9a\"}}}")
+            << QStringList{QString::fromUtf8("set dev pos building Гимназия"),
+                           QString::fromUtf8("set dev pos floor Этаж 1"),
                            QString::fromUtf8("set dev pos room OVR400-К")};
     }
 

@@ -35,9 +35,9 @@ QString ProfileText(const QString &strKey, const QJsonValue &value)
     const QString strRaw = value.toString();
     const QString strClean = CommandLineValue(strRaw);
     if (strClean != strRaw)
-        qCWarning(lcSettings).noquote() << "+++Profile value of" << strKey
-                                        << "held control characters; they are dropped:"
-                                        << strRaw.toUtf8().toPercentEncoding(" ");
+        qCWarning(lcSettings).noquote()
+            << "+++Profile value of" << strKey
+            << "held control characters; they are dropped:" << strRaw.toUtf8().toPercentEncoding(" ");
     return strClean;
 }
 
@@ -131,7 +131,8 @@ void ProfileTranslation::Account(const ProfileObject &center, const char *key, c
     // Always a line, a missing member giving an empty field.
     const ProfileObject account(info);
     Add(QStringLiteral("%1 %2 %3")
-            .arg(QLatin1String(command), account.StringOrEmpty("Account"), account.StringOrEmpty("Password")));
+            .arg(QLatin1String(command), account.StringOrEmpty("Account"),
+                 account.StringOrEmpty("Password")));
 }
 
 void ProfileTranslation::Center(const ProfileObject &center)
@@ -223,7 +224,9 @@ void ProfileTranslation::UartData(const ProfileObject &slot)
     const auto is = [&strAlias](const char *name) {
         return strAlias.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
     };
-    const auto data = [&entries](int n) -> QString { return entries.at(n).strType + QLatin1Char(' ') + entries.at(n).strData; };
+    const auto data = [&entries](int n) -> QString {
+        return entries.at(n).strType + QLatin1Char(' ') + entries.at(n).strData;
+    };
     // The first name that matches decides; the number of entries must then be exact.
     if (is("On")) {
         if (entries.size() != 2)
