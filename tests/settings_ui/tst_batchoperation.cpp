@@ -58,10 +58,12 @@ private slots:
         auto window = Open();
         QCOMPARE(window->windowTitle(), QString("Batch Operation"));
         QCOMPARE(TreeShape(window->GetTree()->topLevelItem(0)),
-                 (QStringList{"All Devices (0)", "  Annex (1)", "    G (2)", "      TXE-S1 (3)", "  north (1)",
-                              "    1F (2)", "      RXE-a3 (3)", "      TXE-A1 (3)", "    2F (2)", "      TXE-b2 (3)"}));
+                 (QStringList{"All Devices (0)", "  Annex (1)", "    G (2)", "      TXE-S1 (3)",
+                              "  north (1)", "    1F (2)", "      RXE-a3 (3)", "      TXE-A1 (3)",
+                              "    2F (2)", "      TXE-b2 (3)"}));
         QTreeWidgetItem *room = Item(*window, "TXE-A1");
-        QCOMPARE(room->toolTip(0), QString("MAC:02:00:00:00:00:02 IP: %1").arg(LocationNode::Device(room)->GetIpAddr()));
+        QCOMPARE(room->toolTip(0),
+                 QString("MAC:02:00:00:00:00:02 IP: %1").arg(LocationNode::Device(room)->GetIpAddr()));
         QCOMPARE(room->foreground(0).color(), QColor("#35A800"));
         QCOMPARE(Item(*window, "RXE-a3")->foreground(0).color(), QColor("#F08080"));
         QCOMPARE(room->flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);

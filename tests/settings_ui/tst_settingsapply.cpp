@@ -158,8 +158,8 @@ private slots:
         source.channel = 3;
         m_source = m_fleet->addUnit(source);
         for (int i = 1; i <= kTargets; ++i)
-            m_targets << m_fleet->addUnit(UnitSetup::Type::RX, QString("RXE-T%1").arg(i, 2, 10, QChar('0')), "North",
-                                          i <= kTargets / 2 ? "1F" : "2F");
+            m_targets << m_fleet->addUnit(UnitSetup::Type::RX, QString("RXE-T%1").arg(i, 2, 10, QChar('0')),
+                                          "North", i <= kTargets / 2 ? "1F" : "2F");
         m_offline = m_fleet->addUnit(UnitSetup::Type::RX, "RXE-T99", "North", "2F");
 
         m_mgr.reset(new CHOIDevMgr(nullptr, m_dir.filePath("usage.db")));
@@ -224,7 +224,8 @@ private slots:
         ModalWatcher watcher;
         page.on_btnApply_clicked();
         QCOMPARE(watcher.last().title, QString("Propmt"));
-        QCOMPARE(watcher.last().text, QString("After the setup is complete, please operate the device after one minute."));
+        QCOMPARE(watcher.last().text,
+                 QString("After the setup is complete, please operate the device after one minute."));
         QTRY_COMPARE_WITH_TIMEOUT(SetLines(target), expected, 20000);
         QCOMPARE(target->uartAlias(), QString::fromUtf8("Проектор"));
         QCOMPARE(target->building(), QString::fromUtf8("Школа №5"));
@@ -285,7 +286,8 @@ private slots:
         const QStringList doneRow = model->Row(model->RowOfIp(m_targets.last()->ip()));
         QCOMPARE(doneRow.at(1), m_targets.last()->ip());
         QCOMPARE(doneRow.at(2), QString("100"));
-        QCOMPARE(doneRow.at(3), QString("After the setup is complete, please operate the device after one minute."));
+        QCOMPARE(doneRow.at(3),
+                 QString("After the setup is complete, please operate the device after one minute."));
         auto *message = panel->findChild<QLabel *>("labelMessage");
         QVERIFY(message->isVisible());
         QVERIFY(message->text().endsWith(QString(" / %1 Setting completed.").arg(kTargets + 2)));
@@ -303,8 +305,9 @@ private slots:
         ModalWatcher watcher(QStringLiteral("No"));
         QVERIFY(!window->close());
         QCOMPARE(watcher.last().title, QString("Confirm"));
-        QCOMPARE(watcher.last().text,
-                 QString("Device settings may not be completed yet, do you confirm that the window is closed?"));
+        QCOMPARE(
+            watcher.last().text,
+            QString("Device settings may not be completed yet, do you confirm that the window is closed?"));
         QCOMPARE(watcher.last().defaultButton, QString("No"));
         // With the firmware panel showing, the settings run is not asked about.
         window->GetFirmwareButton()->click();
@@ -341,7 +344,8 @@ private slots:
         QVERIFY(!panel->RunStarted());
     }
 
-    // CANCEL ends the run after the next line a unit accepts; the units not reached get nothing.
+    // CANCEL ends the run once the unit being served has its lines; the units not reached get
+    // nothing.
     void cancelLeavesTheUnreachedUntouched()
     {
         auto window = OpenBatch();
@@ -356,15 +360,16 @@ private slots:
         panel->on_btnCancel_clicked(); // before the first line is handed over
         QTRY_VERIFY_WITH_TIMEOUT(!panel->IsRunning(), 30000);
         QCOMPARE(panel->findChild<QLabel *>("labelMessage")->text(),
-                 QString("0 / %1 Settings are cancelled by the user.").arg(kTargets + 2));
+                 QString("1 / %1 Settings are cancelled by the user.").arg(kTargets + 2));
         QTRY_VERIFY_WITH_TIMEOUT(AllQueuesDrained(), 30000);
         bool bFirstReached = false;
         for (CHOIDev *dev : qAsConst(checked)) {
             if (!dev->IsOnline())
                 continue;
-            QCOMPARE(SetLines(Sim(dev)), bFirstReached ? QStringList() : QStringList{lines.first()});
+            QCOMPARE(SetLines(Sim(dev)), bFirstReached ? QStringList() : lines);
             bFirstReached = true;
         }
+        QVERIFY(bFirstReached);
 
         // The next APPLY runs normally.
         ClearRecords();
@@ -390,7 +395,8 @@ private slots:
         ModalWatcher watcher;
         panel->on_btnApply_clicked();
         QCOMPARE(watcher.last().title, QString("Critical"));
-        QCOMPARE(watcher.last().text, QString("Settings are still being applied. Wait for the run to end or cancel it."));
+        QCOMPARE(watcher.last().text,
+                 QString("Settings are still being applied. Wait for the run to end or cancel it."));
         QCOMPARE(panel->GetWorker(), worker);
         panel->on_btnCancel_clicked();
         QTRY_VERIFY_WITH_TIMEOUT(!panel->IsRunning(), 30000);
@@ -398,7 +404,7 @@ private slots:
     }
 
     // Closing the window during a run: the question, then the worker is stopped and waited for
-    // before the panel goes; every unit got a beginning of the lines, in order, and nothing is
+    // before the panel goes; every unit got all the lines, in order, or none, and nothing is
     // left stuck in a queue.
     void closingDuringARunStopsTheWorker()
     {
@@ -412,14 +418,15 @@ private slots:
         QVERIFY(worker && panel->IsRunning());
         ModalWatcher watcher(QStringLiteral("Yes"));
         QVERIFY(window->close());
-        QCOMPARE(watcher.last().text,
-                 QString("Device settings may not be completed yet, do you confirm that the window is closed?"));
+        QCOMPARE(
+            watcher.last().text,
+            QString("Device settings may not be completed yet, do you confirm that the window is closed?"));
         window.reset();
         QVERIFY(!worker);
         QTRY_VERIFY_WITH_TIMEOUT(AllQueuesDrained(), 30000);
         for (UnitSim *unit : qAsConst(m_targets)) {
             const QStringList got = SetLines(unit);
-            QCOMPARE(got, lines.mid(0, got.size()));
+            QVERIFY2(got.isEmpty() || got == lines, qPrintable(got.join('|')));
         }
     }
 };

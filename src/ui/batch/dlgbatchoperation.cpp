@@ -125,8 +125,10 @@ void DlgBatchOperation::BuildToolBar()
         auto *pButton = new QToolButton(m_pToolBar);
         pButton->setObjectName(QLatin1String(button.objectName));
         pButton->setText(button.strText);
-        m_listNormalIcons << IconHelper::Instance().GetPixmap(QColor(QStringLiteral("#FFFFFF")), button.glyph, 20, 25, 25);
-        m_listCheckedIcons << IconHelper::Instance().GetPixmap(QColor(QStringLiteral("#000000")), button.glyph, 20, 25, 25);
+        m_listNormalIcons << IconHelper::Instance().GetPixmap(QColor(QStringLiteral("#FFFFFF")), button.glyph,
+                                                              20, 25, 25);
+        m_listCheckedIcons << IconHelper::Instance().GetPixmap(QColor(QStringLiteral("#000000")),
+                                                               button.glyph, 20, 25, 25);
         pButton->setIcon(QIcon(m_listNormalIcons.last()));
         pButton->setCheckable(true);
         pButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -179,7 +181,8 @@ void DlgBatchOperation::slt_onBtnClickedTop()
 
 QWidget *DlgBatchOperation::CreateFirmwarePanel()
 {
-    auto *pPanel = new QLabel(tr("FIRMWARE\n\nThe batch firmware upgrade is not available in this version."), this);
+    auto *pPanel =
+        new QLabel(tr("FIRMWARE\n\nThe batch firmware upgrade is not available in this version."), this);
     pPanel->setObjectName(QStringLiteral("labelFirmwarePending"));
     pPanel->setAlignment(Qt::AlignCenter);
     pPanel->setStyleSheet(QStringLiteral("color:#808080; font:bold 16px;"));
@@ -370,12 +373,14 @@ bool DlgBatchOperation::ConfirmClose()
         return true;
     QString strQuestion;
     if (m_nCurrentFunc == E_FV_FIRMWARE && m_pFirmwarePanel && FirmwareRunStarted())
-        strQuestion = tr("The device firmware upgrade may not be completed yet, do you confirm that the window is closed?");
+        strQuestion = tr("The device firmware upgrade may not be completed yet, do you confirm that the "
+                         "window is closed?");
     else if (m_nCurrentFunc == E_FV_SETTINGS && m_pSettingsPanel && m_pSettingsPanel->RunStarted())
-        strQuestion = tr("Device settings may not be completed yet, do you confirm that the window is closed?");
+        strQuestion =
+            tr("Device settings may not be completed yet, do you confirm that the window is closed?");
     if (!strQuestion.isEmpty() &&
-        ShowQuestionBox(this, tr("Confirm"), strQuestion, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
-            QMessageBox::Yes)
+        ShowQuestionBox(this, tr("Confirm"), strQuestion, QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::No) != QMessageBox::Yes)
         return false;
     m_bCloseConfirmed = true;
     return true;

@@ -4,8 +4,6 @@
 #include "core/device/commandhandover.h"
 #include "core/device/hoidev.h"
 
-#include <QElapsedTimer>
-
 BatchSettingsThread::T_tagTarget BatchSettingsThread::TargetOf(CHOIDev *pDev)
 {
     T_tagTarget target;
@@ -20,8 +18,12 @@ BatchSettingsThread::T_tagTarget BatchSettingsThread::TargetOf(CHOIDev *pDev)
 
 BatchSettingsThread::BatchSettingsThread(const QList<T_tagTarget> &targets, const QStringList &listCommands,
                                          QObject *parent)
-    : QThread(parent), m_targets(targets), m_listCommands(listCommands), m_pHandOver(new CCommandHandOver(this))
+    : QThread(parent), m_targets(targets), m_listCommands(listCommands),
+      m_pHandOver(new CCommandHandOver(this))
 {
+    // UTF-8: the profile's text as the source unit wrote it.
+    for (const QString &strLine : listCommands)
+        m_listLines.append(strLine.toUtf8());
 }
 
 BatchSettingsThread::~BatchSettingsThread()
@@ -52,11 +54,12 @@ void BatchSettingsThread::run()
             break;
         case E_Outcome::Skipped:
             break;
-        case E_Outcome::Cancelled:
-            emit sig_onMessage(tr("%1 / %2 Settings are cancelled by the user.").arg(m_nDone).arg(nTotal));
-            return;
         case E_Outcome::Stopped:
             qCDebug(lcSettings) << "+++Settings run stopped";
+            return;
+        }
+        if (m_bCancelRequested) {
+            emit sig_onMessage(tr("%1 / %2 Settings are cancelled by the user.").arg(m_nDone).arg(nTotal));
             return;
         }
     }
@@ -69,32 +72,23 @@ BatchSettingsThread::E_Outcome BatchSettingsThread::SendTo(const T_tagTarget &ta
         return E_Outcome::Skipped;
     }
     emit sig_onSettingResult(target.strIP, 0.f, E_SS_STARTED);
-    const int nLines = m_listCommands.size();
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
-    for (int i = 1; i <= nLines; ++i) {
-        const QString &strLine = m_listCommands.at(i - 1);
-        // UTF-8: the profile's text as the source unit wrote it.
-        switch (m_pHandOver->PushCommand(target.pDev, strLine.toUtf8(), true, false)) {
-        case CCommandHandOver::E_HO_QUEUED:
-            break;
-        case CCommandHandOver::E_HO_REFUSED:
-            emit sig_onMessage(tr("DeviceName:%1 send %2 fault").arg(target.strName, strLine));
-            continue;
-        case CCommandHandOver::E_HO_DEVICE_GONE:
-            emit sig_onSettingResult(target.strIP, 0.f, E_SS_OFFLINE);
-            return E_Outcome::Skipped;
-        case CCommandHandOver::E_HO_CANCELLED:
-            return E_Outcome::Stopped;
-        }
-        if (m_bStopped)
-            return E_Outcome::Stopped;
-        if (m_bCancelRequested)
-            return E_Outcome::Cancelled;
-        if (i < nLines && sinceProgress.elapsed() >= kProgressIntervalMs) {
-            sinceProgress.restart();
-            emit sig_onSettingResult(target.strIP, float(i) / float(nLines) * 100.f, E_SS_PROGRESS);
-        }
+    // All lines of the unit in one hand-over: they enter its queue together, in order, and a
+    // CANCEL (which the GUI thread handles between hand-overs) never leaves a unit with half
+    // a profile. One wake-up of the GUI thread per unit instead of one per line.
+    QList<quint64> tickets;
+    switch (m_pHandOver->PushCommands(target.pDev, m_listLines, true, false, &tickets)) {
+    case CCommandHandOver::E_HO_QUEUED:
+    case CCommandHandOver::E_HO_REFUSED:
+        break;
+    case CCommandHandOver::E_HO_DEVICE_GONE:
+        emit sig_onSettingResult(target.strIP, 0.f, E_SS_OFFLINE);
+        return E_Outcome::Skipped;
+    case CCommandHandOver::E_HO_CANCELLED:
+        return E_Outcome::Stopped;
     }
-    return E_Outcome::Done;
+    for (int i = 0; i < m_listCommands.size(); ++i) {
+        if (tickets.value(i) == 0)
+            emit sig_onMessage(tr("DeviceName:%1 send %2 fault").arg(target.strName, m_listCommands.at(i)));
+    }
+    return m_bStopped ? E_Outcome::Stopped : E_Outcome::Done;
 }

@@ -12,10 +12,10 @@ class CCommandHandOver;
 class CHOIDev;
 
 // Hands a profile's command lines to every target unit, one unit after the other, from a
-// thread of its own. Its targets and lines are copied in on the GUI thread when the run is
-// made (in tree order), so the worker reads nothing of the window or the panel; it never
-// touches a device either: each line goes through a CCommandHandOver, which the device's
-// thread carries out. What it reports reaches the panel through its three signals.
+// thread of its own; the lines of one unit go over together. Its targets and lines are copied in on the GUI
+// thread when the run is made (in tree order), so the worker reads nothing of the window or the panel; it
+// never touches a device either: each line goes through a CCommandHandOver, which the device's thread carries
+// out. What it reports reaches the panel through its three signals.
 //
 // Each line only enters the unit's send queue (which then sends the lines one at a time):
 // "completed" means that all lines of the unit were queued.
@@ -26,13 +26,11 @@ public:
     // Result states of sig_onSettingResult.
     enum E_SettingState {
         E_SS_STARTED = 0,   // unit reached, handing over starts
-        E_SS_PROGRESS = 1,  // lines handed over: the running percentage
+        E_SS_PROGRESS = 1,  // part of the lines handed over: the running percentage (not sent:
+                            // a unit's lines go over in one hand-over)
         E_SS_COMPLETED = 2, // every line handed over
         E_SS_OFFLINE = 3,   // unit offline (or gone): skipped
     };
-    // Progress of one unit is told at most this often; its start and end always.
-    static constexpr int kProgressIntervalMs = 50;
-
     struct T_tagTarget
     {
         QPointer<CHOIDev> pDev;
@@ -48,7 +46,7 @@ public:
     ~BatchSettingsThread() override; // stops and waits
 
     int TargetCount() const { return m_targets.size(); }
-    // The user's CANCEL: the run ends after the next line a unit accepts.
+    // The user's CANCEL: the run ends once the unit being served has its lines.
     void RequestCancel() { m_bCancelRequested = true; }
     bool IsCancelRequested() const { return m_bCancelRequested; }
     // Ends the run at once: a line not yet taken is never queued. Then wait().
@@ -63,11 +61,12 @@ protected:
     void run() override;
 
 private:
-    enum class E_Outcome { Done, Skipped, Cancelled, Stopped };
+    enum class E_Outcome { Done, Skipped, Stopped };
     E_Outcome SendTo(const T_tagTarget &target);
 
     const QList<T_tagTarget> m_targets;
     const QStringList m_listCommands;
+    QList<QByteArray> m_listLines; // the same, as sent
     CCommandHandOver *m_pHandOver; // child, on the devices' thread
     std::atomic<bool> m_bCancelRequested{false};
     std::atomic<bool> m_bStopped{false};

@@ -13,17 +13,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 DlgBatchSettings::DlgBatchSettings(BatchTargetSource *pWindow, CHOIDevMgr *pDevMgr, QWidget *parent)
-    : QWidget(parent, Qt::SubWindow),
-      m_pWindow(pWindow),
-      m_pForm(new SettingProfileForm(this)),
+    : QWidget(parent, Qt::SubWindow), m_pWindow(pWindow), m_pForm(new SettingProfileForm(this)),
       m_pBtnCancel(new QPushButton(tr("CANCEL"), this)),
-      m_pLabelDetails(new LabelAsButton(tr("view upgrade details"), this)),
-      m_pLabelMessage(new QLabel(this)),
-      m_pDetails(new SettingDetailsView(pDevMgr, this))
+      m_pLabelDetails(new LabelAsButton(tr("view upgrade details"), this)), m_pLabelMessage(new QLabel(this)),
+      m_pDetails(new SettingDetailsView(pDevMgr, this)), m_pFlushTimer(new QTimer(this))
 {
+    m_pFlushTimer->setSingleShot(true);
+    m_pFlushTimer->setInterval(kFlushMs);
+    connect(m_pFlushTimer, &QTimer::timeout, this, &DlgBatchSettings::slt_flushResults);
     setObjectName(QStringLiteral("DlgBatchSettings"));
     m_pBtnCancel->setObjectName(QStringLiteral("btnCancel"));
     m_pBtnCancel->setMinimumSize(150, 36);
@@ -135,6 +136,8 @@ void DlgBatchSettings::on_btnApply_clicked()
         return;
     }
     m_pForm->LogCommands();
+    m_listPendingRows.clear();
+    m_strPendingMessage.clear();
     emit sig_clear();
     // The targets are taken here, in tree order, and handed to the worker: it never reads
     // the window's tree.
@@ -156,7 +159,8 @@ void DlgBatchSettings::on_btnApply_clicked()
     m_pThread = new BatchSettingsThread(targets, commands, this);
     connect(m_pThread, &BatchSettingsThread::sig_onMessage, this, &DlgBatchSettings::slt_onMessage);
     connect(m_pThread, &BatchSettingsThread::sig_onComplete, this, &DlgBatchSettings::slt_onComplete);
-    connect(m_pThread, &BatchSettingsThread::sig_onSettingResult, this, &DlgBatchSettings::slt_onSettingResult);
+    connect(m_pThread, &BatchSettingsThread::sig_onSettingResult, this,
+            &DlgBatchSettings::slt_onSettingResult);
     connect(m_pThread, &QThread::finished, this, &DlgBatchSettings::slt_onRunFinished);
     m_bRunning = true;
     m_pThread->start(QThread::InheritPriority);
@@ -171,15 +175,31 @@ void DlgBatchSettings::on_btnCancel_clicked()
 void DlgBatchSettings::slt_onRunFinished()
 {
     // Everything the worker said has arrived before this; nothing is left to cancel.
+    slt_flushResults();
     m_bRunning = false;
     m_pBtnCancel->hide();
 }
 
 void DlgBatchSettings::slt_onMessage(QString strMsg)
 {
-    if (m_pLabelMessage->isHidden())
-        m_pLabelMessage->show();
-    m_pLabelMessage->setText(strMsg);
+    m_strPendingMessage = strMsg;
+    if (!m_pFlushTimer->isActive())
+        m_pFlushTimer->start();
+}
+
+void DlgBatchSettings::slt_flushResults()
+{
+    m_pFlushTimer->stop();
+    const QList<T_tagRowChange> rows = m_listPendingRows;
+    m_listPendingRows.clear();
+    for (const T_tagRowChange &row : rows)
+        emit sig_changeValue(row.strIP, row.fProgress, row.strState);
+    if (!m_strPendingMessage.isEmpty()) {
+        if (m_pLabelMessage->isHidden())
+            m_pLabelMessage->show();
+        m_pLabelMessage->setText(m_strPendingMessage);
+        m_strPendingMessage.clear();
+    }
 }
 
 void DlgBatchSettings::slt_onComplete(int nComplete)
@@ -198,22 +218,29 @@ void DlgBatchSettings::slt_onSettingsLabelClicked()
 
 void DlgBatchSettings::slt_onSettingResult(QString strIP, float fProgress, int nState)
 {
+    T_tagRowChange row;
+    row.strIP = strIP;
     switch (nState) {
     case BatchSettingsThread::E_SS_STARTED:
-        emit sig_changeValue(strIP, 0.f, QStringLiteral("Setting..."));
+        row.strState = QStringLiteral("Setting...");
         break;
     case BatchSettingsThread::E_SS_PROGRESS:
-        emit sig_changeValue(strIP, fProgress, QStringLiteral("Setting..."));
+        row.fProgress = fProgress;
+        row.strState = QStringLiteral("Setting...");
         break;
     case BatchSettingsThread::E_SS_COMPLETED:
-        emit sig_changeValue(strIP, 100.f,
-                             QStringLiteral("After the setup is complete, please operate the device after one minute."));
+        row.fProgress = 100.f;
+        row.strState =
+            QStringLiteral("After the setup is complete, please operate the device after one minute.");
         break;
     case BatchSettingsThread::E_SS_OFFLINE:
-        emit sig_changeValue(strIP, 0.f, QStringLiteral("The device is not online."));
+        row.strState = QStringLiteral("The device is not online.");
         break;
     default:
         qCWarning(lcUi) << "unknown type." << nState;
-        break;
+        return;
     }
+    m_listPendingRows.append(row);
+    if (!m_pFlushTimer->isActive())
+        m_pFlushTimer->start();
 }

@@ -13,6 +13,7 @@ class CHOIDevMgr;
 class LabelAsButton;
 class QLabel;
 class QPushButton;
+class QTimer;
 class SettingDetailsView;
 class SettingProfileForm;
 
@@ -25,6 +26,8 @@ class DlgBatchSettings : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kFlushMs = 100;
+
     DlgBatchSettings(BatchTargetSource *pWindow, CHOIDevMgr *pDevMgr, QWidget *parent = nullptr);
     ~DlgBatchSettings() override; // stops a run and waits for its worker
 
@@ -56,6 +59,8 @@ public slots:
 
 private slots:
     void slt_onRunFinished();
+    // Shows what the worker reported since the last time.
+    void slt_flushResults();
 
 private:
     void ConnectOnce(CHOIDev *pDev);
@@ -75,4 +80,16 @@ private:
     bool m_bDetailsShown = false;
     bool m_bRunStarted = false;
     bool m_bRunning = false; // from APPLY until the worker's end has arrived here
+
+    // The worker's reports are shown together, a few times a second: a run over hundreds of
+    // units must not repaint the table and the message for every report.
+    struct T_tagRowChange
+    {
+        QString strIP;
+        float fProgress = 0.f;
+        QString strState;
+    };
+    QList<T_tagRowChange> m_listPendingRows;
+    QString m_strPendingMessage;
+    QTimer *m_pFlushTimer;
 };

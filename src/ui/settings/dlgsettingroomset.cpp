@@ -98,7 +98,8 @@ void DlgSettingRoomSet::on_btnApply_clicked()
     }
     if (nRefused > 0)
         ShowCriticalBox(this, tr("Critical"), tr("Send command fault"));
-    ShowInformationBox(this, tr("Propmt"), tr("After the setup is complete, please operate the device after one minute."));
+    ShowInformationBox(this, tr("Propmt"),
+                       tr("After the setup is complete, please operate the device after one minute."));
 }
 
 void DlgSettingRoomSet::slt_timeoutTips()

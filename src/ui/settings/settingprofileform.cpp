@@ -44,15 +44,11 @@ QFrame *Rule(QWidget *parent)
 } // namespace
 
 SettingProfileForm::SettingProfileForm(QWidget *parent)
-    : QWidget(parent),
-      m_pBtnCopy(Button(tr("COPY SETTINGS"), "btnCopy", this)),
+    : QWidget(parent), m_pBtnCopy(Button(tr("COPY SETTINGS"), "btnCopy", this)),
       m_pBtnBrowse(Button(tr("BROWSE"), "btnBrowse", this)),
-      m_pBtnApply(Button(tr("APPLY"), "btnApply", this)),
-      m_pLabelRoom(new QLabel(this)),
-      m_pLabelTips(new QLabel(tr("Settings already copied."), this)),
-      m_pEditPath(new QLineEdit(this)),
-      m_pApplyRow(new QHBoxLayout),
-      m_pLowerArea(new QVBoxLayout)
+      m_pBtnApply(Button(tr("APPLY"), "btnApply", this)), m_pLabelRoom(new QLabel(this)),
+      m_pLabelTips(new QLabel(tr("Settings already copied."), this)), m_pEditPath(new QLineEdit(this)),
+      m_pApplyRow(new QHBoxLayout), m_pLowerArea(new QVBoxLayout)
 {
     m_pLabelRoom->setObjectName(QStringLiteral("labelSettingRoom"));
     m_pLabelTips->setObjectName(QStringLiteral("labelTips"));
@@ -120,14 +116,18 @@ void SettingProfileForm::Browse()
         m_strProfileDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_strProfileDir;
     const QString strFile =
         QFileDialog::getOpenFileName(this, tr("Open Config"), strStart, tr("Config Files (*.json)"));
-    if (strFile.isEmpty())
-        return;
+    if (!strFile.isEmpty())
+        LoadProfileFile(strFile);
+}
+
+bool SettingProfileForm::LoadProfileFile(const QString &strFile)
+{
     m_pEditPath->setText(strFile);
     QFile file(strFile);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcSettings) << "+++Cannot open" << strFile << file.errorString();
         ShowCriticalBox(this, tr("Critical"), tr("Open file failt."));
-        return;
+        return false;
     }
     QByteArray profile;
     if (file.size() > kMaxProfileBytes)
@@ -138,12 +138,14 @@ void SettingProfileForm::Browse()
     m_strProfilePath = strFile;
     m_strProfileDir = strFile.left(strFile.lastIndexOf(QLatin1Char('/')) + 1);
     ReplaceCommands(profile);
+    return true;
 }
 
 void SettingProfileForm::LogCommands() const
 {
     for (int n = 0; n < m_listCommands.size(); ++n)
-        qCDebug(lcSettings).noquote() << QStringLiteral("+++Order [%1] = %2").arg(n + 1).arg(m_listCommands.at(n));
+        qCDebug(lcSettings).noquote()
+            << QStringLiteral("+++Order [%1] = %2").arg(n + 1).arg(m_listCommands.at(n));
 }
 
 void SettingProfileForm::ReplaceCommands(const QByteArray &profile)

@@ -51,8 +51,11 @@ public:
     // The source unit's answer to "sync pfs": offered for saving unchanged, then translated.
     // Ignored once a copy has been handled, until the next BeginCopy.
     void TakeProfile(const QByteArray &profile);
-    // Asks for a profile file and translates it.
+    // Asks for a profile file and loads it.
     void Browse();
+    // Reads the file as it is and translates it (a file that holds no profile gives no
+    // lines); false, after telling the user, when it cannot be opened.
+    bool LoadProfileFile(const QString &strFile);
     // Logs the lines as they will go out ("+++Order [n] = line").
     void LogCommands() const;
 

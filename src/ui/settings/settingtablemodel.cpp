@@ -5,7 +5,8 @@
 
 #include <QPointer>
 
-SettingTableModel::SettingTableModel(const CHOIDevMgr *pDevMgr, QObject *parent) : ProgressDetailsModel(parent)
+SettingTableModel::SettingTableModel(const CHOIDevMgr *pDevMgr, QObject *parent)
+    : ProgressDetailsModel(parent)
 {
     const QPointer<const CHOIDevMgr> registry(pDevMgr);
     SetNameLookup([registry](const QString &strIP) {
