@@ -16,6 +16,7 @@
 #include "unitsimfleet.h"
 #include "unitsimfleetfile.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -31,6 +32,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <sys/resource.h>
 
@@ -57,6 +59,13 @@ long CurrentRssKb()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+qint64 ThreadCpuUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 long PeakRssKb()
@@ -92,7 +101,8 @@ int main(int argc, char *argv[])
         return 1;
     config.write("<hoiprod>\n"
                  "<product id=\"OVT400\" name=\"OVT400\" type=\"tx\" old_api=\"false\" param_prefix=\"\"/>\n"
-                 "<product id=\"OVR400\" name=\"OVR400\" type=\"rx\" tx=\"OVT400\" old_api=\"false\" param_prefix=\"\"/>\n"
+                 "<product id=\"OVR400\" name=\"OVR400\" type=\"rx\" tx=\"OVT400\" old_api=\"false\" "
+                 "param_prefix=\"\"/>\n"
                  "</hoiprod>\n");
     config.close();
 
@@ -192,9 +202,29 @@ int main(int argc, char *argv[])
         QScrollBar *bar = panel->GetDetailsView()->verticalScrollBar();
         bar->setValue(bar->value() >= bar->maximum() ? 0 : bar->value() + 5);
     });
+    // The GUI thread's own work per pass of its event loop (processor time, so that waiting
+    // for a core on a busy machine does not count).
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    qint64 nAwakeCpuUs = 0;
+    qint64 nMaxPassCpuUs = 0;
+    const qint64 nCpuBeforeUs = ThreadCpuUs();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { nAwakeCpuUs = ThreadCpuUs(); });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+        if (nAwakeCpuUs)
+            nMaxPassCpuUs = qMax(nMaxPassCpuUs, ThreadCpuUs() - nAwakeCpuUs);
+    });
     gap.start();
     ticker.start(10);
     scroller.start(100);
+
+    // Baseline: the same timer for 3 s with nothing going on, to tell the machine's own delays
+    // (a shared machine: other processes take the cores) from the run's.
+    WaitFor([] { return false; }, 3000);
+    const qint64 nIdleLateMs = nMaxLateMs;
+    const int nIdleLateOver20 = nLateOver20;
+    nMaxLateMs = 0;
+    nLateOver20 = 0;
+    nMaxPassCpuUs = 0;
 
     nStartNs = clock.nsecsElapsed();
     panel->on_btnApply_clicked();
@@ -208,17 +238,24 @@ int main(int argc, char *argv[])
         600000);
     ticker.stop();
     scroller.stop();
+    const qint64 nRunCpuUs = ThreadCpuUs() - nCpuBeforeUs;
+    QObject::disconnect(dispatcher, nullptr, nullptr, nullptr);
 
     int nExact = 0;
     inSim([&] {
         for (UnitSim *unit : fleet->units())
             nExact += SetLines(unit) == expected;
     });
-    std::printf("units %d (%d checked), %d lines each: every line received after %.2f s (worker done after %.2f s), "
-                "%d units hold exactly the lines in order; longest GUI lateness %lld ms (at %lld ms; %d ticks over 20 ms late); "
-                "RSS before the run %ld KiB, peak %ld KiB\n",
-                nUnits, int(targets.size()), nLines, (nAllLinesNs - nStartNs) / 1e9,
-                (nWorkerNs - nStartNs) / 1e9, nExact, nMaxLateMs, nMaxLateAtMs, nLateOver20, nRssBeforeKb, PeakRssKb());
+    std::printf("idle: longest lateness %lld ms, %d ticks over 20 ms late\n", nIdleLateMs, nIdleLateOver20);
+    std::printf(
+        "units %d (%d checked), %d lines each: every line received after %.2f s (worker done after %.2f s), "
+        "%d units hold exactly the lines in order; longest GUI lateness %lld ms (at %lld ms; %d ticks over "
+        "20 ms late); "
+        "longest event-loop pass %.1f ms processor time, GUI thread processor time in all %.2f s; "
+        "RSS before the run %ld KiB, peak %ld KiB\n",
+        nUnits, int(targets.size()), nLines, (nAllLinesNs - nStartNs) / 1e9, (nWorkerNs - nStartNs) / 1e9,
+        nExact, nMaxLateMs, nMaxLateAtMs, nLateOver20, nMaxPassCpuUs / 1000.0, nRunCpuUs / 1e6, nRssBeforeKb,
+        PeakRssKb());
     std::fflush(stdout);
     inSim([&] { delete fleet; });
     simThread.quit();

@@ -231,6 +231,27 @@ private slots:
         QCOMPARE(target->building(), QString::fromUtf8("Школа №5"));
     }
 
+    // A save target that cannot be made: told, and the lines loaded before stay.
+    void uncreatableSaveTargetKeepsTheOldLines()
+    {
+        DlgSettingRoomSet page(m_mgr.get(), nullptr);
+        const QStringList small = {"set dev ch 2"};
+        const QString path = WriteProfile("one.json", "{\"Center\":{\"Channel\":2}}");
+        {
+            FileDialogAnswer answer(path);
+            page.on_btnBrowse_clicked();
+        }
+        QCOMPARE(page.GetForm()->Commands(), small);
+        page.SetCurrentItem(m_bar->FindDeviceNode(Dev(m_source)));
+        ModalWatcher watcher;
+        FileDialogAnswer answer(m_dir.filePath("no such folder/copied.json"));
+        page.on_btnCopy_clicked();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.last().text, QString("Create file failt."), 20000);
+        QCOMPARE(page.GetForm()->Commands(), small);
+        QVERIFY(!page.GetForm()->IsCopied());
+        QVERIFY(!page.GetForm()->TipsLabel()->isVisible());
+    }
+
     // The same file read back by BROWSE gives the same lines: the bytes are never converted.
     void browsedProfileKeepsItsBytes()
     {

@@ -37,6 +37,7 @@ DlgBatchSettings::DlgBatchSettings(BatchTargetSource *pWindow, CHOIDevMgr *pDevM
     m_pDetails->setObjectName(QStringLiteral("tableSettingDetails"));
     m_pDetails->hide();
 
+    m_pForm->RoomLabel()->hide(); // the source is the item last clicked in the window's tree
     m_pForm->ApplyRow()->insertWidget(1, m_pBtnCancel);
     auto *detailsRow = new QHBoxLayout;
     detailsRow->addWidget(m_pLabelDetails);
