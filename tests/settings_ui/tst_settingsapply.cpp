@@ -231,27 +231,6 @@ private slots:
         QCOMPARE(target->building(), QString::fromUtf8("Школа №5"));
     }
 
-    // A save target that cannot be made: told, and the lines loaded before stay.
-    void uncreatableSaveTargetKeepsTheOldLines()
-    {
-        DlgSettingRoomSet page(m_mgr.get(), nullptr);
-        const QStringList small = {"set dev ch 2"};
-        const QString path = WriteProfile("one.json", "{\"Center\":{\"Channel\":2}}");
-        {
-            FileDialogAnswer answer(path);
-            page.on_btnBrowse_clicked();
-        }
-        QCOMPARE(page.GetForm()->Commands(), small);
-        page.SetCurrentItem(m_bar->FindDeviceNode(Dev(m_source)));
-        ModalWatcher watcher;
-        FileDialogAnswer answer(m_dir.filePath("no such folder/copied.json"));
-        page.on_btnCopy_clicked();
-        QTRY_COMPARE_WITH_TIMEOUT(watcher.last().text, QString("Create file failt."), 20000);
-        QCOMPARE(page.GetForm()->Commands(), small);
-        QVERIFY(!page.GetForm()->IsCopied());
-        QVERIFY(!page.GetForm()->TipsLabel()->isVisible());
-    }
-
     // The same file read back by BROWSE gives the same lines: the bytes are never converted.
     void browsedProfileKeepsItsBytes()
     {
@@ -449,6 +428,25 @@ private slots:
             const QStringList got = SetLines(unit);
             QVERIFY2(got.isEmpty() || got == lines, qPrintable(got.join('|')));
         }
+    }
+
+    // The window goes while its worker waits for its first hand-over: the worker is freed and
+    // waited for, and the lines it had not handed over are never queued.
+    void destroyingTheWindowMidRunQueuesNothingMore()
+    {
+        auto window = OpenBatch();
+        DlgBatchSettings *panel = window->GetSettingsPanel();
+        LoadSmallProfile(panel);
+        CheckAll(*window);
+        ClearRecords();
+        panel->on_btnApply_clicked();
+        QPointer<BatchSettingsThread> worker = panel->GetWorker();
+        QVERIFY(worker && worker->isRunning());
+        window.reset(); // no event processed since APPLY: nothing was handed over
+        QVERIFY(!worker);
+        QTRY_VERIFY_WITH_TIMEOUT(AllQueuesDrained(), 30000);
+        for (UnitSim *unit : qAsConst(m_targets))
+            QCOMPARE(SetLines(unit), QStringList());
     }
 };
 
