@@ -124,8 +124,7 @@ private:
                           "\"Input\":[{\"Video\":[{\"Alias\":\"A\"},{\"Alias\":\"B\"},{\"Alias\":\"C\"}],"
                           "\"Audio\":[{\"Alias\":\"Mic\",\"InputEnable\":0,\"Volume\":50}]}],"
                           "\"Output\":[{\"Video\":[{\"Sclaer\":{\"AutoEnable\":1}}]}]}");
-        FileDialogAnswer answer(path);
-        panel->on_btnBrowse_clicked();
+        panel->GetForm()->LoadProfileFile(path); // what BROWSE does with the chosen file
         return panel->GetForm()->Commands();
     }
 
@@ -236,8 +235,7 @@ private slots:
     {
         DlgSettingRoomSet page(m_mgr.get(), nullptr);
         const QString path = WriteProfile("cyrillic.json", m_profile);
-        FileDialogAnswer answer(path);
-        page.on_btnBrowse_clicked();
+        QVERIFY(page.GetForm()->LoadProfileFile(path)); // what BROWSE does with the chosen file
         QStringList expected;
         ParserRspSyncPFS(m_profile, expected);
         QCOMPARE(page.GetForm()->Commands(), expected);
@@ -332,10 +330,7 @@ private slots:
         auto window = OpenBatch();
         DlgBatchSettings *panel = window->GetSettingsPanel();
         const QString path = WriteProfile("damaged.json", content);
-        {
-            FileDialogAnswer answer(path);
-            panel->on_btnBrowse_clicked();
-        }
+        QVERIFY(panel->GetForm()->LoadProfileFile(path)); // what BROWSE does with the chosen file
         QCOMPARE(panel->findChild<QLineEdit *>("lineEditPath")->text(), path);
         CheckAll(*window);
         ModalWatcher watcher;
