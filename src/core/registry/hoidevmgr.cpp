@@ -322,24 +322,31 @@ void CHOIDevMgr::slotOnDevReadParam(CHOIDev *pDev, QByteArray strParamName, QByt
 
 // ---------------------------------------------------------------- device traffic
 
-CHOIDev *CHOIDevMgr::DeviceOf(QObject *pSender) const
-{
-    auto *pDev = qobject_cast<CHOIDev *>(pSender);
-    return pDev && IsListed(pDev) ? pDev : nullptr;
-}
-
 void CHOIDevMgr::slotOnDevSendData(QByteArray strData, bool bSucceed)
 {
-    CHOIDev *pDev = qobject_cast<CHOIDev *>(sender());
+    LogSendData(qobject_cast<CHOIDev *>(sender()), strData, bSucceed);
+}
+
+void CHOIDevMgr::slotOnDevRecvData(QByteArray strData)
+{
+    LogRecvData(qobject_cast<CHOIDev *>(sender()), strData);
+}
+
+void CHOIDevMgr::slotOnDevRecvRuntime(QByteArray strData)
+{
+    RecordRuntime(qobject_cast<CHOIDev *>(sender()), strData);
+}
+
+void CHOIDevMgr::LogSendData(const CHOIDev *pDev, const QByteArray &strData, bool bSucceed)
+{
     const QString name = pDev ? pDev->GetDisplayName() : QString();
     EmitProgressLog(tr("Device('%1') send data %2 [%3]")
                         .arg(name, bSucceed ? QStringLiteral("succeed") : QStringLiteral("failed"),
                              QString::fromUtf8(strData).trimmed()));
 }
 
-void CHOIDevMgr::slotOnDevRecvData(QByteArray strData)
+void CHOIDevMgr::LogRecvData(const CHOIDev *pDev, const QByteArray &strData)
 {
-    CHOIDev *pDev = qobject_cast<CHOIDev *>(sender());
     const QString name = pDev ? pDev->GetDisplayName() : QString();
     // A unit may send a long answer (or garbage) without line ends: the user-visible log
     // shows its beginning and how much there was.
@@ -353,10 +360,9 @@ void CHOIDevMgr::slotOnDevRecvData(QByteArray strData)
     EmitProgressLog(tr("Device('%1') recv data [%2]").arg(name, line));
 }
 
-void CHOIDevMgr::slotOnDevRecvRuntime(QByteArray strData)
+void CHOIDevMgr::RecordRuntime(CHOIDev *pDev, const QByteArray &strData)
 {
-    CHOIDev *pDev = DeviceOf(sender());
-    if (!pDev)
+    if (!pDev || !IsListed(pDev))
         return;
     m_sqlite.RecordRuntime(pDev->GetMac(), strData);
 }
@@ -381,17 +387,25 @@ CHOIDev *CHOIDevMgr::CreateDevice(const ProductInfo &product)
 
 void CHOIDevMgr::WireDevice(CHOIDev *pDev)
 {
-    connect(pDev, &CHOIDev::OnRecvData, this, &CHOIDevMgr::slotOnDevRecvData, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnSendData, this, &CHOIDevMgr::slotOnDevSendData, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnProgressLog, this, &CHOIDevMgr::EmitProgressLog, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnNameChanged, this, &CHOIDevMgr::OnDevNameChanged, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnVertifyDevId, this, &CHOIDevMgr::slotOnVertifyDevId, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::OnDevCmdCompleted, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnRecvRuntime, this, &CHOIDevMgr::slotOnDevRecvRuntime, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnIdentityChanged, this, &CHOIDevMgr::slotOnDevLocationChanged,
-            Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnNotifyDevPos, this, &CHOIDevMgr::slotOnDevLocationChanged,
-            Qt::UniqueConnection);
+    // Wired once per device (a device added twice is not wired twice). The device is bound
+    // in each connection: looking it up with sender() walks every connection made to the
+    // registry, a cost that grows with the fleet on every line of every unit.
+    if (m_setWired.contains(pDev))
+        return;
+    m_setWired.insert(pDev);
+    connect(pDev, &QObject::destroyed, this, [this, pDev] { m_setWired.remove(pDev); });
+    connect(pDev, &CHOIDev::OnRecvData, this,
+            [this, pDev](QByteArray strData) { LogRecvData(pDev, strData); });
+    connect(pDev, &CHOIDev::OnSendData, this,
+            [this, pDev](QByteArray strData, bool bSucceed) { LogSendData(pDev, strData, bSucceed); });
+    connect(pDev, &CHOIDev::OnProgressLog, this, &CHOIDevMgr::EmitProgressLog);
+    connect(pDev, &CHOIDev::OnNameChanged, this, &CHOIDevMgr::OnDevNameChanged);
+    connect(pDev, &CHOIDev::OnVertifyDevId, this, &CHOIDevMgr::slotOnVertifyDevId);
+    connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::OnDevCmdCompleted);
+    connect(pDev, &CHOIDev::OnRecvRuntime, this,
+            [this, pDev](QByteArray strData) { RecordRuntime(pDev, strData); });
+    connect(pDev, &CHOIDev::OnIdentityChanged, this, &CHOIDevMgr::slotOnDevLocationChanged);
+    connect(pDev, &CHOIDev::OnNotifyDevPos, this, &CHOIDevMgr::slotOnDevLocationChanged);
 }
 
 void CHOIDevMgr::slotOnDevLocationChanged(CHOIDev *pDev)

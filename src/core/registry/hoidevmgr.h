@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -245,8 +246,13 @@ private:
     bool SaveFiredWindows() const;
     void RestoreFiredWindows();
     void DeleteAllDevices(bool bDeferred = false);
-    CHOIDev *DeviceOf(QObject *pSender) const;
+    // What the device's traffic and run-time answers come to; the device is bound in the
+    // connection, the slots of the same names look it up as the sender.
+    void LogSendData(const CHOIDev *pDev, const QByteArray &strData, bool bSucceed);
+    void LogRecvData(const CHOIDev *pDev, const QByteArray &strData);
+    void RecordRuntime(CHOIDev *pDev, const QByteArray &strData);
 
+    QSet<const CHOIDev *> m_setWired;  // devices whose signals reach the registry
     std::set<CHOIDev *> m_setFound;    // pointer order; the user search's devices
     std::set<CHOIDev *> m_setAnswered; // units that answered this multicast round
     bool m_bUpdating = false;          // a user search waits for device updates
