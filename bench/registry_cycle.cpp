@@ -99,8 +99,9 @@ void Run(int n)
     for (int round = 0; round < 3; ++round) {
         clock.restart();
         for (int i = 0; i < n; ++i)
-            mgr.slotOnFoundDevice(macs[size_t(i)], hosts[size_t(i)], QByteArray("B") + QByteArray::number(i % 7),
-                                  QByteArray("F") + QByteArray::number(i % 5), hosts[size_t(i)], ips[size_t(i)], 0);
+            mgr.slotOnFoundDevice(
+                macs[size_t(i)], hosts[size_t(i)], QByteArray("B") + QByteArray::number(i % 7),
+                QByteArray("F") + QByteArray::number(i % 5), hosts[size_t(i)], ips[size_t(i)], 0);
         repliesMs.push_back(clock.nsecsElapsed() / 1e6);
     }
 
