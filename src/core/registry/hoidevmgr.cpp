@@ -95,6 +95,12 @@ void CHOIDevMgr::slotOnCheckOnLine()
         m_timerOnline.start(Timing::instance().onlineCheckMs);
     if (m_nState != E_ST_IDLE)
         return;
+    // A round still under way (the event loop was held up) is left to end: restarting it
+    // would drop what it gathered, and after a long stall no round would ever end.
+    if (m_searcher.IsRunning()) {
+        qCDebug(lcRegistry) << "online check skipped: the last round has not ended";
+        return;
+    }
 
     // The updates of a finished user search may still be running: they keep their found
     // set and count, the background round only tracks which units answer it.
@@ -191,6 +197,16 @@ void CHOIDevMgr::slotOnSearchStop()
         if (pDev->GetSearchType() == CHOIDev::E_SEARCH_MULTICAST) {
             const bool bFound = m_setAnswered.count(pDev) > 0;
             const bool bWasOnline = pDev->IsOnline();
+            // One round without an answer is one lost datagram under load, not a unit that
+            // went away: it goes offline after kMissedRoundsOffline rounds in a row (or at
+            // once when its connection fails).
+            if (bFound) {
+                m_hashMissedRounds.remove(pDev);
+            } else if (bWasOnline) {
+                if (++m_hashMissedRounds[pDev] < kMissedRoundsOffline)
+                    continue;
+                m_hashMissedRounds.remove(pDev);
+            }
             if (bFound != bWasOnline) {
                 // A unit that answers but whose command port could not be reached is
                 // reconnected here (with a growing pause); it shows online only once its
@@ -494,6 +510,7 @@ void CHOIDevMgr::Retire(CHOIDev *pDev)
 {
     const bool bListed = IsListed(pDev);
     m_index.Remove(pDev);
+    m_hashMissedRounds.remove(pDev);
     m_setFound.erase(pDev);
     m_setAnswered.erase(pDev);
     if (bListed)
@@ -518,6 +535,7 @@ void CHOIDevMgr::DeleteAllDevices(bool bDeferred)
     m_index.Clear(); // the devices are still alive while the index tells of them
     const QList<CHOIDev *> devices = m_listDevices;
     m_listDevices.clear();
+    m_hashMissedRounds.clear();
     m_setFound.clear();
     m_setAnswered.clear();
     m_bUpdating = false;
