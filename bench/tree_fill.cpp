@@ -20,7 +20,8 @@ QString WriteProductConfig(const QTemporaryDir &dir)
     const QString path = dir.filePath(QStringLiteral("config.xml"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
-        file.write("<?xml version=\"1.0\"?>\n<hoiprod><product id=\"TXE\" name=\"Encoder\" type=\"tx\"/></hoiprod>\n");
+        file.write("<?xml version=\"1.0\"?>\n<hoiprod><product id=\"TXE\" name=\"Encoder\" "
+                   "type=\"tx\"/></hoiprod>\n");
     return path;
 }
 

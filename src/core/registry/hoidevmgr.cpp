@@ -385,8 +385,14 @@ void CHOIDevMgr::RecordRuntime(CHOIDev *pDev, const QByteArray &strData)
 
 void CHOIDevMgr::EmitProgressLog(QString strLog)
 {
-    const QString line = QStringLiteral("%1 - %2").arg(
-        QDateTime::currentDateTime().toString(QLatin1String(kProgressTimeFormat)), strLog);
+    // Thousands of lines a second at each online check: the local time is formatted once
+    // per second, not once per line.
+    const qint64 nSecs = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (nSecs != m_nLogStampSecs) {
+        m_nLogStampSecs = nSecs;
+        m_strLogStamp = QDateTime::fromSecsSinceEpoch(nSecs).toString(QLatin1String(kProgressTimeFormat));
+    }
+    const QString line = m_strLogStamp + QLatin1String(" - ") + strLog;
     qCDebug(lcRegistry).noquote() << line;
     emit OnProgressLog(line);
 }

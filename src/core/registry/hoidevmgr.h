@@ -258,6 +258,8 @@ private:
     void RecordRuntime(CHOIDev *pDev, const QByteArray &strData);
 
     QSet<const CHOIDev *> m_setWired;               // devices whose signals reach the registry
+    qint64 m_nLogStampSecs = -1;                    // the second m_strLogStamp shows (since the epoch)
+    QString m_strLogStamp;                          // the progress log's local time of that second
     std::set<CHOIDev *> m_setFound;                 // pointer order; the user search's devices
     std::set<CHOIDev *> m_setAnswered;              // units that answered this multicast round
     QHash<const CHOIDev *, int> m_hashMissedRounds; // online units: rounds missed in a row
