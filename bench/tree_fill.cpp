@@ -1,6 +1,7 @@
 // How long the location tree takes to fill from the registry's index at start-up, for
 // device lists of N units (7 buildings, 5 floors each), on the offscreen platform: the
-// LocationTreeFiller the left panel uses, on a tree widget that is shown.
+// LocationTreeFiller the left panel uses, on a tree widget that is shown; then every unit
+// coming online, each node changing its colour.
 //   scripts/netns-run build/bench/bench_tree_fill [N ...]   (default 500 2000 5000 10000)
 #include "core/device/hoidev.h"
 #include "core/registry/hoidevmgr.h"
@@ -53,7 +54,13 @@ void Run(int n)
     const qint64 fillMs = clock.elapsed();
     QApplication::processEvents(); // the first layout and paint of the filled tree
     const qint64 shownMs = clock.elapsed();
-    std::printf("| %6d | %9lld | %10lld |\n", n, fillMs, shownMs);
+    // Every unit comes online (the first online check): each node changes colour.
+    clock.restart();
+    for (CHOIDev *pDev : mgr.GetDevices())
+        pDev->slotOnDevConnect();
+    QApplication::processEvents();
+    const qint64 onlineMs = clock.elapsed();
+    std::printf("| %6d | %9lld | %10lld | %11lld |\n", n, fillMs, shownMs, onlineMs);
     std::fflush(stdout);
 }
 } // namespace
@@ -67,7 +74,7 @@ int main(int argc, char *argv[])
         sizes << QByteArray(argv[i]).toInt();
     if (sizes.isEmpty())
         sizes = {500, 2000, 5000, 10000};
-    std::printf("| units  | fill (ms) | shown (ms) |\n");
+    std::printf("| units  | fill (ms) | shown (ms) | online (ms) |\n");
     for (int n : sizes)
         Run(n);
     return 0;
