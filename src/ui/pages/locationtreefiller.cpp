@@ -31,6 +31,10 @@ bool IsUngroupedPlace(const T_tagLocation &location)
 LocationTreeFiller::LocationTreeFiller(QTreeWidget *pTree, const CLocationIndex *pIndex, E_Option eOption)
     : QObject(pTree), m_pTree(pTree), m_pIndex(pIndex), m_eOption(eOption)
 {
+    // Every node is one line with a small icon. Said to the view, a node that changes (a
+    // unit's colour at each change of state) is found in constant time instead of by adding
+    // up the heights of every row above it.
+    m_pTree->setUniformRowHeights(true);
     if (pIndex) {
         connect(pIndex, &CLocationIndex::OnUnitAdded, this, &LocationTreeFiller::slotOnUnitAdded);
         connect(pIndex, &CLocationIndex::OnUnitMoved, this, &LocationTreeFiller::slotOnUnitMoved);
