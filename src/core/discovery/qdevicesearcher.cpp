@@ -89,6 +89,15 @@ void QDeviceSearcher::enlargeReceiveBuffer()
     qCDebug(lcDiscovery) << "set udpSocke size:" << kReceiveBufferBytes
                          << "  error:" << (newSize.isValid() ? 0 : -1);
     qCDebug(lcDiscovery) << "new udpSocke size:" << newSize.toInt();
+    // The system caps the size (net.core.rmem_max on Linux); a large fleet's replies then
+    // overflow the buffer whenever the event loop is busy. Said once per run.
+    static bool s_bCapReported = false;
+    if (!s_bCapReported && newSize.isValid() && newSize.toInt() < kReceiveBufferBytes) {
+        s_bCapReported = true;
+        qCWarning(lcDiscovery) << "@@@ discovery receive buffer limited to" << newSize.toInt()
+                               << "bytes instead of" << kReceiveBufferBytes
+                               << "; replies of a large fleet may be lost while the program is busy";
+    }
 }
 
 void QDeviceSearcher::slotDoSearch(bool bFirstCall)
