@@ -170,12 +170,15 @@ private slots:
 
     void sameAddressTwiceIsDetectedOnce_data()
     {
-        // "@" stands for the unit's address.
+        // "@" stands for the unit's address, "@0" for it written with leading zeros. Texts
+        // that are no address are never detected: a stray number such as 12345 would
+        // otherwise be read by the socket layer as 0.0.48.57.
         QTest::addColumn<QStringList>("given");
         QTest::addColumn<int>("total");
         QTest::newRow("three times") << QStringList{"@", "@", "@"} << 1;
         QTest::newRow("among texts of an imported sheet")
-            << QStringList{"IP", "@", "Room 12", "IP", "@", "Room 12"} << 3;
+            << QStringList{"IP", "@", "Room 12", "IP", "@", "Room 12", "12345", "1.2.3", "1.2.3.256"} << 1;
+        QTest::newRow("with leading zeros") << QStringList{"@0", "@"} << 1;
     }
 
     void sameAddressTwiceIsDetectedOnce()
@@ -191,8 +194,13 @@ private slots:
         DDPWorker worker(&mgr);
         QSignalSpy results(&worker, &DDPWorker::sigRunResult);
         QList<QString> addresses;
+        QStringList padded;
+        for (const QString &part : tx->ip().split(QLatin1Char('.')))
+            padded << part.rightJustified(3, QLatin1Char('0'));
         for (const QString &text : qAsConst(given))
-            addresses << (text == QLatin1String("@") ? tx->ip() : text);
+            addresses << (text == QLatin1String("@")    ? tx->ip()
+                          : text == QLatin1String("@0") ? padded.join(QLatin1Char('.'))
+                                                        : text);
         worker.doWork(addresses);
         QCOMPARE(worker.GetTotal(), total);
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);

@@ -6,16 +6,16 @@
 #include "core/ipscan/vovdevdetect.h"
 #include "core/registry/hoidevmgr.h"
 
-#include <QSet>
-
 #include <unordered_set>
 
 namespace {
-// A dotted IPv4 address in its plain form (no leading zeros) as one number, for spotting an
-// address given twice without hashing its text; false for anything else, which is then
-// compared as text (an imported list may hold a header or a stray number).
-bool AddressKey(const QString &ip, quint32 &key)
+// A dotted IPv4 address (four decimal parts of up to three digits) as one number; false for
+// anything else. An imported list may hold a header or a stray number such as 12345, which
+// the socket layer would read as the address 0.0.48.57: such entries are never detected.
+// bPlain tells whether the text is already the address's plain form (no leading zeros).
+bool AddressKey(const QString &ip, quint32 &key, bool &bPlain)
 {
+    bPlain = true;
     quint32 value = 0;
     quint32 octet = 0;
     int digits = 0;
@@ -23,7 +23,7 @@ bool AddressKey(const QString &ip, quint32 &key)
     for (const QChar c : ip) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             if (digits == 1 && octet == 0)
-                return false;
+                bPlain = false;
             octet = octet * 10 + quint32(c.unicode() - '0');
             if (++digits > 3 || octet > 255)
                 return false;
@@ -75,19 +75,27 @@ void DDPWorker::doWork(QList<QString> &addresses)
     m_listAddresses.reserve(addresses.size());
     std::unordered_set<quint32> seen;
     seen.reserve(size_t(addresses.size()));
-    QSet<QString> seenOther;
+    int nRejected = 0;
     for (const QString &ip : qAsConst(addresses)) {
         quint32 key = 0;
-        bool bNew = false;
-        if (AddressKey(ip, key)) {
-            bNew = seen.insert(key).second;
-        } else if (!seenOther.contains(ip)) {
-            seenOther.insert(ip);
-            bNew = true;
+        bool bPlain = true;
+        if (!AddressKey(ip, key, bPlain)) {
+            if (++nRejected <= 10)
+                qCInfo(lcDiscovery) << "not an address, skipped:" << ip.left(64);
+            continue;
         }
-        if (bNew)
-            m_listAddresses.append(ip);
+        if (!seen.insert(key).second)
+            continue;
+        // Leading zeros are read as decimal and dropped, so "010.0.0.1" is 10.0.0.1.
+        m_listAddresses.append(!bPlain ? QStringLiteral("%1.%2.%3.%4")
+                                             .arg(key >> 24)
+                                             .arg((key >> 16) & 0xff)
+                                             .arg((key >> 8) & 0xff)
+                                             .arg(key & 0xff)
+                                       : ip);
     }
+    if (nRejected > 0)
+        qCInfo(lcDiscovery) << nRejected << "entries that are no address were skipped";
     m_nNext = 0;
     m_nDone = 0;
     m_nFound = 0;
