@@ -178,5 +178,6 @@ void HttpConnect::slotReplyFinished(QNetworkReply *reply)
         m_pFileDevice->close(); // the package is released; the device goes with its reply
         m_pFileDevice = nullptr;
     }
-    reply->readAll();
+    if (reply->isOpen())
+        reply->readAll();
 }

@@ -58,6 +58,18 @@ int UnitSim::sessionCount() const
     return m_telnet->sessionCount();
 }
 
+void UnitSim::setStallUploadAfter(qint64 bytes)
+{
+    m_state.faultsRef().stallUploadAfterBytes = bytes;
+    if (bytes < 0 && m_http)
+        m_http->resumeReading();
+}
+
+int UnitSim::httpConnectionCount() const
+{
+    return m_http ? m_http->openConnections() : 0;
+}
+
 int UnitSim::loggedInCount() const
 {
     return m_telnet->loggedInCount();

@@ -116,7 +116,8 @@ public:
     void setRealNetwork(bool on) { m_state.faultsRef().realNetwork = on; }
     void setRefuseHttp(bool on); // nothing listens on port 80
     // An upload body stops being read after this many bytes and is never answered; -1 off.
-    void setStallUploadAfter(qint64 bytes) { m_state.faultsRef().stallUploadAfterBytes = bytes; }
+    // Turned off, stalled uploads read on (and a sender that gave up is seen to be gone).
+    void setStallUploadAfter(qint64 bytes);
     // Whether uploads keep an MD5 of the file bytes (on by default; a benchmark may save the work).
     void setUploadDigest(bool on) { m_uploadDigest = on; }
     bool uploadDigest() const { return m_uploadDigest; }
@@ -154,6 +155,7 @@ public:
     }                                                                 // "<method> <target>" of every request
     int connectionCount() const { return m_state.connectionCount(); } // connections accepted so far
     int sessionCount() const;                                         // connections open now
+    int httpConnectionCount() const;                                  // web server connections open now
     int loggedInCount() const;
     int rebootCount() const { return m_state.rebootCount(); }
     int edidResetCount() const { return m_state.edidResetCount(); }
