@@ -242,6 +242,25 @@ private slots:
         stalling->setStallUploadAfter(-1);
     }
 
+    void aRefusedUploadEndsItsTarget()
+    {
+        TargetList two;
+        two.devices << dev(m_fleet->unit(0)) << dev(m_fleet->unit(1));
+        DlgBatchFirmware panel(&two);
+        const QString path = writePackage("gone.zip", 1000);
+        choose(&panel, "btnMCUBrowse", path);
+        QVERIFY(QFile::remove(path)); // the package cannot be read any more
+        ModalWatcher boxes;
+        child<QPushButton>(&panel, "btnMCUUpdate")->click();
+        QTRY_COMPARE(panel.RunningCount(), 0);
+        auto *mcu = child<MCUUpgradeDetailsView>(&panel, "tableMCUDetails");
+        for (int i : {0, 1})
+            QCOMPARE(mcu->DetailsModel()->Row(mcu->DetailsModel()->RowOfIp(m_fleet->unit(i)->ip())).value(3),
+                     QString("Upload failed"));
+        QVERIFY(child<QPushButton>(&panel, "btnMCUUpdate")->isEnabled());
+        QVERIFY(boxes.boxes().isEmpty()); // the rows tell it; no box per unit
+    }
+
     void closingDuringARunLeavesNothingRunning()
     {
         UnitSim *unit = m_fleet->unit(3);

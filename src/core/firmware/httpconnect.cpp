@@ -31,7 +31,8 @@ QNetworkRequest MakeRequest(const QString &strUrl)
 }
 } // namespace
 
-HttpConnect::HttpConnect(QObject *parent) : QObject(parent), m_pManager(new QNetworkAccessManager(this))
+HttpConnect::HttpConnect(QObject *parent)
+    : QObject(parent), m_pManager(new QNetworkAccessManager(this)), m_stallTimer(this)
 {
     // Units are on the local network: a proxy configured for the internet must not carry
     // their firmware.
@@ -43,7 +44,7 @@ HttpConnect::HttpConnect(QObject *parent) : QObject(parent), m_pManager(new QNet
 
 HttpConnect::~HttpConnect()
 {
-    // Nothing is reported any more; the manager's replies go with it.
+    // Nothing is reported any more; the manager's replies (and the package device) go with it.
     disconnect(m_pManager, nullptr, this, nullptr);
     delete m_pManager;
 }
@@ -166,7 +167,8 @@ void HttpConnect::slotOnUploadProgress(qlonglong bytesSent, qlonglong bytesTotal
 
 void HttpConnect::slotReplyFinished(QNetworkReply *reply)
 {
-    m_setInFlight.remove(reply);
+    if (!m_setInFlight.remove(reply))
+        return; // reported already, or not ours
     if (m_setInFlight.isEmpty())
         m_stallTimer.stop();
     const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

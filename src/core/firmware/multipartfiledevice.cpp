@@ -10,7 +10,8 @@ CMultipartFileDevice::CMultipartFileDevice(const QByteArray &head, const QString
 
 bool CMultipartFileDevice::OpenForReading()
 {
-    if (!m_file.open(QIODevice::ReadOnly))
+    // Unbuffered: each read goes from the file straight into the network layer's buffer.
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     m_nFileSize = m_file.size();
     m_nPos = 0;

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QThread>
 
 namespace {
 const char *const kStateUploading = "Uploading...";
@@ -57,8 +58,27 @@ void DlgBatchFirmware::AbortAll()
     m_mapHttp.clear();
     for (HttpConnect *pHttp : running) {
         disconnect(pHttp, nullptr, this, nullptr);
-        delete pHttp; // its requests end with it
+        pHttp->deleteLater(); // in its own thread; its requests end with it
     }
+    // A worker deletes what is left to delete when it finishes.
+    for (QThread *pWorker : qAsConst(m_vecWorkers)) {
+        pWorker->quit();
+        pWorker->wait();
+    }
+}
+
+QThread *DlgBatchFirmware::Worker(int nIndex)
+{
+    if (m_vecWorkers.isEmpty()) {
+        const int nCount = qBound(2, QThread::idealThreadCount(), 4);
+        for (int i = 0; i < nCount; ++i) {
+            auto *pWorker = new QThread(this);
+            pWorker->setObjectName(QStringLiteral("firmware upload %1").arg(i));
+            pWorker->start();
+            m_vecWorkers << pWorker;
+        }
+    }
+    return m_vecWorkers.at(nIndex % m_vecWorkers.size());
 }
 
 QString DlgBatchFirmware::DeviceName(const QString &strIP) const
@@ -178,7 +198,8 @@ void DlgBatchFirmware::Update(uchar u8Type)
             connect(pDev, &QObject::destroyed, this, [this, pDev]() { m_setConnected.remove(pDev); });
         }
         const QString strIP = pDev->GetIpAddr();
-        auto *pHttp = new HttpConnect(this);
+        auto *pHttp = new HttpConnect;
+        pHttp->moveToThread(Worker(m_mapHttp.size()));
         connect(pHttp, QOverload<QString, uchar, QVariant>::of(&HttpConnect::OnGetMapUploadStatus), this,
                 &DlgBatchFirmware::slotHttpFinish);
         connect(pHttp, &HttpConnect::signalSendBytes, this, &DlgBatchFirmware::slotHttpSendBytes);
@@ -186,14 +207,29 @@ void DlgBatchFirmware::Update(uchar u8Type)
         record.pDev = pDev;
         m_mapRecords.insert(strIP, record);
         m_mapHttp.insert(pHttp, strIP);
-        if (!pHttp->UploadFile(strPath, strIP, u8Type)) {
-            qCWarning(lcUi) << "Upload failed" << strIP;
-            m_mapHttp.remove(pHttp);
-            pHttp->deleteLater();
-            ChangeRow(u8Type, strIP, 0, tr("Upload failed")); // an ended target, failed
-            EndTarget(strIP);
-        }
+        // Started in its thread; a refusal comes back here. The workers are stopped before
+        // this panel goes, so the answer never reaches a panel that is gone.
+        QMetaObject::invokeMethod(
+            pHttp,
+            [this, pHttp, strPath, strIP, u8Type]() {
+                if (!pHttp->UploadFile(strPath, strIP, u8Type))
+                    QMetaObject::invokeMethod(
+                        this, [this, pHttp, strIP, u8Type]() { OnUploadRefused(pHttp, strIP, u8Type); },
+                        Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     }
+}
+
+void DlgBatchFirmware::OnUploadRefused(HttpConnect *pHttp, const QString &strIP, uchar u8Type)
+{
+    if (!m_mapHttp.remove(pHttp))
+        return;
+    qCWarning(lcUi) << "Upload failed" << strIP;
+    disconnect(pHttp, nullptr, this, nullptr);
+    pHttp->deleteLater();
+    ChangeRow(u8Type, strIP, 0, tr("Upload failed")); // an ended target, failed
+    EndTarget(strIP);
 }
 
 void DlgBatchFirmware::EndTarget(const QString &strIP)
@@ -257,7 +293,9 @@ void DlgBatchFirmware::slotHttpFinish(QString strDevName, uchar u8Type, QVariant
     }
     if (it->nStage == 0) {
         it->nStage = 1;
-        pHttp->SendUpdateAction(strDevName, u8Type);
+        QMetaObject::invokeMethod(
+            pHttp, [pHttp, strDevName, u8Type]() { pHttp->SendUpdateAction(strDevName, u8Type); },
+            Qt::QueuedConnection);
         StatusLabel(u8Type)->setText(Counted(tr("During upgrade...")));
         return;
     }

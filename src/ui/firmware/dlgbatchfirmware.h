@@ -12,6 +12,7 @@ class DlgBatchFirmware;
 class BatchTargetSource;
 class CHOIDev;
 class HttpConnect;
+class QThread;
 class ProgressDetailsView;
 class QLabel;
 
@@ -70,9 +71,14 @@ private:
     QString Counted(const QString &strText) const; // "%1/%2(...)"
     QString DeviceName(const QString &strIP) const;
     void AbortAll();
+    QThread *Worker(int nIndex); // started on first use
+    void OnUploadRefused(HttpConnect *pHttp, const QString &strIP, uchar u8Type);
 
     Ui::DlgBatchFirmware *m_ui;
     BatchTargetSource *m_pWindow;
+    // The uploads live in these threads: the network layer asks its upload's thread for every
+    // 16 KB of the package, which for a hundred units at once would keep the GUI thread busy.
+    QVector<QThread *> m_vecWorkers;
     QString m_strARMPath, m_strARMDir, m_strMCUPath, m_strMCUDir;
     int m_nFinished = 0; // targets handed over (install accepted)
     int m_nTargets = 0;
