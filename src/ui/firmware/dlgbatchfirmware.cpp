@@ -29,9 +29,13 @@ DlgBatchFirmware::DlgBatchFirmware(BatchTargetSource *pWindow, QWidget *parent)
         pView->DetailsModel()->SetNameLookup([this](const QString &strIP) { return DeviceName(strIP); });
         pView->hide();
     }
-    for (LabelAsButton *pLabel : {m_ui->labARMDetails, m_ui->labMCUDetails})
+    for (LabelAsButton *pLabel : {m_ui->labARMDetails, m_ui->labMCUDetails}) {
+        // A link under its area's status, as wide as its text.
         pLabel->SetColors(QColor(0, 0, 0, 0), QColor(232, 240, 250), QColor(210, 224, 242),
                           QColor(37, 121, 180));
+        pLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        pLabel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    }
     connect(m_ui->labARMDetails, &LabelAsButton::clicked, this, &DlgBatchFirmware::slt_onARMLabelClicked);
     connect(m_ui->labMCUDetails, &LabelAsButton::clicked, this, &DlgBatchFirmware::slt_onMCULabelClicked);
 

@@ -16,6 +16,10 @@ DlgFirmwareRoomSet::DlgFirmwareRoomSet(CHOIDevMgr *pDevMgr, QWidget *parent)
     : DlgBase(pDevMgr, parent), m_ui(new Ui::DlgFirmwareRoomSet)
 {
     m_ui->setupUi(this); // the four buttons reach their on_..._clicked slots by name
+    // Version numbers keep their column apart from the RX captions beside them.
+    for (QLabel *label : {m_ui->labTxCore, m_ui->labTxInVideo, m_ui->labTxWallBoard, m_ui->labRxCore,
+                          m_ui->labRxInVideo, m_ui->labRxScaler})
+        label->setMinimumWidth(140);
 }
 
 DlgFirmwareRoomSet::~DlgFirmwareRoomSet()
