@@ -26,6 +26,7 @@
 #include "ui/reporting/dlgreportingroom.h"
 #include "ui/reporting/dlgreportingroomset.h"
 #include "ui/schedule/dlgscheduleroomset.h"
+#include "ui/settings/dlgsettingroomset.h"
 
 #include <QGridLayout>
 #include <QTreeWidgetItem>
@@ -47,8 +48,7 @@ PageSwitcher::PageSwitcher(QGridLayout *pPageArea, QWidget *pPageParent, QObject
 void PageSwitcher::CreatePages(CHOIDevMgr *pDevMgr)
 {
     m_listPages.clear();
-    // In function order (E_Function). The room page of Settings arrives with its own work;
-    // until then the device information page stands in for it.
+    // In function order (E_Function).
     AppendFunctionPages<DlgDeviceBuilding, DlgDeviceFloor, DlgDeviceRoom, DlgDeviceRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
     AppendFunctionPages<DlgControlBuilding, DlgControlFloor, DlgControlRoom, DlgControlRoomSet>(
@@ -59,7 +59,7 @@ void PageSwitcher::CreatePages(CHOIDevMgr *pDevMgr)
         m_listPages, pDevMgr, m_pPageParent);
     AppendFunctionPages<DlgFirmwareBuilding, DlgFirmwareFloor, DlgFirmwareRoom, DlgFirmwareRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
-    AppendFunctionPages<DlgSettingBuilding, DlgSettingFloor, DlgSettingRoom, DlgDeviceRoomSet>(
+    AppendFunctionPages<DlgSettingBuilding, DlgSettingFloor, DlgSettingRoom, DlgSettingRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
     for (DlgBase *page : qAsConst(m_listPages)) {
         // Embedded pages, not windows of their own.
