@@ -444,6 +444,27 @@ private slots:
         Clock::useSystemTime();
         QVERIFY(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())) < 5);
     }
+
+    void digitRunsInOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("runs");
+        QTest::newRow("percent") << "45%" << QStringList{"45"};
+        QTest::newRow("several") << "step 3 of 12: 045%" << QStringList{"3", "12", "045"};
+        QTest::newRow("at both ends") << "7a8" << QStringList{"7", "8"};
+        QTest::newRow("none") << "installing" << QStringList{};
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("other scripts' digits are not runs")
+            << QString::fromUtf8("\u0664\u0665 and 5") << QStringList{"5"};
+    }
+    void digitRunsInOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, runs);
+        QStringList out{"kept"};
+        QCOMPARE(bcHelper::getDigitInStr(text, out), runs.size());
+        QCOMPARE(out, QStringList{"kept"} + runs);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommon)

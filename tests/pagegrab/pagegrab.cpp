@@ -6,17 +6,21 @@
 #include "core/common/bchelper.h"
 #include "core/registry/hoidevmgr.h"
 #include "ui/batch/dlgbatchoperation.h"
+#include "ui/common/batchtargetsource.h"
 #include "ui/common/loadstylesheet.h"
 #include "ui/control/displaypowerdelegate.h"
 #include "ui/control/dlgcontrolroom.h"
 #include "ui/control/dlgcontrolroomset.h"
 #include "ui/discovery/dlgdiscoveryhelper.h"
+#include "ui/firmware/dlgbatchfirmware.h"
+#include "ui/firmware/dlgfirmwareroomset.h"
 #include "ui/schedule/dlgscheduleroomset.h"
 #include "ui/settings/dlgbatchsettings.h"
 #include "ui/settings/settingprofileform.h"
 #include "ui/shell/dlgleftbar.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/pageswitcher.h"
+#include "ui/widgets/labelasbutton.h"
 #include "unitsimfleet.h"
 
 #include <QApplication>
@@ -27,11 +31,13 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -71,6 +77,55 @@ void AnswerBoxes()
     });
     pTimer->start(100);
 }
+
+// Picks path in the file dialog that the click opens.
+void Choose(QAbstractButton *button, const QString &path)
+{
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!files)
+            return;
+        if (files->selectedFiles() != QStringList{path}) {
+            if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            return;
+        }
+        static_cast<QDialog *>(files)->accept();
+    });
+    chooser.start(10);
+    button->click();
+}
+
+QString WritePackage(const QTemporaryDir &dir, const QString &name, int nMB)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    const QByteArray chunk(1024 * 1024, 'F');
+    for (int i = 0; i < nMB; ++i)
+        file.write(chunk);
+    return file.fileName();
+}
+
+class AllUnits : public BatchTargetSource
+{
+public:
+    explicit AllUnits(CHOIDevMgr &mgr) : m_mgr(mgr) {}
+    int GetCheckedDevices(QList<CHOIDev *> &devices) const override
+    {
+        devices = m_mgr.GetDevices();
+        return devices.size();
+    }
+    CHOIDev *GetSourceDevice(bool *pbUsable) const override
+    {
+        *pbUsable = false;
+        return nullptr;
+    }
+
+private:
+    CHOIDevMgr &m_mgr;
+};
 
 QTreeWidgetItem *Node(MainWindow &window, const QString &text)
 {
@@ -278,6 +333,43 @@ int main(int argc, char *argv[])
     window.findChild<QPushButton *>(QStringLiteral("btnDiscoveryDevice"))->click();
     Wait(1500);
     bOk = Save(window, out.filePath(QStringLiteral("scan-running.png"))) && bOk;
+
+    // The firmware room page during an upgrade: the unit stops reading half-way, so the
+    // upload shows its progress for as long as the picture needs.
+    window.setGeometry(0, 0, 1280, 720);
+    QTemporaryDir packages;
+    const QString armPackage = WritePackage(packages, QStringLiteral("OVT400_ARM_v2.4.0.bin"), 64);
+    UnitSim *pSlow = fleet.unitByHostName(QStringLiteral("OVT400-N103"));
+    pSlow->setStallUploadAfter(qint64(27) * 1024 * 1024);
+    window.findChild<QPushButton *>(QStringLiteral("funcBtnFirmware"))->click();
+    window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("OVT400-N103")));
+    auto *pFirmware = qobject_cast<DlgFirmwareRoomSet *>(
+        window.GetPageSwitcher()->GetPage(PageSwitcher::E_FN_FIRMWARE, PageSwitcher::E_PL_ROOM_PAGE));
+    WaitFor([&] { return !pFirmware->findChild<QLabel *>(QStringLiteral("labTxCore"))->text().isEmpty(); },
+            5000);
+    Choose(pFirmware->findChild<QPushButton *>(QStringLiteral("btnARMBrowse")), armPackage);
+    pFirmware->findChild<QPushButton *>(QStringLiteral("btnARMUpdate"))->click();
+    Wait(1500);
+    bOk = Save(window, out.filePath(QStringLiteral("firmware-room.png"))) && bOk;
+
+    // The batch panel upgrading every unit: most hand over, the offline one fails, the slow one
+    // is still uploading; both details tables shown.
+    AllUnits targets(mgr);
+    DlgBatchFirmware batch(&targets);
+    batch.setWindowFlags(Qt::Window);
+    batch.setGeometry(0, 0, 1280, 720);
+    batch.show();
+    Choose(batch.findChild<QPushButton *>(QStringLiteral("btnARMBrowse")), armPackage);
+    for (const char *label : {"labARMDetails", "labMCUDetails"})
+        emit batch.findChild<LabelAsButton *>(QLatin1String(label))->clicked();
+    batch.findChild<QPushButton *>(QStringLiteral("btnARMUpdate"))->click();
+    WaitFor([&] { return batch.RunningCount() <= 1; }, 30000);
+    Wait(2500); // the units' installation reports
+    Wait(500);
+    const QPixmap panel = batch.grab();
+    const bool bSaved = panel.save(out.filePath(QStringLiteral("firmware-batch.png")));
+    std::printf("pagegrab: %s firmware-batch.png\n", bSaved ? "saved" : "could not save");
+    bOk = bSaved && bOk;
 
     window.hide();
     return bOk ? 0 : 1;

@@ -6,6 +6,7 @@
 #include "unitsimfleetfile.h"
 #include "unitsimtelnetsession.h"
 
+#include <QCryptographicHash>
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -147,6 +148,9 @@ private slots:
     void discoveryReplyLayout();
     void uploadAndInstall();
     void httpErrorAndWebLogin();
+    void uploadFraming_data();
+    void uploadFraming();
+    void refusedAndStalledWebServer();
     void demoFleetFileAndControl();
     void badFleetFileAddsNothing();
     void programServesAGeneratedFleet();
@@ -592,6 +596,78 @@ void TestUnitSim::httpErrorAndWebLogin()
         nam.get(QNetworkRequest(QUrl("http://" + u->ip() + "/?username=admin&pwd=x"))));
     QTRY_VERIFY(bad->isFinished());
     QCOMPARE(bad->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+}
+
+void TestUnitSim::uploadFraming_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("complete");
+    const QByteArray head = "--b\r\nContent-Disposition: form-data; name=\"ARM\"; filename=\"a.bin\"\r\n"
+                            "Content-Type: application/octet-stream\r\n\r\n";
+    QTest::newRow("exact") << head + "xyz\r\n--b--\r\n" << 200 << true;
+    QTest::newRow("bytes after the closing delimiter") << head + "xyz\r\n--b--\r\nmore" << 400 << false;
+    QTest::newRow("no closing delimiter") << head + "xyz\r\n--b\r\n" << 400 << false;
+    QTest::newRow("no delimiter line first") << "\r\n" + head + "xyz\r\n--b--\r\n" << 400 << false;
+}
+
+void TestUnitSim::uploadFraming()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(bool, complete);
+    UnitSimFleet fleet;
+    UnitSim *u = fleet.addUnit();
+    QNetworkAccessManager nam;
+    QNetworkRequest up(QUrl("http://" + u->ip() + "/upload/upgradesoftware?lang=en"));
+    up.setRawHeader("Content-Type", "multipart/form-data; boundary=b");
+    QScopedPointer<QNetworkReply> r(nam.post(up, body));
+    QTRY_VERIFY(r->isFinished());
+    QCOMPARE(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    QCOMPARE(u->uploads().size(), status == 200 ? 1 : 0);
+    QCOMPARE(u->errors().isEmpty(), status == 200);
+    if (!u->uploadRecords().isEmpty()) { // framed far enough to be recorded
+        const UnitSimUpload got = u->uploadRecords().last();
+        QCOMPARE(got.complete, complete);
+        QCOMPARE(got.boundary, QByteArray("b"));
+        QCOMPARE(got.partHeaders,
+                 QByteArray("Content-Disposition: form-data; name=\"ARM\"; filename=\"a.bin\"\r\n"
+                            "Content-Type: application/octet-stream\r\n"));
+        if (complete) {
+            QCOMPARE(got.size, qint64(3));
+            QCOMPARE(got.md5, QCryptographicHash::hash("xyz", QCryptographicHash::Md5).toHex());
+        }
+    }
+}
+
+void TestUnitSim::refusedAndStalledWebServer()
+{
+    UnitSimFleet fleet;
+    UnitSim *u = fleet.addUnit();
+    QNetworkAccessManager nam;
+    QNetworkRequest up(QUrl("http://" + u->ip() + "/upload/upgradesoftware?lang=en"));
+    up.setRawHeader("Content-Type", "multipart/form-data; boundary=b");
+    const QByteArray file(4 * 1024 * 1024, 'Q');
+    const QByteArray body =
+        "--b\r\nContent-Disposition: form-data; name=\"MCU_CORE\"; filename=\"m.zip\"\r\n\r\n" + file +
+        "\r\n--b--\r\n";
+
+    u->setRefuseHttp(true);
+    QScopedPointer<QNetworkReply> refused(nam.post(up, body));
+    QTRY_VERIFY(refused->isFinished());
+    QCOMPARE(refused->error(), QNetworkReply::ConnectionRefusedError);
+    u->setRefuseHttp(false);
+
+    // A stalled body is read on once the fault is off, and then answered.
+    u->setStallUploadAfter(64 * 1024);
+    QScopedPointer<QNetworkReply> stalled(nam.post(up, body));
+    QTRY_COMPARE(u->httpConnectionCount(), 1);
+    QVERIFY(u->uploadRecords().isEmpty());
+    u->setStallUploadAfter(-1);
+    QTRY_VERIFY_WITH_TIMEOUT(stalled->isFinished(), 20000);
+    QCOMPARE(stalled->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(u->uploadRecords().last().size, qint64(file.size()));
+    QCOMPARE(u->uploadRecords().last().md5, QCryptographicHash::hash(file, QCryptographicHash::Md5).toHex());
 }
 
 void TestUnitSim::demoFleetFileAndControl()

@@ -250,4 +250,22 @@ qint8 ParserIPRange(const QString &text, QList<QString> &out)
     return 0;
 }
 
+int getDigitInStr(const QString &text, QStringList &out)
+{
+    int nFound = 0;
+    int nStart = -1;
+    for (int i = 0; i <= text.size(); ++i) {
+        const bool bDigit =
+            i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9');
+        if (bDigit && nStart < 0) {
+            nStart = i;
+        } else if (!bDigit && nStart >= 0) {
+            out.append(text.mid(nStart, i - nStart));
+            ++nFound;
+            nStart = -1;
+        }
+    }
+    return nFound;
+}
+
 } // namespace bcHelper

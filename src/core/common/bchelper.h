@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The ini file "Orvix.ini". Nothing is cached: every call opens the file, does one
 // access and closes it, so a write is on disk when the call returns.
@@ -46,5 +47,9 @@ constexpr qint64 kMaxAppIniBytes = 64 * 1024;
 // and end fourth octet below the start's, -7 an item without "-" that is no address (an
 // empty item too). The items before a bad one stay in out; duplicates stay.
 qint8 ParserIPRange(const QString &text, QList<QString> &out);
+
+// The runs of decimal digits 0-9 in text, in order, appended to out (the caller clears it);
+// returns how many were found. "45% of 2 parts" gives "45" and "2".
+int getDigitInStr(const QString &text, QStringList &out);
 
 } // namespace bcHelper

@@ -17,6 +17,7 @@ struct Timing
     int detectorStartMs = 1000;    // direct detection: delay before connecting
     int detectorResultMs = 5000;   // direct detection: time allowed for an answer
     int writeWaitMs = 30000;       // longest wait for bytes to leave the socket
+    int uploadStallMs = 60000;     // a firmware transfer without progress this long has failed
 
     static Timing &instance();
     static void restoreDefaults();

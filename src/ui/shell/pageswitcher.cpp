@@ -4,6 +4,7 @@
 #include "ui/control/dlgcontrolroom.h"
 #include "ui/control/dlgcontrolroomset.h"
 #include "ui/devices/dlgdeviceroomset.h"
+#include "ui/firmware/dlgfirmwareroomset.h"
 #include "ui/pages/dlgbase.h"
 #include "ui/pages/dlgcontrolbuilding.h"
 #include "ui/pages/dlgcontrolfloor.h"
@@ -47,8 +48,7 @@ PageSwitcher::PageSwitcher(QGridLayout *pPageArea, QWidget *pPageParent, QObject
 void PageSwitcher::CreatePages(CHOIDevMgr *pDevMgr)
 {
     m_listPages.clear();
-    // In function order (E_Function). The room page of Firmware arrives with its own work;
-    // until then the device information page stands in for it.
+    // In function order (E_Function).
     AppendFunctionPages<DlgDeviceBuilding, DlgDeviceFloor, DlgDeviceRoom, DlgDeviceRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
     AppendFunctionPages<DlgControlBuilding, DlgControlFloor, DlgControlRoom, DlgControlRoomSet>(
@@ -57,7 +57,7 @@ void PageSwitcher::CreatePages(CHOIDevMgr *pDevMgr)
         m_listPages, pDevMgr, m_pPageParent);
     AppendFunctionPages<DlgReportingBuilding, DlgReportingFloor, DlgReportingRoom, DlgReportingRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
-    AppendFunctionPages<DlgFirmwareBuilding, DlgFirmwareFloor, DlgFirmwareRoom, DlgDeviceRoomSet>(
+    AppendFunctionPages<DlgFirmwareBuilding, DlgFirmwareFloor, DlgFirmwareRoom, DlgFirmwareRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
     AppendFunctionPages<DlgSettingBuilding, DlgSettingFloor, DlgSettingRoom, DlgSettingRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);

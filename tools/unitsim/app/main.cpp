@@ -69,7 +69,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption userOpt(QStringLiteral("login-user"),
                                      QStringLiteral("Telnet login user name of generated units (root)."),
                                      QStringLiteral("name"));
-    p.addOptions({fleetOpt, genOpt, buildingsOpt, floorsOpt, controlOpt, stdinOpt, rebootOpt, userOpt});
+    const QCommandLineOption noDigestOpt(
+        QStringLiteral("no-upload-digest"),
+        QStringLiteral("Uploads are framed and counted but keep no MD5 of the file (benchmarks)."));
+    p.addOptions(
+        {fleetOpt, genOpt, buildingsOpt, floorsOpt, controlOpt, stdinOpt, rebootOpt, userOpt, noDigestOpt});
     p.process(app);
 
     UnitSimFleet fleet;
@@ -101,6 +105,7 @@ int main(int argc, char *argv[])
     for (UnitSim *u : fleet.units()) {
         listenErrors += u->errors().isEmpty() ? 0 : 1;
         u->setRecordLimit(kRecordLimit);
+        u->setUploadDigest(!p.isSet(noDigestOpt));
     }
 
     UnitSimControl control(&fleet);

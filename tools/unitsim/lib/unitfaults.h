@@ -21,7 +21,10 @@ struct UnitFaults
     int dropAfterCommands = -1;     // the connection is closed after this many command lines (-1 off)
     int overlongLineBytes = 0;      // before each answer, this many bytes without CR LF (0 off)
     Discovery discovery = Discovery::None;
-    int httpUploadStatus = 200;  // status answered to the firmware upload
-    int httpInstallStatus = 200; // status answered to the install request
-    bool realNetwork = false;    // deliver every write in pieces of at most kPieceSize bytes
+    int httpUploadStatus = 200;           // status answered to the firmware upload
+    int httpInstallStatus = 200;          // status answered to the install request
+    bool realNetwork = false;             // deliver every write in pieces of at most kPieceSize bytes
+    bool refuseHttp = false;              // nothing listens on the web port: connection refused
+    long long stallUploadAfterBytes = -1; // an upload body stops being read after this many bytes
+                                          //   and is never answered (-1 off)
 };

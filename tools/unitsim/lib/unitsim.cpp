@@ -39,7 +39,7 @@ void UnitSim::listen()
                             .arg(UnitSimDefaults::kTelnetPort)
                             .arg(error));
     }
-    if (!m_http) {
+    if (!m_http && !m_state.faults().refuseHttp) {
         m_http = new UnitSimHttpServer(this);
         if (!m_http->listen(address(), UnitSimDefaults::kHttpPort))
             recordError(QStringLiteral("cannot listen on %1:%2").arg(ip()).arg(UnitSimDefaults::kHttpPort));
@@ -56,6 +56,18 @@ void UnitSim::stopListening()
 int UnitSim::sessionCount() const
 {
     return m_telnet->sessionCount();
+}
+
+void UnitSim::setStallUploadAfter(qint64 bytes)
+{
+    m_state.faultsRef().stallUploadAfterBytes = bytes;
+    if (bytes < 0 && m_http)
+        m_http->resumeReading();
+}
+
+int UnitSim::httpConnectionCount() const
+{
+    return m_http ? m_http->openConnections() : 0;
 }
 
 int UnitSim::loggedInCount() const
@@ -197,9 +209,28 @@ void UnitSim::setFaults(const UnitFaults &faults)
 {
     const bool refuse = faults.refuseTelnet;
     const bool current = m_state.faults().refuseTelnet;
+    const bool refuseHttp = faults.refuseHttp;
+    const bool currentHttp = m_state.faults().refuseHttp;
     m_state.faultsRef() = faults;
     m_state.faultsRef().refuseTelnet = current;
+    m_state.faultsRef().refuseHttp = currentHttp;
     setRefuseTelnet(refuse);
+    setRefuseHttp(refuseHttp);
+}
+
+void UnitSim::setRefuseHttp(bool on)
+{
+    if (m_state.faults().refuseHttp == on)
+        return;
+    m_state.faultsRef().refuseHttp = on;
+    if (!isOnline())
+        return;
+    if (on) {
+        delete m_http; // its connections go with it
+        m_http = nullptr;
+    } else {
+        listen();
+    }
 }
 
 void UnitSim::setRefuseTelnet(bool on)

@@ -114,6 +114,13 @@ public:
         m_state.faultsRef().httpInstallStatus = install;
     }
     void setRealNetwork(bool on) { m_state.faultsRef().realNetwork = on; }
+    void setRefuseHttp(bool on); // nothing listens on port 80
+    // An upload body stops being read after this many bytes and is never answered; -1 off.
+    // Turned off, stalled uploads read on (and a sender that gave up is seen to be gone).
+    void setStallUploadAfter(qint64 bytes);
+    // Whether uploads keep an MD5 of the file bytes (on by default; a benchmark may save the work).
+    void setUploadDigest(bool on) { m_uploadDigest = on; }
+    bool uploadDigest() const { return m_uploadDigest; }
 
     // ---- habits of real telnet services (see unithabits.h) ----------------------------------
     UnitHabits habits() const { return m_state.habits(); }
@@ -137,12 +144,18 @@ public:
     QList<QByteArray> negotiationReplies() const { return m_state.negotiationReplies(); }
     QStringList errors() const { return m_state.errors(); }   // protocol mistakes the unit noticed
     QStringList uploads() const { return m_state.uploads(); } // "<field>:<file name>:<size>"
+    // Each upload and install request as received (see unitsimupload.h).
+    QList<UnitSimUpload> uploadRecords() const { return m_state.uploadRecords(); }
+    QList<UnitSimAction> actionRecords() const { return m_state.actionRecords(); }
+    void recordUpload(const UnitSimUpload &upload) { m_state.recordUpload(upload); }
+    void recordAction(const UnitSimAction &action) { m_state.recordAction(action); }
     QStringList httpRequests() const
     {
         return m_state.httpRequests();
     }                                                                 // "<method> <target>" of every request
     int connectionCount() const { return m_state.connectionCount(); } // connections accepted so far
     int sessionCount() const;                                         // connections open now
+    int httpConnectionCount() const;                                  // web server connections open now
     int loggedInCount() const;
     int rebootCount() const { return m_state.rebootCount(); }
     int edidResetCount() const { return m_state.edidResetCount(); }
@@ -195,6 +208,7 @@ private:
     bool m_rebooting = false;
     int m_rebootDelayMs;
     int m_firmwareStepMs = 200;
+    bool m_uploadDigest = true;
     UnitSimTelnetServer *m_telnet;
     UnitSimHttpServer *m_http = nullptr;
     QUdpSocket *m_udp = nullptr; // discovery replies leave from the unit's address

@@ -161,6 +161,10 @@ bool UnitSimFleetFile::parseFaults(const QJsonObject &o, UnitFaults *f, QString 
             f->httpInstallStatus = v.toInt(200);
         else if (k == QLatin1String("realNetwork"))
             f->realNetwork = jsonBool(v);
+        else if (k == QLatin1String("refuseHttp"))
+            f->refuseHttp = jsonBool(v);
+        else if (k == QLatin1String("stallUploadAfterBytes"))
+            f->stallUploadAfterBytes = qint64(v.toDouble(-1));
         else if (k == QLatin1String("discovery")) {
             bool ok = false;
             f->discovery = discoveryFault(v.toString(), &ok);

@@ -10,8 +10,9 @@
 namespace {
 constexpr int kMaxHeaderBytes = 16 * 1024;
 constexpr qint64 kMaxBodyBytes = qint64(512) * 1024 * 1024; // larger uploads: 413
-constexpr int kKeepHead = 8 * 1024; // the start of a multipart body: the part's headers
-constexpr int kKeepTail = 512;      // its end: the closing delimiter
+constexpr int kMaxPartHead = 8 * 1024;                      // delimiter line and part headers of an upload
+constexpr int kMaxFormBody = 64 * 1024;                     // any other body is kept whole up to this
+constexpr int kReadBuffer = 256 * 1024;                     // unread bytes beyond this stay in the kernel
 
 QByteArray reason(int status)
 {
@@ -43,6 +44,7 @@ QByteArray reason(int status)
 UnitSimHttpConnection::UnitSimHttpConnection(QTcpSocket *socket, UnitSim *unit)
     : QObject(socket), m_socket(socket), m_unit(unit)
 {
+    socket->setReadBufferSize(kReadBuffer);
     connect(socket, &QTcpSocket::readyRead, this, &UnitSimHttpConnection::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 }
@@ -53,6 +55,8 @@ void UnitSimHttpConnection::onReadyRead()
         m_socket->readAll();
         return;
     }
+    if (stalled())
+        return; // the fault: what arrives stays unread, the sender's window closes
     const QByteArray data = m_socket->readAll();
     if (!m_headerDone) {
         m_header += data;
@@ -102,17 +106,71 @@ bool UnitSimHttpConnection::parseHeader()
         respond(413, "too large");
         return false;
     }
+    if (isUpload()) {
+        static const QRegularExpression boundaryRe(QStringLiteral("boundary=\"?([^\";]+)\"?"));
+        const QRegularExpressionMatch bm =
+            boundaryRe.match(QString::fromLatin1(m_headers.value("content-type")));
+        if (bm.hasMatch()) {
+            m_delimiter = "--" + bm.captured(1).toLatin1();
+            m_closing = "\r\n" + m_delimiter + "--\r\n";
+        }
+    }
     return true;
+}
+
+bool UnitSimHttpConnection::isUpload() const
+{
+    return m_method == "POST" &&
+           QUrl(QString::fromLatin1(m_target)).path() == QLatin1String("/upload/upgradesoftware");
+}
+
+bool UnitSimHttpConnection::stalled() const
+{
+    const qint64 after = m_unit->faults().stallUploadAfterBytes;
+    return after >= 0 && m_headerDone && isUpload() && m_received >= after;
 }
 
 void UnitSimHttpConnection::consumeBody(const QByteArray &data)
 {
     m_received += data.size();
-    if (m_head.size() < kKeepHead)
-        m_head += data.left(kKeepHead - m_head.size());
-    m_tail += data;
-    if (m_tail.size() > kKeepTail)
-        m_tail = m_tail.right(kKeepTail);
+    if (isUpload() && !m_delimiter.isEmpty()) {
+        consumeUpload(data);
+        return;
+    }
+    if (m_body.size() < kMaxFormBody)
+        m_body += data.left(kMaxFormBody - m_body.size());
+}
+
+// The body, as it arrives: "--" boundary CR LF, part headers, CR LF CR LF, the file's bytes,
+// then CR LF "--" boundary "--" CR LF and nothing after it.
+void UnitSimHttpConnection::consumeUpload(const QByteArray &data)
+{
+    if (!m_uploadError.isEmpty())
+        return;
+    m_pending += data;
+    if (!m_partHeadersDone) {
+        const int end = m_pending.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (m_pending.size() > kMaxPartHead)
+                m_uploadError = QStringLiteral("part headers too long");
+            return;
+        }
+        m_head = m_pending.left(end + 4);
+        m_pending.remove(0, end + 4);
+        m_partHeadersDone = true;
+        if (!m_head.startsWith(m_delimiter + "\r\n")) {
+            m_uploadError = QStringLiteral("body does not start with the delimiter line");
+            return;
+        }
+    }
+    // Everything but the last bytes that could still be the closing delimiter is file data.
+    const int sure = m_pending.size() - m_closing.size();
+    if (sure > 0) {
+        if (m_unit->uploadDigest())
+            m_md5.addData(m_pending.constData(), sure);
+        m_fileBytes += sure;
+        m_pending.remove(0, sure);
+    }
 }
 
 void UnitSimHttpConnection::handle()
@@ -136,38 +194,43 @@ void UnitSimHttpConnection::handleUpload()
         respond(f.httpUploadStatus, "upload refused");
         return;
     }
-    static const QRegularExpression boundaryRe(QStringLiteral("boundary=\"?([^\";]+)\"?"));
-    const QString contentType = QString::fromLatin1(m_headers.value("content-type"));
-    const QRegularExpressionMatch bm = boundaryRe.match(contentType);
-    if (!contentType.startsWith(QLatin1String("multipart/form-data")) || !bm.hasMatch()) {
+    const QByteArray contentType = m_headers.value("content-type");
+    if (!contentType.startsWith("multipart/form-data") || m_delimiter.isEmpty()) {
         respond(400, "not a multipart form");
         return;
     }
-    const QByteArray delimiter = "--" + bm.captured(1).toLatin1();
-    // Body: delimiter CRLF, part headers, CRLF CRLF, data, CRLF delimiter "--" CRLF
-    const int headersEnd = m_head.indexOf("\r\n\r\n");
-    if (!m_head.startsWith(delimiter + "\r\n") || headersEnd < 0) {
+    if (!m_uploadError.isEmpty() || !m_partHeadersDone) {
+        m_unit->recordError(
+            QStringLiteral("upload: %1")
+                .arg(m_uploadError.isEmpty() ? QStringLiteral("no part headers") : m_uploadError));
         respond(400, "malformed multipart body");
         return;
     }
-    const QByteArray closing = "\r\n" + delimiter + "--";
-    const int closeAt = m_tail.lastIndexOf(closing);
-    if (closeAt < 0) {
-        respond(400, "multipart body without closing delimiter");
-        return;
-    }
-    const qint64 closeOffset = m_received - m_tail.size() + closeAt;
-    const qint64 dataSize = closeOffset - (headersEnd + 4);
-    const QByteArray partHeaders = m_head.mid(delimiter.size() + 2, headersEnd - delimiter.size() - 2);
+    UnitSimUpload upload;
+    upload.contentType = contentType;
+    upload.boundary = m_delimiter.mid(2);
+    upload.partHeaders = m_head.mid(m_delimiter.size() + 2, m_head.size() - m_delimiter.size() - 4);
+    upload.size = m_fileBytes;
+    upload.complete = m_pending == m_closing;
+    if (m_unit->uploadDigest())
+        upload.md5 = m_md5.result().toHex();
     static const QRegularExpression dispRe(
         QStringLiteral("content-disposition:\\s*form-data;\\s*name=\"([^\"]*)\";\\s*filename=\"([^\"]*)\""),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch dm = dispRe.match(QString::fromUtf8(partHeaders));
-    if (!dm.hasMatch() || dataSize < 0) {
+    const QRegularExpressionMatch dm = dispRe.match(QString::fromUtf8(upload.partHeaders));
+    upload.field = dm.captured(1);
+    upload.fileName = dm.captured(2);
+    m_unit->recordUpload(upload);
+    if (!upload.complete) {
+        m_unit->recordError(QStringLiteral("upload: body does not end with the closing delimiter"));
+        respond(400, "multipart body without closing delimiter");
+        return;
+    }
+    if (!dm.hasMatch()) {
         respond(400, "part without name and file name");
         return;
     }
-    if (!m_unit->acceptFirmware(dm.captured(1), dm.captured(2), dataSize)) {
+    if (!m_unit->acceptFirmware(upload.field, upload.fileName, upload.size)) {
         respond(400, "unknown firmware field");
         return;
     }
@@ -181,7 +244,8 @@ void UnitSimHttpConnection::handleAction()
         respond(f.httpInstallStatus, "install refused");
         return;
     }
-    const QUrlQuery form(QString::fromLatin1(m_head.left(int(m_received))));
+    m_unit->recordAction({m_target, m_headers.value("content-type"), m_body});
+    const QUrlQuery form(QString::fromLatin1(m_body));
     if (form.queryItemValue(QStringLiteral("cmdtype")) != QLatin1String("systemconfig") ||
         form.queryItemValue(QStringLiteral("cmdstr")) != QLatin1String("update")) {
         respond(400, "unknown action");

@@ -17,6 +17,22 @@ bool UnitSimHttpServer::listen(const QHostAddress &address, quint16 port)
     return m_server->listen(address, port);
 }
 
+int UnitSimHttpServer::openConnections() const
+{
+    int open = 0;
+    const QList<QTcpSocket *> sockets = m_server->findChildren<QTcpSocket *>();
+    for (const QTcpSocket *socket : sockets)
+        open += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return open;
+}
+
+void UnitSimHttpServer::resumeReading()
+{
+    const QList<QTcpSocket *> sockets = m_server->findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets)
+        QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
+}
+
 void UnitSimHttpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection())

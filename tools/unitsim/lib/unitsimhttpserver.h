@@ -15,6 +15,8 @@ class UnitSimHttpServer : public QObject
 public:
     explicit UnitSimHttpServer(UnitSim *unit);
     bool listen(const QHostAddress &address, quint16 port);
+    int openConnections() const; // connections not yet closed
+    void resumeReading();        // connections that stopped reading look at their data again
 
 private:
     void onNewConnection();

@@ -7,6 +7,7 @@
 // whoever made the change takes the queue (takeNotifications) and delivers it.
 
 #include "unitsetup.h"
+#include "unitsimupload.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -128,6 +129,10 @@ public:
     QStringList errors() const { return m_errors; }
     QStringList uploads() const { return m_uploads; }
     QStringList httpRequests() const { return m_httpRequests; }
+    QList<UnitSimUpload> uploadRecords() const { return m_uploadRecords; }
+    QList<UnitSimAction> actionRecords() const { return m_actionRecords; }
+    void recordUpload(const UnitSimUpload &upload) { keep(m_uploadRecords, upload); }
+    void recordAction(const UnitSimAction &action) { keep(m_actionRecords, action); }
     void recordReceived(const QString &line) { keep(m_received, line); }
     void recordLoginInput(const QString &line) { keep(m_loginInputs, line); }
     void recordNegotiationReply(const QByteArray &bytes) { keep(m_negotiationReplies, bytes); }
@@ -187,6 +192,8 @@ private:
 
     QStringList m_received, m_loginInputs, m_errors, m_uploads, m_httpRequests;
     QList<QByteArray> m_malformed, m_negotiationReplies;
+    QList<UnitSimUpload> m_uploadRecords;
+    QList<UnitSimAction> m_actionRecords;
     int m_connections = 0, m_reboots = 0, m_edidResets = 0, m_factoryResets = 0;
     int m_recordLimit = 10000;
 };

@@ -1,0 +1,8 @@
+#include "ui/firmware/armprogressbardelegate.h"
+
+#include "ui/common/progressdetailsmodel.h"
+
+ARMProgressBarDelegate::ARMProgressBarDelegate(QObject *parent)
+    : ProgressBarDelegate(ProgressDetailsModel::ColProgress, parent)
+{
+}

@@ -1,0 +1,5 @@
+#include "ui/firmware/armtablemodel.h"
+
+ARMTableModel::ARMTableModel(QObject *parent) : ProgressDetailsModel(parent)
+{
+}

@@ -1,0 +1,5 @@
+#include "ui/firmware/mcutablemodel.h"
+
+MCUTableModel::MCUTableModel(QObject *parent) : ProgressDetailsModel(parent)
+{
+}
