@@ -229,6 +229,56 @@ private slots:
         QVERIFY(watcher.boxes().isEmpty());
     }
 
+    void failedSwitchIsToldAndTheRowShowsTheUnit_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unit stays silent")
+            << true << "The display of %1 was not switched: the device did not answer.";
+        QTest::newRow("connection lost")
+            << false << "The display of %1 was not switched: the connection to the device was lost.";
+    }
+
+    void failedSwitchIsToldAndTheRowShowsTheUnit()
+    {
+        QFETCH(bool, silent);
+        QFETCH(QString, text);
+        loadPage();
+        waitForRows();
+        UnitSim *unit = m_fleet->unit(0); // "cec", system power on
+        const int row = rowOf(unit->hostName());
+        QCOMPARE(cell(row, DlgControlRoom::E_COL_SYSPWR), QString("on"));
+        const QString before = unit->displayPower();
+        Timing::instance().responseTimeoutMs = 2000;
+        if (silent)
+            unit->setSilentAfterLogin(true);
+        else
+            unit->setDropAfterCommands(0); // the next line closes the connection unanswered
+        unit->clearReceivedLines();
+        ModalWatcher watcher;
+        clickCell(row, DlgControlRoom::E_COL_DISPLAY_POWER, &DisplayPowerDelegate::OnButtonRect);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes().size(), 1, 30000);
+        const CHOIDev *dev = m_mgr->FindDeviceByMac(unit->mac());
+        // The unit received the line and did not carry it out; the user is told so, and the
+        // row no longer shows what the unit reported before.
+        QCOMPARE(unit->receivedLines().value(0), QString("set outvdo 1 cecimme on"));
+        QCOMPARE(unit->displayPower(), before);
+        QCOMPARE(watcher.last().title, QString("Critical"));
+        QCOMPARE(watcher.last().text, text.arg(unit->hostName()));
+        QCOMPARE(cell(row, DlgControlRoom::E_COL_SYSPWR), QString());
+        QCOMPARE(cell(row, DlgControlRoom::E_COL_ROOM), unit->hostName());
+
+        // The unit answers again: the row shows what it reports, and nothing was switched.
+        unit->setSystemPower(false);
+        unit->clearFaults();
+        QTRY_COMPARE_WITH_TIMEOUT(cell(row, DlgControlRoom::E_COL_SYSPWR), QString("off"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(dev->GetQueueLength() == 0 && !dev->GetComm()->IsCheckerActive(), 20000);
+        QCOMPARE(unit->displayPower(), before);
+        QCOMPARE(watcher.boxes().size(), 1);
+        Timing::instance().responseTimeoutMs = Timing().responseTimeoutMs;
+        unit->setSystemPower(true);
+    }
+
     void unknownDisplayModeSendsNothing()
     {
         loadPage();

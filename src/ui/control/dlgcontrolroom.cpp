@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 // What each device is asked for on every load, in this order.
@@ -97,10 +98,7 @@ void DlgControlRoom::LoadTable()
         m_listRowDevices[nRow] = pDev;
         ConnectOnce(pDev);
         SetCell(nRow, E_COL_ROOM, pDev->GetHostName());
-        // Queued only: the channel sends them one after the other as the unit answers,
-        // so a floor of many units never waits here.
-        for (const char *read : kLoadReads)
-            pDev->PushCommand(read, true, false);
+        QueueReads(pDev);
     }
     m_pTableView->setModel(m_pModel);
 
@@ -112,12 +110,21 @@ void DlgControlRoom::LoadTable()
     pHeader->setSectionResizeMode(E_COL_DISPLAY_POWER, QHeaderView::ResizeToContents);
 }
 
+void DlgControlRoom::QueueReads(CHOIDev *pDev)
+{
+    // Queued only: the channel sends them one after the other as the unit answers, so a
+    // floor of many units never waits here.
+    for (const char *read : kLoadReads)
+        pDev->PushCommand(read, true, false);
+}
+
 void DlgControlRoom::ConnectOnce(CHOIDev *pDev)
 {
     if (m_setConnected.contains(pDev))
         return;
     m_setConnected.insert(pDev);
     connect(pDev, &CHOIDev::OnNotifyUIEvent, this, &DlgControlRoom::slotOnNotifyUIEvent);
+    connect(pDev, &CHOIDev::OnCommandResult, this, &DlgControlRoom::slotOnCommandResult);
     // The set holds addresses only; a deleted device must not leave its address behind for
     // a new device that happens to get the same one.
     connect(pDev, &QObject::destroyed, this, [this, pDev]() { m_setConnected.remove(pDev); });
@@ -159,6 +166,47 @@ void DlgControlRoom::slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray, QByteArray)
     }
 }
 
+void DlgControlRoom::ClearRowValues(const CHOIDev *pDev)
+{
+    if (!m_pModel)
+        return;
+    for (int nRow = 0; nRow < m_listRowDevices.size(); ++nRow) {
+        if (m_listRowDevices.at(nRow) != pDev)
+            continue;
+        for (int nColumn : {E_COL_SYSPWR, E_COL_INPUT, E_COL_DISPLAY, E_COL_LAMP_HOURS}) {
+            if (m_pModel->item(nRow, nColumn))
+                SetCell(nRow, nColumn, QString());
+        }
+    }
+}
+
+void DlgControlRoom::slotOnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray, E_CommResult eResult)
+{
+    int nIndex = -1;
+    for (int i = 0; i < m_listSwitches.size() && nIndex < 0; ++i) {
+        if (m_listSwitches.at(i).pDev == pDev && m_listSwitches.at(i).nTicket == nTicket)
+            nIndex = i;
+    }
+    if (nIndex < 0)
+        return;
+    const T_tagSwitch done = m_listSwitches.takeAt(nIndex);
+    if (eResult == E_CR_SUCCEED)
+        return; // the unit took it; what it switched arrives as its notifications
+    qCWarning(lcUi) << "@@@ display" << (done.bOn ? "on" : "off") << "failed" << pDev->GetHostName()
+                    << eResult;
+    // What the row showed may no longer be so: it shows what the unit answers from now on.
+    ClearRowValues(pDev);
+    QueueReads(pDev);
+    const QString strText =
+        eResult == E_CR_FAILED
+            ? tr("The display of %1 was not switched: the connection to the device was lost.")
+            : tr("The display of %1 was not switched: the device did not answer.");
+    // Not from inside the channel's own signal: the box waits in an event loop of its own.
+    QTimer::singleShot(0, this, [this, strText, strHost = pDev->GetHostName()]() {
+        ShowCriticalBox(this, tr("Critical"), strText.arg(strHost));
+    });
+}
+
 QTreeWidgetItem *DlgControlRoom::RowNode(int nRow) const
 {
     QTreeWidgetItem *pFloor = GetCurrentItem();
@@ -193,13 +241,18 @@ void DlgControlRoom::slt_onDisplayPowerSwitchEvent(int type, QModelIndex index)
         ShowCriticalBox(this, tr("Critical"), tr("The device is not online."));
         return;
     }
-    const QByteArray line =
-        DisplayPower::Command(pDev->GetSinkSwMode(), type == DisplayPowerDelegate::kTypeOn);
+    const bool bOn = type == DisplayPowerDelegate::kTypeOn;
+    const QByteArray line = DisplayPower::Command(pDev->GetSinkSwMode(), bOn);
     if (line.isEmpty()) {
         // Nothing would switch the display: tell the user rather than send an empty line.
         ShowCriticalBox(this, tr("Critical"),
                         tr("The device has not reported how it controls its display (CEC, UART or IR)."));
         return;
     }
-    pDev->PushCommand(line.constData(), true, false);
+    const quint64 nTicket = pDev->PushCommandLine(line, true, false);
+    if (nTicket == 0) {
+        ShowCriticalBox(this, tr("Critical"), tr("The command could not be sent to the device."));
+        return;
+    }
+    m_listSwitches.append({pDev, nTicket, bOn}); // its row connected its results on the load
 }

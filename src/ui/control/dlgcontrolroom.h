@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/comm/basecomm.h"
 #include "ui/pages/dlgbase.h"
 
 #include <QByteArray>
@@ -46,11 +47,16 @@ public slots:
     void slt_onSettingEvent(QModelIndex index);
     void slt_onDisplayPowerSwitchEvent(int type, QModelIndex index);
     void slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue);
+    // The one outcome of a line the device was given; only the page's ON / OFF lines count.
+    void slotOnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray strLine, E_CommResult eResult);
 
 private:
     void LoadTable();
     void SetCell(int nRow, int nColumn, const QString &strText);
     void FillRow(int nRow, const CHOIDev *pDev);
+    // Empties what a row shows of its unit (all but the room): nothing known is shown.
+    void ClearRowValues(const CHOIDev *pDev);
+    void QueueReads(CHOIDev *pDev);
     void ConnectOnce(CHOIDev *pDev);
     // The device node of a row: the floor's child at that row, as long as it still holds
     // the device the row was made for; null otherwise.
@@ -62,4 +68,13 @@ private:
     DisplayPowerDelegate *m_pPowerDelegate;
     QVector<QPointer<CHOIDev>> m_listRowDevices; // the device of each row, as loaded
     QSet<const CHOIDev *> m_setConnected;        // devices whose notifications reach this page
+
+    // An ON / OFF line waiting for its outcome: tickets count per device.
+    struct T_tagSwitch
+    {
+        QPointer<CHOIDev> pDev;
+        quint64 nTicket = 0;
+        bool bOn = false;
+    };
+    QVector<T_tagSwitch> m_listSwitches;
 };

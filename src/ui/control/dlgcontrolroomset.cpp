@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -60,8 +61,11 @@ void DlgControlRoomSet::CreateWebView()
     m_pWebView = new QWebEngineView(this);
     m_pWebView->setObjectName(QStringLiteral("webView"));
     m_pWebView->setPage(new QWebEnginePage(m_pProfile, m_pWebView));
-    if (QStyle *pStyle = QStyleFactory::create(QStringLiteral("Windows")))
+    if (QStyle *pStyle = QStyleFactory::create(QStringLiteral("Windows"))) {
+        // A widget does not own the style it is given.
+        pStyle->setParent(m_pWebView);
         m_pWebView->setStyle(pStyle);
+    }
     m_pLayout->addWidget(m_pWebView, 0, 0);
     connect(m_pWebView, &QWebEngineView::loadFinished, this, &DlgControlRoomSet::slt_finishLoading);
 }
