@@ -72,7 +72,9 @@ void DlgControlRoomSet::CreateWebView()
 
 void DlgControlRoomSet::ClearCaches()
 {
-    m_pProfile->clearHttpCache();
+    // The profile keeps no HTTP cache, so there is none to clear. Clearing it anyway starts
+    // an asynchronous removal in the engine that a load begun right after it can stall on:
+    // the unit's answer arrives and the load never finishes.
     m_pProfile->clearAllVisitedLinks();
 }
 
