@@ -4,6 +4,7 @@
 #include "ui/pages/dlgbase.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QModelIndex>
 #include <QPointer>
 #include <QSet>
@@ -57,6 +58,9 @@ private:
     // Empties what a row shows of its unit (all but the room): nothing known is shown.
     void ClearRowValues(const CHOIDev *pDev);
     void QueueReads(CHOIDev *pDev);
+    // After a failed ON / OFF line: the row empties and asks the unit again.
+    void RecheckRow(CHOIDev *pDev);
+    void RefreshRows(const CHOIDev *pDev);
     void ConnectOnce(CHOIDev *pDev);
     // The device node of a row: the floor's child at that row, as long as it still holds
     // the device the row was made for; null otherwise.
@@ -69,12 +73,17 @@ private:
     QVector<QPointer<CHOIDev>> m_listRowDevices; // the device of each row, as loaded
     QSet<const CHOIDev *> m_setConnected;        // devices whose notifications reach this page
 
-    // An ON / OFF line waiting for its outcome: tickets count per device.
-    struct T_tagSwitch
+    // A line of this page waiting for its outcome (tickets count per device): an ON / OFF
+    // line, or a read asked again after one failed.
+    struct T_tagPending
     {
         QPointer<CHOIDev> pDev;
         quint64 nTicket = 0;
+        int nColumn = -1; // the column a read confirms; -1: an ON / OFF line
         bool bOn = false;
     };
-    QVector<T_tagSwitch> m_listSwitches;
+    QVector<T_tagPending> m_listPending;
+    // Columns of a unit whose values were not reported again since one of its ON / OFF lines
+    // failed: the row leaves them empty rather than show what may no longer be so.
+    QHash<const CHOIDev *, QSet<int>> m_mapUnconfirmed;
 };
