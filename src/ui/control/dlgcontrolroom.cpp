@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 // What each device is asked for on every load, in this order.
 const char *const kLoadReads[] = {"get dev syspwr", "get dev ch", "get dev uartalias", "get dev sinkswmode",
@@ -159,6 +161,9 @@ void DlgControlRoom::ConnectOnce(CHOIDev *pDev)
     connect(pDev, &QObject::destroyed, this, [this, pDev]() {
         m_setConnected.remove(pDev);
         m_mapUnconfirmed.remove(pDev);
+        m_listPending.erase(std::remove_if(m_listPending.begin(), m_listPending.end(),
+                                           [](const T_tagPending &pending) { return !pending.pDev; }),
+                            m_listPending.end());
     });
 }
 

@@ -48,7 +48,8 @@ public slots:
     void slt_onSettingEvent(QModelIndex index);
     void slt_onDisplayPowerSwitchEvent(int type, QModelIndex index);
     void slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue);
-    // The one outcome of a line the device was given; only the page's ON / OFF lines count.
+    // The one outcome of a line the device was given; only the page's own ON / OFF lines and
+    // the reads it asked again after one of them failed count.
     void slotOnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray strLine, E_CommResult eResult);
 
 private:
