@@ -229,6 +229,73 @@ private slots:
         QVERIFY(watcher.boxes().isEmpty());
     }
 
+    void failedSwitchIsToldAndTheRowShowsTheUnit_data()
+    {
+        // Units in "cec" mode with system power on; one each, as the retries a unit used up
+        // count towards its next failure.
+        QTest::addColumn<int>("unitIndex");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unit stays silent")
+            << 0 << true << "The display of %1 was not switched: the device did not answer.";
+        QTest::newRow("connection lost")
+            << 4 << false << "The display of %1 was not switched: the connection to the device was lost.";
+    }
+
+    void failedSwitchIsToldAndTheRowShowsTheUnit()
+    {
+        QFETCH(int, unitIndex);
+        QFETCH(bool, silent);
+        QFETCH(QString, text);
+        loadPage();
+        waitForRows();
+        UnitSim *unit = m_fleet->unit(unitIndex);
+        const int row = rowOf(unit->hostName());
+        QCOMPARE(cell(row, DlgControlRoom::E_COL_SYSPWR), QString("on"));
+        const QString before = unit->displayPower();
+        // The channel tries again after a pause long enough for the test to end the fault first.
+        Timing::instance().responseTimeoutMs = 2000;
+        Timing::instance().connectRetryMs = 3000;
+        QObject once;
+        if (silent) {
+            unit->setSilentAfterLogin(true);
+        } else {
+            // The next line closes the connection unanswered; the connection after it works.
+            unit->setDropAfterCommands(0);
+            connect(unit, &UnitSim::lineReceived, &once, [unit]() { unit->setDropAfterCommands(-1); });
+        }
+        unit->clearReceivedLines();
+        ModalWatcher watcher;
+        clickCell(row, DlgControlRoom::E_COL_DISPLAY_POWER, &DisplayPowerDelegate::OnButtonRect);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes().size(), 1, 30000);
+        const CHOIDev *dev = m_mgr->FindDeviceByMac(unit->mac());
+        // The unit received the line and did not carry it out; the user is told so.
+        QCOMPARE(unit->receivedLines().value(0), QString("set outvdo 1 cecimme on"));
+        QCOMPARE(unit->displayPower(), before);
+        QCOMPARE(watcher.last().title, QString("Critical"));
+        QCOMPARE(watcher.last().text, text.arg(unit->hostName()));
+        QCOMPARE(cell(row, DlgControlRoom::E_COL_ROOM), unit->hostName());
+        if (silent) {
+            // Nothing the unit says is known now: the row no longer shows what it reported
+            // before. (A lost connection is made again at once and the row asked anew.)
+            QCOMPARE(cell(row, DlgControlRoom::E_COL_SYSPWR), QString());
+            QCOMPARE(cell(row, DlgControlRoom::E_COL_LAMP_HOURS), QString());
+        }
+        unit->setSystemPower(false); // a silent unit tells nobody: the row learns it by asking
+        unit->clearFaults();
+        loadPage(); // what is still unanswered is asked again
+
+        // The row asks the unit again and shows what it reports; nothing was switched.
+        QTRY_COMPARE_WITH_TIMEOUT(cell(row, DlgControlRoom::E_COL_SYSPWR), QString("off"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(dev->GetQueueLength() == 0 && !dev->GetComm()->IsCheckerActive(), 30000);
+        QVERIFY(unit->receivedLines().mid(1).contains("get dev syspwr"));
+        QCOMPARE(unit->displayPower(), before);
+        QCOMPARE(watcher.boxes().size(), 1);
+        Timing::instance().responseTimeoutMs = Timing().responseTimeoutMs;
+        Timing::instance().connectRetryMs = 300;
+        unit->setSystemPower(true);
+    }
+
     void unknownDisplayModeSendsNothing()
     {
         loadPage();

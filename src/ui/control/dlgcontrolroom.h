@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/comm/basecomm.h"
 #include "ui/pages/dlgbase.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QModelIndex>
 #include <QPointer>
 #include <QSet>
@@ -46,11 +48,20 @@ public slots:
     void slt_onSettingEvent(QModelIndex index);
     void slt_onDisplayPowerSwitchEvent(int type, QModelIndex index);
     void slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue);
+    // The one outcome of a line the device was given; only the page's own ON / OFF lines and
+    // the reads it asked again after one of them failed count.
+    void slotOnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray strLine, E_CommResult eResult);
 
 private:
     void LoadTable();
     void SetCell(int nRow, int nColumn, const QString &strText);
     void FillRow(int nRow, const CHOIDev *pDev);
+    // Empties what a row shows of its unit (all but the room): nothing known is shown.
+    void ClearRowValues(const CHOIDev *pDev);
+    void QueueReads(CHOIDev *pDev);
+    // After a failed ON / OFF line: the row empties and asks the unit again.
+    void RecheckRow(CHOIDev *pDev);
+    void RefreshRows(const CHOIDev *pDev);
     void ConnectOnce(CHOIDev *pDev);
     // The device node of a row: the floor's child at that row, as long as it still holds
     // the device the row was made for; null otherwise.
@@ -62,4 +73,18 @@ private:
     DisplayPowerDelegate *m_pPowerDelegate;
     QVector<QPointer<CHOIDev>> m_listRowDevices; // the device of each row, as loaded
     QSet<const CHOIDev *> m_setConnected;        // devices whose notifications reach this page
+
+    // A line of this page waiting for its outcome (tickets count per device): an ON / OFF
+    // line, or a read asked again after one failed.
+    struct T_tagPending
+    {
+        QPointer<CHOIDev> pDev;
+        quint64 nTicket = 0;
+        int nColumn = -1; // the column a read confirms; -1: an ON / OFF line
+        bool bOn = false;
+    };
+    QVector<T_tagPending> m_listPending;
+    // Columns of a unit whose values were not reported again since one of its ON / OFF lines
+    // failed: the row leaves them empty rather than show what may no longer be so.
+    QHash<const CHOIDev *, QSet<int>> m_mapUnconfirmed;
 };

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -60,15 +61,20 @@ void DlgControlRoomSet::CreateWebView()
     m_pWebView = new QWebEngineView(this);
     m_pWebView->setObjectName(QStringLiteral("webView"));
     m_pWebView->setPage(new QWebEnginePage(m_pProfile, m_pWebView));
-    if (QStyle *pStyle = QStyleFactory::create(QStringLiteral("Windows")))
+    if (QStyle *pStyle = QStyleFactory::create(QStringLiteral("Windows"))) {
+        // A widget does not own the style it is given.
+        pStyle->setParent(m_pWebView);
         m_pWebView->setStyle(pStyle);
+    }
     m_pLayout->addWidget(m_pWebView, 0, 0);
     connect(m_pWebView, &QWebEngineView::loadFinished, this, &DlgControlRoomSet::slt_finishLoading);
 }
 
 void DlgControlRoomSet::ClearCaches()
 {
-    m_pProfile->clearHttpCache();
+    // The profile keeps no HTTP cache, so there is none to clear. Clearing it anyway starts
+    // an asynchronous removal in the engine that a load begun right after it can stall on:
+    // the unit's answer arrives and the load never finishes.
     m_pProfile->clearAllVisitedLinks();
 }
 

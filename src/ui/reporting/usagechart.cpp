@@ -15,15 +15,23 @@
 
 using namespace QtCharts;
 
-UsageChart::UsageChart(QWidget *parent) : QChartView(parent)
+namespace {
+QChart *MakeChart()
 {
-    setRenderHint(QPainter::Antialiasing);
-    setMinimumSize(240, 150);
     auto *chart = new QChart();
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setBackgroundRoundness(0);
-    setChart(chart); // the view owns it
+    return chart;
+}
+} // namespace
+
+// Made with its chart: a view made empty makes a chart of its own, which setChart() would
+// release to nobody.
+UsageChart::UsageChart(QWidget *parent) : QChartView(MakeChart(), parent)
+{
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumSize(240, 150);
 }
 
 void UsageChart::SetBars(const QStringList &listCategories, const QList<double> &listHours,

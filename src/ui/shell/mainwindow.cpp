@@ -173,8 +173,6 @@ MainWindow::~MainWindow()
     if (m_bLeftPanelMoved)
         bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), kUiSection, kLeftBarWidthKey,
                                     QString::number(m_ui->splitterBody->sizes().value(0)));
-    m_workerThread.quit();
-    m_workerThread.wait();
     delete m_ui;
 }
 

@@ -4,7 +4,6 @@
 #include "ui/pages/locationnoderef.h"
 
 #include <QMainWindow>
-#include <QThread>
 
 namespace Ui {
 class MainWindow;
@@ -119,7 +118,6 @@ private:
     void StartAddressScan(QList<QString> &addresses);
 
     Ui::MainWindow *m_ui;
-    QThread m_workerThread; // runs the address-list worker
     QMenu *m_pSystemMenu = nullptr;
     QAction *m_pReportingAction = nullptr;
     QButtonGroup *m_pFuncButtons = nullptr;
