@@ -106,12 +106,13 @@ int main(int argc, char *argv[])
                 connection.transaction();
                 for (int u = timed; u < units; ++u)
                     db.InsertData(0, macOf(u), start.date().toString(QStringLiteral("yyyy-MM-dd")),
-                                  QStringLiteral("01:00"), start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+                                  QStringLiteral("01:00"),
+                                  start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
                 connection.commit();
             }
             const double scale = double(units) / timed;
-            row(oldSettings ? "per reply, rollback journal, full" : "per reply, write-ahead log", cycle, units,
-                ms * scale, cpu * scale, ms * scale, 0, timed < units ? "from a sample" : "");
+            row(oldSettings ? "per reply, rollback journal, full" : "per reply, write-ahead log", cycle,
+                units, ms * scale, cpu * scale, ms * scale, 0, timed < units ? "from a sample" : "");
             Clock::advance(5);
         }
     }
