@@ -41,11 +41,26 @@ def main():
     with open(os.path.join(run, 'launch.txt')) as f:
         launch = int(f.read().strip())
     units = int(open(os.path.join(run, 'units.txt')).read())
+    # A stall that lasts to the end of the run never ends in a timer firing: it counts as
+    # one sample from the last firing to the moment the run was stopped.
+    stop_path = os.path.join(run, 'stop.txt')
+    stop_epoch = int(open(stop_path).read()) if os.path.exists(stop_path) else None
+    if stop_epoch is None and os.path.exists(os.path.join(run, 'seconds.txt')):
+        stop_epoch = launch + 1000 * int(open(os.path.join(run, 'seconds.txt')).read())
+    open_stall = 0
+    if stop_epoch and late and 'start' in marks:
+        stop_ms = stop_epoch - marks['start'][0] + marks['start'][1]
+        open_stall = max(0, stop_ms - late[-1][0] - 50)
+        if open_stall > 0:
+            late.append((stop_ms, open_stall))
     win_ms = marks['window'][1] if 'window' in marks else None
     steady_from = (win_ms or 0) + warmup * 1000
     steady = [l for t, l in late if t >= steady_from]
     whole = [l for t, l in late if win_ms is None or t >= win_ms]
 
+    steady_span = ((late[-1][0] - steady_from) / 1000.0) if late and late[-1][0] > steady_from else 0
+    stalled = sum(max(0, t - max(t - l, steady_from)) for t, l in late if l > 250 and t >= steady_from)
+    stalled_pct = round(100.0 * stalled / 1000.0 / steady_span, 1) if steady_span else None
     durations, restarts, open_start = [], 0, None
     for t, what in cycles:
         if what == 'start':
@@ -101,8 +116,10 @@ def main():
             }
     manager = procs.pop(manager_pid, {})
 
+    nice_path = os.path.join(run, 'nice.txt')
     result = {
         'units': units,
+        'nice': int(open(nice_path).read()) if os.path.exists(nice_path) else 0,
         'run_s': round(end_s, 1),
         'launch_to_window_s': round((marks['window'][0] - launch) / 1000.0, 2) if 'window' in marks else None,
         'login_to_window_s': round((marks['window'][1] - marks['login'][1]) / 1000.0, 2)
@@ -117,6 +134,8 @@ def main():
         'online_over_time': online_track,
         'online_final': status[-1][1] if status else None,
         'online_max': max(s[1] for s in status) if status else None,
+        'stall_open_at_end_ms': open_stall,
+        'steady_time_in_stalls_over_250ms_pct': stalled_pct,
         'false_offline': len(falses),
         'false_offline_units': len(set(m for _, m in falses)),
         'manager_rss_max_mb': round(max(s[3] for s in status) / 1024.0, 1) if status else None,

@@ -5,6 +5,9 @@
 set -euo pipefail
 build="$1" out="$2" units="$3" procs="$4" seconds="$5"
 here="$(cd "$(dirname "$0")" && pwd)"
+# ORVIX_BENCH_NICE: the priority of the manager and the simulators (a negative value keeps
+# them ahead of other work on a shared machine).
+run_nice=(nice -n "${ORVIX_BENCH_NICE:-0}")
 
 sims=()
 cleanup() {
@@ -14,7 +17,7 @@ cleanup() {
 trap cleanup EXIT
 
 for ((p = 0; p < procs; p++)); do
-  "$build/tools/unitsim/orvix-unitsim" --fleet "$out/fleet-$p.json" --control-port 0 \
+  "${run_nice[@]}" "$build/tools/unitsim/orvix-unitsim" --fleet "$out/fleet-$p.json" --control-port 0 \
     > "$out/sim-$p.log" 2>&1 &
   sims+=("$!")
 done
@@ -40,13 +43,20 @@ export ORVIX_PROBE="$out/probe.txt"
 export ORVIX_BOXWATCH_PASSWORD=tavik ORVIX_BOXWATCH_ANSWER=Yes
 
 python3 -c 'import time; print(int(time.time()*1000))' > "$out/launch.txt"
+echo "${ORVIX_BENCH_NICE:-0}" > "$out/nice.txt"
 LD_PRELOAD="$build/tests/shell_main/libshell_boxwatch.so" \
-  "$build/src/app/orvix-manager" 2> "$out/manager.log" &
+  "${run_nice[@]}" "$build/src/app/orvix-manager" 2> "$out/manager.log" &
 manager=$!
 python3 "$here/sampler.py" "$out/samples.txt" "$manager" "${sims[@]}" &
 sampler=$!
 
+# ORVIX_BENCH_PERF=S: a CPU profile of the manager for S seconds, from a minute in.
+if [ -n "${ORVIX_BENCH_PERF:-}" ]; then
+  (sleep 60 && perf record -F 49 --call-graph dwarf,16384 -p "$manager" -o "$out/perf.data" -- sleep "$ORVIX_BENCH_PERF" \
+     > "$out/perf.log" 2>&1) &
+fi
 sleep "$seconds"
+python3 -c 'import time; print(int(time.time()*1000))' > "$out/stop.txt"
 kill -TERM "$manager" 2>/dev/null || true
 for ((i = 0; i < 150; i++)); do
   kill -0 "$manager" 2>/dev/null || break

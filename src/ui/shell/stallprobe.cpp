@@ -44,7 +44,8 @@ std::unique_ptr<CStallProbe> CStallProbe::FromEnvironment()
 CStallProbe::CStallProbe(const QString &strPath) : m_file(strPath)
 {
     m_clock.start();
-    m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Unbuffered: a program stalled at the end of a run and then killed keeps its lines.
+    m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &CStallProbe::onTick);
@@ -135,6 +136,5 @@ void CStallProbe::writeStatus()
 
 void CStallProbe::write(const QByteArray &line)
 {
-    m_file.write(line);
-    m_file.write("\n");
+    m_file.write(line + '\n');
 }
