@@ -165,5 +165,20 @@ int main(int argc, char *argv[])
             Clock::advance(5);
         }
     }
+
+    // What opening costs the caller at start-up, with the fleet's periods to read back.
+    {
+        QElapsedTimer wall;
+        wall.start();
+        CSqliteOperate db;
+        const bool open = db.OpenDatabase(tmp.filePath(QStringLiteral("writer.db")));
+        const double dbMs = wall.nsecsElapsed() / 1e6;
+        CUsageWriter writer;
+        const bool writerOpen = open && writer.Open(db.DatabasePath());
+        const double writerMs = wall.nsecsElapsed() / 1e6 - dbMs;
+        std::printf(
+            "\nopening at start-up with %d units' periods stored: database %.1f ms, writer %.1f ms%s\n",
+            units, dbMs, writerMs, writerOpen ? "" : " (failed)");
+    }
     return 0;
 }

@@ -36,8 +36,8 @@ QStringList rowsOf(const QString &path, const QString &mac)
     QStringList rows;
     if (query.exec())
         while (query.next())
-            rows << QStringLiteral("%1 %2 %3").arg(query.value(0).toString(), query.value(1).toString(),
-                                                   query.value(2).toString());
+            rows << QStringLiteral("%1 %2 %3")
+                        .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString());
     return rows;
 }
 } // namespace
@@ -106,7 +106,8 @@ private slots:
                               CSqliteOperate::E_RR_REJECTED, CSqliteOperate::E_RR_REJECTED,
                               CSqliteOperate::E_RR_RECORDED}));
         QList<T_tagReporting> rows;
-        QCOMPARE(db.SelectSomeData(0, kMac, QStringLiteral("2026-06-10"), QStringLiteral("2026-06-10"), rows), 1);
+        QCOMPARE(db.SelectSomeData(0, kMac, QStringLiteral("2026-06-10"), QStringLiteral("2026-06-10"), rows),
+                 1);
         QCOMPARE(rows.at(0).usetime, QStringLiteral("01:30"));
         QCOMPARE(db.SelectSomeData(0, QStringLiteral("00:11:22:33:44:66"), QStringLiteral("2026-06-01"),
                                    QStringLiteral("2026-06-30"), rows),
@@ -171,10 +172,10 @@ private slots:
                 QSqlQuery query(db);
                 QVERIFY(query.exec(QStringLiteral("pragma integrity_check")) && query.next());
                 QCOMPARE(query.value(0).toString(), QStringLiteral("ok"));
-                QVERIFY(query.exec(QStringLiteral(
-                    "select r.mac, r.date, r.usetime, r.starttime, p.startdate, p.starttime, "
-                    "(select count(*) from report x where x.mac = r.mac and x.date = r.date) "
-                    "from report r left join report_period p on p.mac = r.mac")));
+                QVERIFY(query.exec(
+                    QStringLiteral("select r.mac, r.date, r.usetime, r.starttime, p.startdate, p.starttime, "
+                                   "(select count(*) from report x where x.mac = r.mac and x.date = r.date) "
+                                   "from report r left join report_period p on p.mac = r.mac")));
                 int rows = 0;
                 while (query.next()) {
                     ++rows;

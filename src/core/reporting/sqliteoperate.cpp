@@ -84,13 +84,13 @@ bool CSqliteOperate::OpenDatabase(const QString &strPath)
             return false;
         }
     }
-    bool ready = true;
-    if (!IsTableExist(kTable))
+    // The journal first: the tables of a new file are then made without a sync each.
+    bool ready = setJournal();
+    if (ready && !IsTableExist(kTable))
         ready = CreateTable();
-    else
+    else if (ready)
         qCDebug(lcReporting) << "Info: report table already exists";
-    ready =
-        ready && setJournal() && createIndex() && createPeriodTable() && prepareStatements() && loadPeriods();
+    ready = ready && createIndex() && createPeriodTable() && prepareStatements() && loadPeriods();
     if (!ready) {
         CloseDatabase();
         return false;
