@@ -14,7 +14,7 @@ def main():
     out, labels = sys.argv[1], sys.argv[2:]
     runs = []
     for label in labels:
-        for path in glob.glob(os.path.join(out, label + '-*', 'summary.json')):
+        for path in glob.glob(os.path.join(out, label + '-[0-9]*', 'summary.json')):
             with open(path) as f:
                 runs.append((label, json.load(f)))
     runs.sort(key=lambda r: (r[1]['units'], labels.index(r[0])))

@@ -65,6 +65,7 @@ int main(int argc, char *argv[])
         if (iniCheck != bcHelper::E_IC_SOUND)
             ShowCriticalBox(nullptr, QApplication::translate("main", "Error"),
                             StartupNotice::IniText(iniCheck, iniPath, keptAs));
+        ApplyDebugLogSwitch(iniPath);
     }
 
     // Spreadsheets are written and read by our own code on this platform, so there is no

@@ -348,6 +348,26 @@ private slots:
                  (QList<QVariant>{ticket, QByteArray("get dev ch\r\n"), QVariant::fromValue(E_CR_TIMEOUT)}));
     }
 
+    // The event loop was busy past the time-out: the time-out and the answer are both there
+    // when it is free again. The answer that arrived counts; the connection stays.
+    void answerWaitingWhenTheTimeOutComesLateCounts()
+    {
+        Session s;
+        QVERIFY(openLoggedIn(s));
+        QSignalSpy results(s.comm, &CBaseComm::OnLineResult);
+        QSignalSpy disconnected(s.comm, &CBaseComm::OnDisconnected);
+        s.comm->QueueCommand("get dev ch", true);
+        QVERIFY(s.unit->waitForReceived("get dev ch\r\n"));
+        s.unit->send("rsp get dev ch 2\r\n"); // in the socket, not read yet
+        s.comm->slotOnCheckerTimeOut();       // as an overdue time-out fires
+        QTRY_COMPARE(results.count(), 1);
+        QCOMPARE(results.at(0).at(2).value<E_CommResult>(), E_CR_SUCCEED);
+        QVERIFY(s.comm->IsConnected());
+        QCOMPARE(disconnected.count(), 0);
+        QCOMPARE(s.returns->count(), 1);
+        QCOMPARE(resultAt(*s.returns, 0), E_CR_SUCCEED);
+    }
+
     void eachLineEndsOnceByItsTicket()
     {
         // Answers end the lines they answer, by ticket; notifications end nothing and do not

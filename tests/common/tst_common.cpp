@@ -2,6 +2,7 @@
 #include "core/common/clock.h"
 #include "core/common/fileversioninfo.h"
 #include "core/common/gfunction.h"
+#include "core/common/logging.h"
 #include "core/common/timing.h"
 
 #include <QDir>
@@ -379,6 +380,49 @@ private slots:
         QVERIFY(!info.Load(plain));
         QCOMPARE(info.QueryValue("AppTitle"), QString());
         QVERIFY(!info.Load(dir.filePath("missing")));
+    }
+
+    // Debug lines are off unless the environment variable or the ini key asks for them;
+    // the variable, when set, decides.
+    void debugLogSwitch_data()
+    {
+        QTest::addColumn<QString>("env"); // "-": not set
+        QTest::addColumn<QString>("ini"); // "-": no key
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("neither") << "-"
+                                 << "-" << false;
+        QTest::newRow("ini on") << "-"
+                                << "1" << true;
+        QTest::newRow("ini off") << "-"
+                                 << "0" << false;
+        QTest::newRow("env on") << "1"
+                                << "-" << true;
+        QTest::newRow("env true, ini off") << "true"
+                                           << "0" << true;
+        QTest::newRow("env off, ini on") << "0"
+                                         << "1" << false;
+    }
+
+    void debugLogSwitch()
+    {
+        QFETCH(QString, env);
+        QFETCH(QString, ini);
+        QFETCH(bool, debug);
+        QTemporaryDir dir;
+        const QString iniPath = dir.filePath(QStringLiteral("Orvix.ini"));
+        if (ini != QLatin1String("-"))
+            QVERIFY(
+                bcHelper::WriteAppIniConfig(iniPath, QStringLiteral("LOG"), QStringLiteral("debug"), ini));
+        if (env != QLatin1String("-"))
+            qputenv(kDebugLogEnvVar, env.toLatin1());
+        else
+            qunsetenv(kDebugLogEnvVar);
+        QCOMPARE(ApplyDebugLogSwitch(iniPath), debug);
+        QCOMPARE(lcRegistry().isDebugEnabled(), debug);
+        QCOMPARE(lcComm().isDebugEnabled(), debug);
+        QVERIFY(lcRegistry().isWarningEnabled());
+        qunsetenv(kDebugLogEnvVar);
+        QLoggingCategory::setFilterRules(QString());
     }
 
     void seamsHoldTheProductValues()

@@ -261,6 +261,34 @@ private slots:
         QCOMPARE(stopped.count(), 0); // all of it inside the search
     }
 
+    void repliesWaitingWhenTheSearchEndsAreAnnounced()
+    {
+        // The search ends while its replies still wait, unread, in the socket (the event
+        // loop was busy): every one of them is announced before the end.
+        QDeviceSearcher searcher(3);
+        QSignalSpy found(&searcher, &QDeviceSearcher::OnFoundDevice);
+        QSignalSpy stopped(&searcher, &QDeviceSearcher::OnStop);
+        int foundAtTheEnd = -1;
+        connect(&searcher, &QDeviceSearcher::OnStop, this, [&] { foundAtTheEnd = found.count(); });
+        QVERIFY(searcher.Start());
+        QUdpSocket unit;
+        QVERIFY(unit.bind(QHostAddress(QStringLiteral("127.0.3.2")), 0));
+        const int waiting = 400;
+        for (int i = 0; i < waiting; ++i) {
+            const QByteArray mac = QStringLiteral("00:44:66:88:%1:%2")
+                                       .arg(i / 256, 2, 16, QLatin1Char('0'))
+                                       .arg(i % 256, 2, 16, QLatin1Char('0'))
+                                       .toLatin1();
+            QCOMPARE(
+                unit.writeDatagram(ReplyDatagram::make(mac), QHostAddress(QStringLiteral("127.0.0.2")), 3334),
+                qint64(872));
+        }
+        searcher.slotSearchDone(); // the end, before the event loop ran again
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(foundAtTheEnd, waiting);
+        QCOMPARE(found.count(), waiting);
+    }
+
     void bindFailureIsReportedAndTheNextSearchRuns()
     {
         auto *blocker = new QUdpSocket(this);

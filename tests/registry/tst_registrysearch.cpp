@@ -35,7 +35,23 @@ private:
     {
         QVERIFY(QMetaObject::invokeMethod(&mgr, "slotOnCheckOnLine"));
         // Three bursts, then the end of the multicast phase.
-        QTest::qWait(Timing::instance().searchBurstMs * (CHOIDevMgr::kSearchBursts + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!mgr.IsSearchRoundRunning(), 10000);
+    }
+
+    // A registry that found the fleet's units in a user search.
+    static void searchFleet(CHOIDevMgr &mgr, int nUnits)
+    {
+        QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
+        QVERIFY(mgr.StartSearch(true));
+        QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), nUnits, 30000);
+    }
+
+    static int stateChanges(const QSignalSpy &notify)
+    {
+        int n = 0;
+        for (const QList<QVariant> &args : notify)
+            n += args.at(1).value<E_DeviceNotify>() == E_DN_STATE_CHANGED;
+        return n;
     }
 
 private slots:
@@ -147,6 +163,66 @@ private slots:
         runBackgroundCheck(mgr);
         QCOMPARE(stats.last().at(1).toUInt(), 2u);
         QCOMPARE(mgr.GetDevices().size(), 2);
+    }
+
+    // An online check that finds the last round still running lets it end rather than
+    // starting it over.
+    void onlineCheckIsNotRestartedWhileItRuns()
+    {
+        UnitSimFleet fleet;
+        fleet.addUnit(UnitSetup::Type::TX, "TXE-1", "North", "1F");
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        searchFleet(mgr, 1);
+        QCOMPARE(mgr.GetDevices().size(), 1);
+        QTRY_VERIFY(!mgr.IsSearchRoundRunning());
+        const int nBefore = fleet.discoveryRequests();
+
+        QVERIFY(QMetaObject::invokeMethod(&mgr, "slotOnCheckOnLine"));
+        QVERIFY(mgr.IsSearchRoundRunning());
+        QVERIFY(QMetaObject::invokeMethod(&mgr, "slotOnCheckOnLine")); // the period came round again
+        QTRY_VERIFY_WITH_TIMEOUT(!mgr.IsSearchRoundRunning(), 10000);
+        QTRY_COMPARE(fleet.discoveryRequests() - nBefore, CHOIDevMgr::kSearchBursts);
+    }
+
+    // A connected unit whose search reply is lost in one round stays online; one that stops
+    // answering goes offline after kMissedRoundsOffline rounds, and is back with its next answer.
+    void missedRounds_data()
+    {
+        QTest::addColumn<int>("missed");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("one reply lost") << CHOIDevMgr::kMissedRoundsOffline - 1 << true;
+        QTest::newRow("stopped answering") << CHOIDevMgr::kMissedRoundsOffline << false;
+    }
+
+    void missedRounds()
+    {
+        QFETCH(int, missed);
+        QFETCH(bool, online);
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, "TXE-1", "North", "1F");
+        CHOIDevMgr mgr(nullptr, m_dir.filePath("usage.db"));
+        QVERIFY(mgr.LoadProductConfig(WriteTestProductConfig(m_dir)));
+        searchFleet(mgr, 1);
+        QCOMPARE(mgr.GetDevices().size(), 1);
+        CHOIDev *dev = mgr.FindDeviceByMac(unit->mac());
+        QVERIFY(dev && dev->IsOnline());
+        QSignalSpy notify(&mgr, &CHOIDevMgr::OnDeviceNotify);
+
+        unit->setDiscoveryFault(UnitFaults::Discovery::Silent);
+        for (int i = 0; i < missed; ++i)
+            runBackgroundCheck(mgr);
+        QCOMPARE(dev->IsOnline(), online);
+        QCOMPARE(stateChanges(notify), online ? 0 : 1);
+        QTRY_COMPARE(unit->loggedInCount() > 0, online); // the connection of an online unit stays
+
+        unit->setDiscoveryFault(UnitFaults::Discovery::None);
+        runBackgroundCheck(mgr);
+        QTRY_VERIFY(dev->IsOnline());
+        // Missed rounds count in a row: after an answer, one more lost reply changes nothing.
+        unit->setDiscoveryFault(UnitFaults::Discovery::Silent);
+        runBackgroundCheck(mgr);
+        QVERIFY(dev->IsOnline());
     }
 
     void unitAtANewAddressIsUpdatedNotDuplicated()

@@ -466,6 +466,36 @@ private slots:
         list.StopTimer();
         QVERIFY(!list.IsTimerActive());
     }
+
+    // The lists of all devices share one timer: a stopped list is no longer checked, the
+    // others go on, and a list that goes while the timer runs the checks is not touched.
+    void listsShareOneTimer()
+    {
+        Timing::instance().scheduleCheckMs = 5;
+        Clock::setNow(at(kMonday, 8, 0, 3));
+        CScheduleList first;
+        CScheduleList stopped;
+        auto *pGoing = new CScheduleList;
+        CScheduleList last;
+        for (CScheduleList *pList : {&first, &stopped, pGoing, &last}) {
+            pList->AddSchedule(record(E_SP_DAILY, {}, kMonday));
+            pList->StartTimer();
+        }
+        stopped.StopTimer();
+        QVERIFY(!stopped.IsTimerActive());
+        QVERIFY(last.IsTimerActive());
+        QSignalSpy firstCommands(&first, &CScheduleList::OnScheduleCommand);
+        QSignalSpy stoppedCommands(&stopped, &CScheduleList::OnScheduleCommand);
+        QSignalSpy lastCommands(&last, &CScheduleList::OnScheduleCommand);
+        connect(&first, &CScheduleList::OnScheduleCommand, this, [&pGoing] {
+            delete pGoing;
+            pGoing = nullptr;
+        });
+        QVERIFY(lastCommands.wait(5000));
+        QCOMPARE(firstCommands.count(), 1);
+        QVERIFY(!pGoing);
+        QCOMPARE(stoppedCommands.count(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Schedule)

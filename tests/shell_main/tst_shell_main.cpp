@@ -575,7 +575,9 @@ private slots:
 
     void scanRunsMulticastSearchWithStatus()
     {
-        Timing::instance().searchBurstMs = 100;
+        // Bursts further apart than the status bar's pace, so that the long line below is
+        // the last one for a while and is shown.
+        Timing::instance().searchBurstMs = 600;
         SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("type"), QStringLiteral("1"));
         OpenWindow();
         QWidget *central = m_window->centralWidget();
@@ -588,12 +590,15 @@ private slots:
         // A unit's long answer in the log is cut and leaves the window as it is.
         m_mgr->EmitProgressLog(
             QStringLiteral("Device('x') recv data [%1]").arg(QString(20000, QLatin1Char('j'))));
-        QTest::qWait(50);
+        const auto longestStatus = [this] {
+            int longest = 0;
+            for (const QLabel *label : m_window->statusBar()->findChildren<QLabel *>())
+                longest = qMax(longest, label->text().size());
+            return longest;
+        };
+        QTRY_VERIFY(longestStatus() > 100); // the status bar follows the log a few times a second
         QCOMPARE(m_window->width(), 1120);
-        int longest = 0;
-        for (const QLabel *label : m_window->statusBar()->findChildren<QLabel *>())
-            longest = qMax(longest, label->text().size());
-        QVERIFY(longest > 100 && longest < 300);
+        QVERIFY(longestStatus() < 300);
         QVERIFY(stops.wait(10000));
         QVERIFY(central->isEnabled());
         QVERIFY(progress->isHidden());

@@ -384,10 +384,21 @@ void CBaseComm::RestartChecker()
 
 void CBaseComm::slotOnCheckerTimeOut()
 {
-    qCDebug(lcComm) << QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"))
-                    << "slotOnCheckerTimeOut";
     m_checker.stop();
-    ReportConnectionLoss(E_CR_TIMEOUT);
+    // The event loop comes to an expired time-out only once it is free again: after a long
+    // piece of work the unit's answer may already be waiting, unread, in the socket. What
+    // has arrived is read first (the event loop serves sockets before timers), and only a
+    // wait that it did not end is timed out.
+    const quint64 nTicket = m_nCurTicket;
+    const E_Session eSession = m_eSession;
+    const quint32 nResets = m_nResets;
+    QTimer::singleShot(kLateAnswerGraceMs, this, [this, nTicket, eSession, nResets] {
+        if (m_checker.isActive() || m_nCurTicket != nTicket || m_eSession != eSession || m_nResets != nResets)
+            return; // the unit had answered (and the next wait may have begun)
+        qCDebug(lcComm) << QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"))
+                        << "slotOnCheckerTimeOut";
+        ReportConnectionLoss(E_CR_TIMEOUT);
+    });
 }
 
 void CBaseComm::slotOnSendFailed()

@@ -43,6 +43,9 @@ public:
     // A remainder without CR LF this long is not a line but a unit that went wrong. No
     // legitimate answer comes near it: a settings profile is a few kilobytes.
     static constexpr int kMaxLineLength = 1024 * 1024;
+    // An expired response time-out is decided this much later, after what has arrived in
+    // the socket was read (a timer, not a posted call: the event loop serves sockets first).
+    static constexpr int kLateAnswerGraceMs = 1;
 
     CBaseComm(const QString &strPrefix, const QString &strDevIndex, QObject *parent = nullptr);
     ~CBaseComm() override;

@@ -17,3 +17,12 @@ Q_DECLARE_LOGGING_CATEGORY(lcUi)
 
 // The message pattern that shows file, line and function on every line.
 void InstallLogMessagePattern();
+
+// Debug lines ("orvix.*.debug", some twenty per unit and online check) are off unless asked
+// for: the environment variable ORVIX_DEBUG_LOG, or else the key "debug" of the section "LOG"
+// in the ini file, set to a true value ("1", "true", ...). Warnings always show; Qt's own
+// QT_LOGGING_RULES still overrides both.
+constexpr char kDebugLogEnvVar[] = "ORVIX_DEBUG_LOG";
+bool IsDebugLogWanted(const QString &strIniPath);
+// Applies IsDebugLogWanted to the orvix categories; returns it.
+bool ApplyDebugLogSwitch(const QString &strIniPath);

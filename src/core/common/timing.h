@@ -8,7 +8,7 @@ struct Timing
     int connectRetryMs = 3000;     // pause between two connection attempts
     int connectAttempts = 3;       // attempts before E_CR_CONNECT_TIMEOUT
     int positionFoldMs = 1000;     // several position notifications folded into one
-    int scheduleCheckMs = 1000;    // each device's schedule checker
+    int scheduleCheckMs = 1000;    // the schedule checks (one timer for every device)
     int scheduleRecordMs = 1000;   // schedules fired in this time are recorded together,
                                    //   before their commands go out
     int onlineCheckMs = 5000;      // the registry's online check

@@ -3,6 +3,7 @@
 #include "core/common/clock.h"
 #include "core/common/logging.h"
 #include "core/common/timing.h"
+#include "core/device/scheduleticker.h"
 
 #include <QTime>
 
@@ -217,11 +218,12 @@ void ScanScheduleDate(const QString &text, quint16 &u16Year, quint16 &u16Month, 
 
 CScheduleList::CScheduleList(QObject *parent) : QObject(parent)
 {
-    m_timerCheck.setSingleShot(false);
-    connect(&m_timerCheck, &QTimer::timeout, this, &CScheduleList::slotOnCheckSchedule);
 }
 
-CScheduleList::~CScheduleList() = default;
+CScheduleList::~CScheduleList()
+{
+    StopTimer();
+}
 
 int CScheduleList::AddSchedule(const T_tagSchedule &schedule)
 {
@@ -275,12 +277,20 @@ QList<T_tagSchedule *> CScheduleList::GetSchedules() const
 
 void CScheduleList::StartTimer()
 {
-    m_timerCheck.start(Timing::instance().scheduleCheckMs);
+    if (!m_pTicker)
+        m_pTicker = &CScheduleTicker::ForCurrentThread();
+    m_pTicker->Add(this);
 }
 
 void CScheduleList::StopTimer()
 {
-    m_timerCheck.stop();
+    if (m_pTicker)
+        m_pTicker->Remove(this);
+}
+
+bool CScheduleList::IsTimerActive() const
+{
+    return m_pTicker && m_pTicker->Contains(this) && m_pTicker->IsTimerActive();
 }
 
 void CScheduleList::slotOnCheckSchedule()

@@ -68,6 +68,8 @@ void ScanScheduleDate(const QString &text, quint16 &u16Year, quint16 &u16Month, 
 // The schedule records of one device and their checker. The device holds one of these,
 // forwards AddSchedule/UpdateSchedule/RemoveSchedule/ClearSchedules to it, and sends every
 // piece announced by OnScheduleCommand through its own send queue.
+class CScheduleTicker;
+
 class CScheduleList : public QObject
 {
     Q_OBJECT
@@ -89,10 +91,11 @@ public:
     QList<T_tagSchedule *> GetSchedules() const;
     int Count() const { return static_cast<int>(m_listSchedules.size()); }
 
-    // Starts the repeating check (Timing::instance().scheduleCheckMs) on Clock::now().
+    // Starts the repeating check (Timing::instance().scheduleCheckMs) on Clock::now(). The
+    // checks of every list of a thread share one timer (CScheduleTicker).
     void StartTimer();
     void StopTimer();
-    bool IsTimerActive() const { return m_timerCheck.isActive(); }
+    bool IsTimerActive() const;
 
     // One pass of the checker over every record at the given local date and time.
     void CheckSchedules(const QDateTime &now);
@@ -127,5 +130,5 @@ private:
     void Execute(T_tagSchedule &schedule);
 
     std::vector<std::unique_ptr<T_tagSchedule>> m_listSchedules;
-    QTimer m_timerCheck;
+    CScheduleTicker *m_pTicker = nullptr; // the shared timer, once started
 };

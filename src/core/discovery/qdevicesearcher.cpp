@@ -7,6 +7,8 @@
 #include <QNetworkInterface>
 #include <QUdpSocket>
 
+#include <limits>
+
 namespace {
 const QHostAddress kMulticastGroup(QStringLiteral("227.1.0.0"));
 constexpr int kReceiveBufferBytes = 1048576; // room for a large fleet answering at once
@@ -169,6 +171,9 @@ void QDeviceSearcher::slotSearchDone()
 void QDeviceSearcher::stopSearch()
 {
     m_repeatTimer.stop();
+    // Replies that arrived in time but were not read yet (the event loop was busy, or the
+    // flood was read in portions) still count: the socket is drained before it closes.
+    readReplies(std::numeric_limits<int>::max());
     m_pRecvSocket->abort();
     m_bRunning = false;
     emit OnStop();
@@ -177,8 +182,15 @@ void QDeviceSearcher::stopSearch()
 void QDeviceSearcher::slotOnUdpReady()
 {
     qCDebug(lcDiscovery) << "+++UDP Multicase Recv message.";
+    readReplies(kMaxDatagramsPerRead);
+}
+
+void QDeviceSearcher::readReplies(int nMaxDatagrams)
+{
+    if (m_pRecvSocket->state() != QAbstractSocket::BoundState)
+        return;
     QByteArray datagram(DiscoveryDatagram::kMaxReplySize, Qt::Uninitialized);
-    for (int nRead = 0; nRead < kMaxDatagramsPerRead && m_pRecvSocket->hasPendingDatagrams(); ++nRead) {
+    for (int nRead = 0; nRead < nMaxDatagrams && m_pRecvSocket->hasPendingDatagrams(); ++nRead) {
         QHostAddress sender;
         const qint64 size = m_pRecvSocket->readDatagram(datagram.data(), datagram.size(), &sender);
         if (size < 0)

@@ -58,6 +58,8 @@ private:
     // Sends one request from every usable interface; returns the addresses used.
     QStringList sendBurst();
     void stopSearch();
+    // Reads and announces at most that many waiting replies.
+    void readReplies(int nMaxDatagrams);
 
     QTimer m_repeatTimer;
     int m_nSendCount;

@@ -97,6 +97,12 @@ void CHOIDevMgr::slotOnCheckOnLine()
         m_timerOnline.start(Timing::instance().onlineCheckMs);
     if (m_nState != E_ST_IDLE)
         return;
+    // A round still under way (the event loop was held up) is left to end: restarting it
+    // would drop what it gathered, and after a long stall no round would ever end.
+    if (m_searcher.IsRunning()) {
+        qCDebug(lcRegistry) << "online check skipped: the last round has not ended";
+        return;
+    }
 
     // The updates of a finished user search may still be running: they keep their found
     // set and count, the background round only tracks which units answer it.
@@ -193,6 +199,16 @@ void CHOIDevMgr::slotOnSearchStop()
         if (pDev->GetSearchType() == CHOIDev::E_SEARCH_MULTICAST) {
             const bool bFound = m_setAnswered.count(pDev) > 0;
             const bool bWasOnline = pDev->IsOnline();
+            // One round without an answer is one lost datagram under load, not a unit that
+            // went away: it goes offline after kMissedRoundsOffline rounds in a row (or at
+            // once when its connection fails).
+            if (bFound) {
+                m_hashMissedRounds.remove(pDev);
+            } else if (bWasOnline) {
+                if (++m_hashMissedRounds[pDev] < kMissedRoundsOffline)
+                    continue;
+                m_hashMissedRounds.remove(pDev);
+            }
             if (bFound != bWasOnline) {
                 // A unit that answers but whose command port could not be reached is
                 // reconnected here (with a growing pause); it shows online only once its
@@ -324,24 +340,31 @@ void CHOIDevMgr::slotOnDevReadParam(CHOIDev *pDev, QByteArray strParamName, QByt
 
 // ---------------------------------------------------------------- device traffic
 
-CHOIDev *CHOIDevMgr::DeviceOf(QObject *pSender) const
-{
-    auto *pDev = qobject_cast<CHOIDev *>(pSender);
-    return pDev && IsListed(pDev) ? pDev : nullptr;
-}
-
 void CHOIDevMgr::slotOnDevSendData(QByteArray strData, bool bSucceed)
 {
-    CHOIDev *pDev = qobject_cast<CHOIDev *>(sender());
+    LogSendData(qobject_cast<CHOIDev *>(sender()), strData, bSucceed);
+}
+
+void CHOIDevMgr::slotOnDevRecvData(QByteArray strData)
+{
+    LogRecvData(qobject_cast<CHOIDev *>(sender()), strData);
+}
+
+void CHOIDevMgr::slotOnDevRecvRuntime(QByteArray strData)
+{
+    RecordRuntime(qobject_cast<CHOIDev *>(sender()), strData);
+}
+
+void CHOIDevMgr::LogSendData(const CHOIDev *pDev, const QByteArray &strData, bool bSucceed)
+{
     const QString name = pDev ? pDev->GetDisplayName() : QString();
     EmitProgressLog(tr("Device('%1') send data %2 [%3]")
                         .arg(name, bSucceed ? QStringLiteral("succeed") : QStringLiteral("failed"),
                              QString::fromUtf8(strData).trimmed()));
 }
 
-void CHOIDevMgr::slotOnDevRecvData(QByteArray strData)
+void CHOIDevMgr::LogRecvData(const CHOIDev *pDev, const QByteArray &strData)
 {
-    CHOIDev *pDev = qobject_cast<CHOIDev *>(sender());
     const QString name = pDev ? pDev->GetDisplayName() : QString();
     // A unit may send a long answer (or garbage) without line ends: the user-visible log
     // shows its beginning and how much there was.
@@ -355,10 +378,9 @@ void CHOIDevMgr::slotOnDevRecvData(QByteArray strData)
     EmitProgressLog(tr("Device('%1') recv data [%2]").arg(name, line));
 }
 
-void CHOIDevMgr::slotOnDevRecvRuntime(QByteArray strData)
+void CHOIDevMgr::RecordRuntime(CHOIDev *pDev, const QByteArray &strData)
 {
-    CHOIDev *pDev = DeviceOf(sender());
-    if (!pDev)
+    if (!pDev || !IsListed(pDev))
         return;
     if (m_usageWriter.IsOpen())
         m_usageWriter.Record(pDev->GetMac(), strData);
@@ -368,8 +390,14 @@ void CHOIDevMgr::slotOnDevRecvRuntime(QByteArray strData)
 
 void CHOIDevMgr::EmitProgressLog(QString strLog)
 {
-    const QString line = QStringLiteral("%1 - %2").arg(
-        QDateTime::currentDateTime().toString(QLatin1String(kProgressTimeFormat)), strLog);
+    // Thousands of lines a second at each online check: the local time is formatted once
+    // per second, not once per line.
+    const qint64 nSecs = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (nSecs != m_nLogStampSecs) {
+        m_nLogStampSecs = nSecs;
+        m_strLogStamp = QDateTime::fromSecsSinceEpoch(nSecs).toString(QLatin1String(kProgressTimeFormat));
+    }
+    const QString line = m_strLogStamp + QLatin1String(" - ") + strLog;
     qCDebug(lcRegistry).noquote() << line;
     emit OnProgressLog(line);
 }
@@ -386,17 +414,25 @@ CHOIDev *CHOIDevMgr::CreateDevice(const ProductInfo &product)
 
 void CHOIDevMgr::WireDevice(CHOIDev *pDev)
 {
-    connect(pDev, &CHOIDev::OnRecvData, this, &CHOIDevMgr::slotOnDevRecvData, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnSendData, this, &CHOIDevMgr::slotOnDevSendData, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnProgressLog, this, &CHOIDevMgr::EmitProgressLog, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnNameChanged, this, &CHOIDevMgr::OnDevNameChanged, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnVertifyDevId, this, &CHOIDevMgr::slotOnVertifyDevId, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::OnDevCmdCompleted, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnRecvRuntime, this, &CHOIDevMgr::slotOnDevRecvRuntime, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnIdentityChanged, this, &CHOIDevMgr::slotOnDevLocationChanged,
-            Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnNotifyDevPos, this, &CHOIDevMgr::slotOnDevLocationChanged,
-            Qt::UniqueConnection);
+    // Wired once per device (a device added twice is not wired twice). The device is bound
+    // in each connection: looking it up with sender() walks every connection made to the
+    // registry, a cost that grows with the fleet on every line of every unit.
+    if (m_setWired.contains(pDev))
+        return;
+    m_setWired.insert(pDev);
+    connect(pDev, &QObject::destroyed, this, [this, pDev] { m_setWired.remove(pDev); });
+    connect(pDev, &CHOIDev::OnRecvData, this,
+            [this, pDev](QByteArray strData) { LogRecvData(pDev, strData); });
+    connect(pDev, &CHOIDev::OnSendData, this,
+            [this, pDev](QByteArray strData, bool bSucceed) { LogSendData(pDev, strData, bSucceed); });
+    connect(pDev, &CHOIDev::OnProgressLog, this, &CHOIDevMgr::EmitProgressLog);
+    connect(pDev, &CHOIDev::OnNameChanged, this, &CHOIDevMgr::OnDevNameChanged);
+    connect(pDev, &CHOIDev::OnVertifyDevId, this, &CHOIDevMgr::slotOnVertifyDevId);
+    connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::OnDevCmdCompleted);
+    connect(pDev, &CHOIDev::OnRecvRuntime, this,
+            [this, pDev](QByteArray strData) { RecordRuntime(pDev, strData); });
+    connect(pDev, &CHOIDev::OnIdentityChanged, this, &CHOIDevMgr::slotOnDevLocationChanged);
+    connect(pDev, &CHOIDev::OnNotifyDevPos, this, &CHOIDevMgr::slotOnDevLocationChanged);
 }
 
 void CHOIDevMgr::slotOnDevLocationChanged(CHOIDev *pDev)
@@ -485,6 +521,7 @@ void CHOIDevMgr::Retire(CHOIDev *pDev)
 {
     const bool bListed = IsListed(pDev);
     m_index.Remove(pDev);
+    m_hashMissedRounds.remove(pDev);
     m_setFound.erase(pDev);
     m_setAnswered.erase(pDev);
     if (bListed)
@@ -509,6 +546,7 @@ void CHOIDevMgr::DeleteAllDevices(bool bDeferred)
     m_index.Clear(); // the devices are still alive while the index tells of them
     const QList<CHOIDev *> devices = m_listDevices;
     m_listDevices.clear();
+    m_hashMissedRounds.clear();
     m_setFound.clear();
     m_setAnswered.clear();
     m_bUpdating = false;

@@ -10,9 +10,11 @@
 #include "core/reporting/usagewriter.h"
 #include "core/spreadsheet/spreadsheetwriter.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -79,6 +81,8 @@ public:
     static constexpr int kDefaultMulticastTTL = 16;
     static constexpr int kSearchBursts = 3;
     static constexpr int kMaxLoggedLineBytes = 1024;
+    // Search rounds in a row a connected unit may miss before it is set offline.
+    static constexpr int kMissedRoundsOffline = 2;
 
     // An empty database path opens {Documents}/DurezIzedavi/reporting.db.
     explicit CHOIDevMgr(QObject *parent = nullptr, const QString &strDatabasePath = QString());
@@ -88,6 +92,8 @@ public:
     bool StartSearch(bool bRestoreSceneAfterSearch);
     int GetState() const { return m_nState; }
     bool IsBackgroundCycle() const { return m_bBackground; }
+    // A search round (user search or online check) is sending or taking replies.
+    bool IsSearchRoundRunning() const { return m_searcher.IsRunning(); }
 
     // ---- devices ----
     const QList<CHOIDev *> &GetDevices() const { return m_listDevices; }
@@ -251,11 +257,19 @@ private:
     bool SaveFiredWindows() const;
     void RestoreFiredWindows();
     void DeleteAllDevices(bool bDeferred = false);
-    CHOIDev *DeviceOf(QObject *pSender) const;
+    // What the device's traffic and run-time answers come to; the device is bound in the
+    // connection, the slots of the same names look it up as the sender.
+    void LogSendData(const CHOIDev *pDev, const QByteArray &strData, bool bSucceed);
+    void LogRecvData(const CHOIDev *pDev, const QByteArray &strData);
+    void RecordRuntime(CHOIDev *pDev, const QByteArray &strData);
 
-    std::set<CHOIDev *> m_setFound;    // pointer order; the user search's devices
-    std::set<CHOIDev *> m_setAnswered; // units that answered this multicast round
-    bool m_bUpdating = false;          // a user search waits for device updates
+    QSet<const CHOIDev *> m_setWired;               // devices whose signals reach the registry
+    qint64 m_nLogStampSecs = -1;                    // the second m_strLogStamp shows (since the epoch)
+    QString m_strLogStamp;                          // the progress log's local time of that second
+    std::set<CHOIDev *> m_setFound;                 // pointer order; the user search's devices
+    std::set<CHOIDev *> m_setAnswered;              // units that answered this multicast round
+    QHash<const CHOIDev *, int> m_hashMissedRounds; // online units: rounds missed in a row
+    bool m_bUpdating = false;                       // a user search waits for device updates
     std::vector<std::unique_ptr<ProductInfo>> m_listProducts;
     bool m_bLogEnable = true;
     int m_nState = E_ST_IDLE;

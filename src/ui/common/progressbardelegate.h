@@ -10,7 +10,8 @@ class ProgressBarDelegate : public QStyledItemDelegate
 public:
     explicit ProgressBarDelegate(int nProgressColumn, QObject *parent = nullptr);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
 
 private:
     int m_nProgressColumn;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-ProgressDetailsModel::ProgressDetailsModel(QObject *parent) : QAbstractTableModel(parent) {}
+ProgressDetailsModel::ProgressDetailsModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
 
 int ProgressDetailsModel::rowCount(const QModelIndex &parent) const
 {

@@ -4,8 +4,8 @@
 
 #include <QHeaderView>
 
-ProgressDetailsView::ProgressDetailsView(ProgressDetailsModel *pModel, QAbstractItemDelegate *pProgressDelegate,
-                                         QWidget *parent)
+ProgressDetailsView::ProgressDetailsView(ProgressDetailsModel *pModel,
+                                         QAbstractItemDelegate *pProgressDelegate, QWidget *parent)
     : QTableView(parent), m_pModel(pModel)
 {
     m_pModel->setParent(this);

@@ -29,7 +29,9 @@ void DlgDeviceRoomSet::slt_onLoadData(QString)
     if (!m_setConnected.contains(pDev)) {
         m_setConnected.insert(pDev);
         connect(pDev, &CHOIDev::OnNotifyUIEvent, this, &DlgDeviceRoomSet::slotOnNotifyUIEvent);
-        connect(pDev, &CHOIDev::OnNotifyUIIPAddr, this, &DlgDeviceRoomSet::slotOnNotifyUIIPAddr);
+        // The device is bound here rather than looked up as the sender.
+        connect(pDev, &CHOIDev::OnNotifyUIIPAddr, this,
+                [this, pDev](QByteArray strIPAddr) { ShowIpAddr(pDev, strIPAddr); });
         // The set holds addresses only; a deleted device must not leave its address behind
         // for a new device that happens to get the same one.
         connect(pDev, &QObject::destroyed, this, [this, pDev]() { m_setConnected.remove(pDev); });
@@ -56,10 +58,14 @@ void DlgDeviceRoomSet::slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamNam
 
 void DlgDeviceRoomSet::slotOnNotifyUIIPAddr(QByteArray strIPAddr)
 {
+    ShowIpAddr(qobject_cast<const CHOIDev *>(sender()), strIPAddr);
+}
+
+void DlgDeviceRoomSet::ShowIpAddr(const CHOIDev *pDev, const QByteArray &strIPAddr)
+{
     // Every device this page has shown stays connected; only the one shown now may
     // change the address on display.
-    const auto *pSender = qobject_cast<const CHOIDev *>(sender());
-    if (pSender && pSender != m_pDev)
+    if (pDev && pDev != m_pDev)
         return;
     m_ui->labIpAddr->setText(QString::fromUtf8(strIPAddr));
 }

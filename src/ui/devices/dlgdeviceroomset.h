@@ -26,6 +26,8 @@ public slots:
     void slotOnNotifyUIIPAddr(QByteArray strIPAddr);
 
 private:
+    void ShowIpAddr(const CHOIDev *pDev, const QByteArray &strIPAddr);
+
     Ui::DlgDeviceRoomSet *m_ui;
     QPointer<CHOIDev> m_pDev;             // the device shown
     QSet<const CHOIDev *> m_setConnected; // devices whose signals reach this page

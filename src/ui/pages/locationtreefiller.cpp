@@ -31,6 +31,10 @@ bool IsUngroupedPlace(const T_tagLocation &location)
 LocationTreeFiller::LocationTreeFiller(QTreeWidget *pTree, const CLocationIndex *pIndex, E_Option eOption)
     : QObject(pTree), m_pTree(pTree), m_pIndex(pIndex), m_eOption(eOption)
 {
+    // Every node is one line with a small icon. Said to the view, a node that changes (a
+    // unit's colour at each change of state) is found in constant time instead of by adding
+    // up the heights of every row above it.
+    m_pTree->setUniformRowHeights(true);
     if (pIndex) {
         connect(pIndex, &CLocationIndex::OnUnitAdded, this, &LocationTreeFiller::slotOnUnitAdded);
         connect(pIndex, &CLocationIndex::OnUnitMoved, this, &LocationTreeFiller::slotOnUnitMoved);
@@ -56,6 +60,9 @@ void LocationTreeFiller::Fill()
     m_hashDevNodes.clear();
     m_pUngrouped = nullptr;
     m_pTree->clear();
+    // Built in one pass away from the view, then handed to it whole: a node added to a
+    // shown tree costs a model update each.
+    m_bFilling = true;
     m_pTopItem = NewNode(nullptr, tr("All Devices"), E_NL_TOP, nullptr);
     m_pTopItem->setData(kColText, Qt::UserRole, 0);
 
@@ -70,6 +77,8 @@ void LocationTreeFiller::Fill()
         for (CHOIDev *pDev : m_pIndex->UnlocatedDevices())
             AddDeviceNode(pDev, m_pIndex->LocationOf(pDev));
     }
+    m_bFilling = false;
+    m_pTree->addTopLevelItem(m_pTopItem);
     m_pTree->expandAll();
 }
 
@@ -78,8 +87,13 @@ QTreeWidgetItem *LocationTreeFiller::NewNode(QTreeWidgetItem *pParent, const QSt
                                              const char *pszIcon)
 {
     auto *pNode = new QTreeWidgetItem(QStringList(strText));
-    if (pszIcon)
-        pNode->setIcon(kColText, QIcon(QLatin1String(pszIcon)));
+    if (pszIcon) {
+        // One icon object per picture, shared by every node that shows it.
+        QIcon &icon = m_hashIcons[pszIcon];
+        if (icon.isNull())
+            icon = QIcon(QLatin1String(pszIcon));
+        pNode->setIcon(kColText, icon);
+    }
     if (nLevel != E_NL_TOP)
         SetLevel(pNode, nLevel);
     pNode->setData(kColText, kRoleSerial, m_u64NextSerial++);
@@ -90,7 +104,7 @@ QTreeWidgetItem *LocationTreeFiller::NewNode(QTreeWidgetItem *pParent, const QSt
         pNode->setCheckState(kColText, Qt::Unchecked);
     if (pParent)
         pParent->addChild(pNode);
-    else
+    else if (!m_bFilling)
         m_pTree->addTopLevelItem(pNode);
     return pNode;
 }

@@ -3,6 +3,7 @@
 #include "core/registry/locationindex.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -88,6 +89,8 @@ private:
     QPointer<const CLocationIndex> m_pIndex;
     E_Option m_eOption;
     quint64 m_u64NextSerial = 1;
+    bool m_bFilling = false; // Fill builds the nodes before the tree has them
+    QHash<const char *, QIcon> m_hashIcons;
     QTreeWidgetItem *m_pTopItem = nullptr;
     QTreeWidgetItem *m_pUngrouped = nullptr;
     QHash<QString, QTreeWidgetItem *> m_hashBuildings;

@@ -7,6 +7,7 @@
 #include "core/ipscan/ddpworker.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/spreadsheettarget.h"
+#include "ui/common/uithrottle.h"
 #include "ui/control/dlgcontrolroom.h"
 #include "ui/discovery/addressfileimport.h"
 #include "ui/discovery/dlgdiscoveryhelper.h"
@@ -50,6 +51,7 @@ enum E_DiscoveryType {
 
 const int kBreadcrumbIconSide = 16;
 const int kMaxStatusLineLength = 200;
+const int kDisplayUpdateMs = 250; // updates that follow every unit: at most four a second
 
 // Shrinks an icon into the breadcrumb's 16 x 16 area by a whole factor, keeping its shape.
 QPixmap BreadcrumbIcon(const QString &path)
@@ -119,6 +121,12 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
             on_btnSearchDevice_clicked();
     });
 
+    // A search that adds thousands of devices reloads the page a few times a second, not
+    // once per device; the status bar follows the progress log at the same pace.
+    m_pPageReload = new UiThrottle(
+        kDisplayUpdateMs, [this] { showActivePage(m_nCurrentFunc, GetLastTreeItem()); }, this);
+    m_pSearchLogShow = new UiThrottle(
+        kDisplayUpdateMs, [this] { m_pSearchLog->setText(m_strSearchLogLine); }, this);
     connect(m_pLeftBar, &DlgLeftBar::sig_onLeftBarClickEvent, this, &MainWindow::slt_onLeftBarClickEvent);
     connect(m_pLeftBar, &DlgLeftBar::sig_onLeftBarLoadBuildingUIEvent, this,
             &MainWindow::slt_onLeftBarLoadBuildingUIEvent);
@@ -366,7 +374,7 @@ void MainWindow::slt_onBtnSettingClickEvent(QTreeWidgetItem *item)
 
 void MainWindow::slt_onLeftBarLoadBuildingUIEvent()
 {
-    showActivePage(m_nCurrentFunc, GetLastTreeItem());
+    m_pPageReload->Request();
 }
 
 void MainWindow::slt_onPositionIndex(QTreeWidgetItem *item)
@@ -574,6 +582,8 @@ void MainWindow::slotOnScanProgress(int nDone, int nTotal)
 void MainWindow::slotOnProgressNotify(E_ProgressNotify eNotify, int nProgress)
 {
     const bool running = eNotify != E_PN_FINISHED;
+    if (!running)
+        m_pSearchLogShow->Flush(); // the search's last line stays
     m_bSearching = running;
     SetWindowBusy(running);
     m_pSearchProgress->setValue(qBound(0, nProgress, 100));
@@ -591,7 +601,8 @@ void MainWindow::slotOnProgressLog(QString strLog)
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (strLog.size() > kMaxStatusLineLength)
         line += QStringLiteral("...");
-    m_pSearchLog->setText(line);
+    m_strSearchLogLine = line;
+    m_pSearchLogShow->Request();
 }
 
 void MainWindow::slt_onDeviceStateStatistics(quint32 u32Total, quint32 u32OnlineCount)

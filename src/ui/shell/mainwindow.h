@@ -11,6 +11,7 @@ class MainWindow;
 }
 
 class DlgLeftBar;
+class UiThrottle;
 class PageSwitcher;
 class QAction;
 class QButtonGroup;
@@ -131,8 +132,11 @@ private:
     CHOIDevMgr *m_pDevMgr;
     QProgressBar *m_pSearchProgress = nullptr;
     QLabel *m_pSearchLog = nullptr;
-    QLabel *m_pEmptyHint = nullptr;  // what to do while no unit is known
-    QLabel *m_pSearchHint = nullptr; // "Filtered by ..." while DEVICE SEARCH filters the page
+    QString m_strSearchLogLine;             // the progress-log line the status bar shows next
+    UiThrottle *m_pSearchLogShow = nullptr; // a few updates a second, however many lines come
+    UiThrottle *m_pPageReload = nullptr;    // the current page after devices were added
+    QLabel *m_pEmptyHint = nullptr;         // what to do while no unit is known
+    QLabel *m_pSearchHint = nullptr;        // "Filtered by ..." while DEVICE SEARCH filters the page
     bool m_bSearching = false;
     DDPWorker *m_pScanWorker = nullptr;
     QPushButton *m_pScanStop = nullptr;
