@@ -5,12 +5,15 @@
 // Run by scripts/screenshot-pages (under Xvfb, in the private network namespace).
 #include "core/common/bchelper.h"
 #include "core/registry/hoidevmgr.h"
+#include "ui/batch/dlgbatchoperation.h"
 #include "ui/common/loadstylesheet.h"
 #include "ui/control/displaypowerdelegate.h"
 #include "ui/control/dlgcontrolroom.h"
 #include "ui/control/dlgcontrolroomset.h"
 #include "ui/discovery/dlgdiscoveryhelper.h"
 #include "ui/schedule/dlgscheduleroomset.h"
+#include "ui/settings/dlgbatchsettings.h"
+#include "ui/settings/settingprofileform.h"
 #include "ui/shell/dlgleftbar.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/pageswitcher.h"
@@ -20,6 +23,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +34,7 @@
 #include <QTableView>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWebEngineView>
 
@@ -58,6 +66,8 @@ void AnswerBoxes()
     QObject::connect(pTimer, &QTimer::timeout, [] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
             box->done(QMessageBox::Ok);
+        else if (auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+            files->reject(); // a copied profile is not saved
     });
     pTimer->start(100);
 }
@@ -201,6 +211,42 @@ int main(int argc, char *argv[])
     window.findChild<QPushButton *>(QStringLiteral("funcBtnControl"))->click();
     window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("1F")));
     bOk = Save(window, out.filePath(QStringLiteral("control-table-full-screen.png"))) && bOk;
+
+    // The settings page of a room, a profile just copied from its unit.
+    window.findChild<QPushButton *>(QStringLiteral("funcBtnSettings"))->click();
+    window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("OVT400-N103")));
+    window.findChild<QPushButton *>(QStringLiteral("btnCopy"))->click();
+    WaitFor([&] { return window.findChild<QLabel *>(QStringLiteral("labelTips"))->isVisible(); }, 10000);
+    bOk = Save(window, out.filePath(QStringLiteral("settings-room.png"))) && bOk;
+
+    // The batch operation window while a profile goes to the floor: the units answer slowly,
+    // so they are still taking their lines when the picture is taken.
+    for (UnitSim *pUnit : fleet.units())
+        pUnit->setAnswerDelay(150);
+    {
+        DlgBatchOperation batch(&mgr, &window);
+        batch.setGeometry(0, 0, 1280, 720);
+        batch.show();
+        batch.GetSettingsButton()->click();
+        DlgBatchSettings *pPanel = batch.GetSettingsPanel();
+        const QString strProfile = out.filePath(QStringLiteral("profile.json"));
+        QFile profile(strProfile);
+        if (profile.open(QIODevice::WriteOnly)) {
+            profile.write(QJsonDocument(fleet.unit(0)->profile()).toJson(QJsonDocument::Compact));
+            profile.close();
+        }
+        pPanel->GetForm()->LoadProfileFile(strProfile);
+        QFile::remove(strProfile);
+        batch.GetTree()->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
+        pPanel->slt_onSettingsLabelClicked();
+        pPanel->on_btnApply_clicked();
+        WaitFor([&] { return !pPanel->IsRunning(); }, 10000);
+        bOk = Save(window, out.filePath(QStringLiteral("batch-settings-run.png"))) && bOk;
+        batch.GetFirmwareButton()->click();
+        bOk = Save(window, out.filePath(QStringLiteral("batch-firmware.png"))) && bOk;
+    }
+    for (UnitSim *pUnit : fleet.units())
+        pUnit->setAnswerDelay(0);
 
     // The discovery assistant on each of its methods.
     window.setGeometry(0, 0, 1120, 620);

@@ -28,27 +28,48 @@ bool CCommandHandOver::IsCancelled() const
     return m_core->bCancelled;
 }
 
-CCommandHandOver::E_HandOver CCommandHandOver::PushHere(CHOIDev *pDev, const QByteArray &line,
-                                                        bool bAppendCRLF, bool bConnect, quint64 *pnTicket)
+CCommandHandOver::E_HandOver CCommandHandOver::PushHere(CHOIDev *pDev, const QList<QByteArray> &lines,
+                                                        bool bAppendCRLF, bool bConnect,
+                                                        QList<quint64> *pTickets)
 {
+    pTickets->clear();
     if (!pDev)
         return E_HO_DEVICE_GONE;
-    const quint64 nTicket = pDev->PushCommandLine(line, bAppendCRLF, bConnect);
-    if (pnTicket)
-        *pnTicket = nTicket;
-    return nTicket != 0 ? E_HO_QUEUED : E_HO_REFUSED;
+    for (const QByteArray &line : lines)
+        pTickets->append(pDev->PushCommandLine(line, bAppendCRLF, bConnect));
+    return E_HO_QUEUED;
 }
 
 CCommandHandOver::E_HandOver CCommandHandOver::PushCommand(const QPointer<CHOIDev> &pDev,
                                                            const QByteArray &line, bool bAppendCRLF,
                                                            bool bConnect, quint64 *pnTicket, int nWaitMs)
 {
+    QList<quint64> tickets;
+    E_HandOver eResult =
+        PushCommands(pDev, QList<QByteArray>{line}, bAppendCRLF, bConnect, &tickets, nWaitMs);
+    const quint64 nTicket = tickets.value(0);
+    if (eResult == E_HO_QUEUED && nTicket == 0)
+        eResult = E_HO_REFUSED;
     if (pnTicket)
-        *pnTicket = 0;
+        *pnTicket = nTicket;
+    return eResult;
+}
+
+CCommandHandOver::E_HandOver CCommandHandOver::PushCommands(const QPointer<CHOIDev> &pDev,
+                                                            const QList<QByteArray> &lines, bool bAppendCRLF,
+                                                            bool bConnect, QList<quint64> *pTickets,
+                                                            int nWaitMs)
+{
+    if (pTickets)
+        pTickets->clear();
     if (QThread::currentThread() == thread()) {
         if (IsCancelled())
             return E_HO_CANCELLED;
-        return PushHere(pDev.data(), line, bAppendCRLF, bConnect, pnTicket);
+        QList<quint64> tickets;
+        const E_HandOver eResult = PushHere(pDev.data(), lines, bAppendCRLF, bConnect, &tickets);
+        if (pTickets)
+            *pTickets = tickets;
+        return eResult;
     }
     const QSharedPointer<Core> core = m_core;
     const auto request = QSharedPointer<Request>::create();
@@ -61,7 +82,7 @@ CCommandHandOver::E_HandOver CCommandHandOver::PushCommand(const QPointer<CHOIDe
     // device: a device removed meanwhile cannot swallow the request unanswered.
     QMetaObject::invokeMethod(
         this,
-        [core, request, pDev, line, bAppendCRLF, bConnect]() {
+        [core, request, pDev, lines, bAppendCRLF, bConnect]() {
             {
                 QMutexLocker lock(&core->mutex);
                 if (request->bAbandoned || core->bCancelled) {
@@ -70,11 +91,11 @@ CCommandHandOver::E_HandOver CCommandHandOver::PushCommand(const QPointer<CHOIDe
                     return;
                 }
             }
-            quint64 nTicket = 0;
-            const E_HandOver eResult = PushHere(pDev.data(), line, bAppendCRLF, bConnect, &nTicket);
+            QList<quint64> tickets;
+            const E_HandOver eResult = PushHere(pDev.data(), lines, bAppendCRLF, bConnect, &tickets);
             QMutexLocker lock(&core->mutex);
             request->eResult = eResult;
-            request->nTicket = nTicket;
+            request->tickets = tickets;
             request->bDone = true;
             core->taken.wakeAll();
         },
@@ -89,10 +110,11 @@ CCommandHandOver::E_HandOver CCommandHandOver::PushCommand(const QPointer<CHOIDe
     if (!request->bDone) {
         // Not taken yet: it never will be.
         request->bAbandoned = true;
-        qCWarning(lcDevice) << "CCommandHandOver: the line was not handed over" << line;
+        qCWarning(lcDevice) << "CCommandHandOver: the lines were not handed over" << lines.value(0) << "and"
+                            << lines.size() - 1 << "more";
         return E_HO_CANCELLED;
     }
-    if (pnTicket)
-        *pnTicket = request->nTicket;
+    if (pTickets)
+        *pTickets = request->tickets;
     return request->eResult;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -38,6 +39,13 @@ public:
     E_HandOver PushCommand(const QPointer<CHOIDev> &pDev, const QByteArray &line, bool bAppendCRLF,
                            bool bConnect, quint64 *pnTicket = nullptr, int nWaitMs = -1);
 
+    // Several lines of one device in one hand-over: the device's thread queues them one after
+    // the other, in order, without anything of its own between them. E_HO_QUEUED when the
+    // device took the batch; *pTickets then holds each line's ticket (0: that line refused).
+    // The other results as for one line; then no line of the batch was queued.
+    E_HandOver PushCommands(const QPointer<CHOIDev> &pDev, const QList<QByteArray> &lines, bool bAppendCRLF,
+                            bool bConnect, QList<quint64> *pTickets = nullptr, int nWaitMs = -1);
+
     void Cancel();
     bool IsCancelled() const;
 
@@ -54,11 +62,11 @@ private:
         bool bDone = false;
         bool bAbandoned = false; // the worker stopped waiting: never carry it out
         E_HandOver eResult = E_HO_CANCELLED;
-        quint64 nTicket = 0;
+        QList<quint64> tickets;
     };
 
-    static E_HandOver PushHere(CHOIDev *pDev, const QByteArray &line, bool bAppendCRLF, bool bConnect,
-                               quint64 *pnTicket);
+    static E_HandOver PushHere(CHOIDev *pDev, const QList<QByteArray> &lines, bool bAppendCRLF, bool bConnect,
+                               QList<quint64> *pTickets);
 
     QSharedPointer<Core> m_core;
 };

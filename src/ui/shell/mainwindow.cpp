@@ -5,6 +5,7 @@
 #include "core/common/gfunction.h"
 #include "core/common/logging.h"
 #include "core/ipscan/ddpworker.h"
+#include "ui/batch/dlgbatchoperation.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/spreadsheettarget.h"
 #include "ui/common/uithrottle.h"
@@ -142,8 +143,6 @@ MainWindow::MainWindow(CHOIDevMgr *pDevMgr, QWidget *parent)
     connect(m_pDevMgr, &CHOIDevMgr::OnDeviceStateStatistics, this, &MainWindow::slt_onDeviceStateStatistics);
     // The online check skips its round while a search runs; the totals then follow the search's end.
     connect(m_pDevMgr, &CHOIDevMgr::OnSearchStop, this, &MainWindow::RefreshTotals);
-
-    m_ui->btnBatch->setToolTip(tr("The batch operation window comes in a later version."));
 
     LoadLogo();
     if (!m_pFuncButtons->checkedButton()) {
@@ -666,7 +665,9 @@ void MainWindow::slt_checkFirstTieRunning()
 
 void MainWindow::on_btnBatch_clicked()
 {
-    ShowInformationBox(this, tr("Prompt"), tr("The batch operation window comes in a later version."));
+    // Made at each opening (its tree shows the units of now) and gone when it closes.
+    DlgBatchOperation dialog(m_pDevMgr, this);
+    dialog.exec();
 }
 
 void MainWindow::on_btnSaveDevice_clicked()

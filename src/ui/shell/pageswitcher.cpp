@@ -25,6 +25,7 @@
 #include "ui/reporting/dlgreportingroom.h"
 #include "ui/reporting/dlgreportingroomset.h"
 #include "ui/schedule/dlgscheduleroomset.h"
+#include "ui/settings/dlgsettingroomset.h"
 
 #include <QGridLayout>
 #include <QTreeWidgetItem>
@@ -46,8 +47,8 @@ PageSwitcher::PageSwitcher(QGridLayout *pPageArea, QWidget *pPageParent, QObject
 void PageSwitcher::CreatePages(CHOIDevMgr *pDevMgr)
 {
     m_listPages.clear();
-    // In function order (E_Function). The room pages of Firmware and Settings arrive with
-    // their own work; until then the device information page stands in for them.
+    // In function order (E_Function). The room page of Firmware arrives with its own work;
+    // until then the device information page stands in for it.
     AppendFunctionPages<DlgDeviceBuilding, DlgDeviceFloor, DlgDeviceRoom, DlgDeviceRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
     AppendFunctionPages<DlgControlBuilding, DlgControlFloor, DlgControlRoom, DlgControlRoomSet>(
@@ -58,7 +59,7 @@ void PageSwitcher::CreatePages(CHOIDevMgr *pDevMgr)
         m_listPages, pDevMgr, m_pPageParent);
     AppendFunctionPages<DlgFirmwareBuilding, DlgFirmwareFloor, DlgFirmwareRoom, DlgDeviceRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
-    AppendFunctionPages<DlgSettingBuilding, DlgSettingFloor, DlgSettingRoom, DlgDeviceRoomSet>(
+    AppendFunctionPages<DlgSettingBuilding, DlgSettingFloor, DlgSettingRoom, DlgSettingRoomSet>(
         m_listPages, pDevMgr, m_pPageParent);
     for (DlgBase *page : qAsConst(m_listPages)) {
         // Embedded pages, not windows of their own.

@@ -1,0 +1,108 @@
+#include "ui/settings/dlgsettingroomset.h"
+
+#include "core/common/logging.h"
+#include "core/device/hoidev.h"
+#include "ui/common/messagebox.h"
+#include "ui/pages/locationnode.h"
+#include "ui/settings/settingprofileform.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DlgSettingRoomSet::DlgSettingRoomSet(CHOIDevMgr *pDevMgr, QWidget *parent)
+    : DlgBase(pDevMgr, parent), m_pForm(new SettingProfileForm(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pForm);
+    m_pForm->LowerArea()->addStretch(1);
+    connect(m_pForm->CopyButton(), &QPushButton::clicked, this, &DlgSettingRoomSet::on_btnCopy_clicked);
+    connect(m_pForm->BrowseButton(), &QPushButton::clicked, this, &DlgSettingRoomSet::on_btnBrowse_clicked);
+    connect(m_pForm->ApplyButton(), &QPushButton::clicked, this, &DlgSettingRoomSet::on_btnApply_clicked);
+}
+
+void DlgSettingRoomSet::slt_onLoadData(QString)
+{
+    // Taken at once, so that a missing or offline unit is told before anything is pressed.
+    bool bOnline = false;
+    CHOIDev *pDev = GetCurrentRoomDevice(bOnline);
+    m_pForm->RoomLabel()->setText(pDev ? pDev->GetHostName() : QString());
+}
+
+void DlgSettingRoomSet::slt_onSearchData(QString strSearchText)
+{
+    qCDebug(lcUi).noquote() << "+++Search text:" << strSearchText;
+}
+
+void DlgSettingRoomSet::ConnectOnce(CHOIDev *pDev)
+{
+    if (m_setConnected.contains(pDev))
+        return;
+    m_setConnected.insert(pDev);
+    connect(pDev, &CHOIDev::OnNotifyUIEvent, this, &DlgSettingRoomSet::slotOnNotifyUIEvent);
+    connect(pDev, &QObject::destroyed, this, [this, pDev]() { m_setConnected.remove(pDev); });
+}
+
+void DlgSettingRoomSet::on_btnCopy_clicked()
+{
+    bool bOnline = false;
+    CHOIDev *pDev = GetCurrentRoomDevice(bOnline);
+    if (!pDev || !bOnline)
+        return;
+    ConnectOnce(pDev);
+    m_pForm->BeginCopy();
+    if (!pDev->PushCommand("sync pfs", true, false))
+        ShowCriticalBox(this, tr("Critical"), tr("Send command fault"));
+}
+
+void DlgSettingRoomSet::slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue)
+{
+    qCDebug(lcUi) << "recv notify event.";
+    // Only the answer of the room shown now, and only to a copy asked for.
+    const CHOIDev *pShown = LocationNode::Device(GetCurrentItem());
+    if (!pDev || !pShown || pShown->GetMac() != pDev->GetMac())
+        return;
+    if (strParamName != "sync pfs" || m_pForm->IsCopied())
+        return;
+    m_pForm->TakeProfile(strParamValue);
+}
+
+void DlgSettingRoomSet::on_btnBrowse_clicked()
+{
+    m_pForm->Browse();
+}
+
+void DlgSettingRoomSet::on_btnApply_clicked()
+{
+    const QStringList commands = m_pForm->Commands();
+    if (commands.isEmpty()) {
+        ShowCriticalBox(this, tr("Critical"), tr("No data to apply."));
+        return;
+    }
+    m_pForm->LogCommands();
+    bool bOnline = false;
+    CHOIDev *pDev = GetCurrentRoomDevice(bOnline);
+    // An offline unit would refuse every line: it was told, nothing is sent.
+    if (!pDev || !bOnline)
+        return;
+    ConnectOnce(pDev);
+    // The lines go as the profile holds them (UTF-8), so names in any script arrive intact.
+    // Every line is tried; the user hears once of those the unit's queue refused.
+    int nRefused = 0;
+    for (const QString &strLine : commands) {
+        if (!pDev->PushCommand(strLine.toUtf8().constData(), true, false)) {
+            qCWarning(lcUi).noquote() << "+++Line refused:" << strLine;
+            ++nRefused;
+        }
+    }
+    if (nRefused > 0)
+        ShowCriticalBox(this, tr("Critical"), tr("Send command fault"));
+    ShowInformationBox(this, tr("Propmt"),
+                       tr("After the setup is complete, please operate the device after one minute."));
+}
+
+void DlgSettingRoomSet::slt_timeoutTips()
+{
+    m_pForm->slt_timeoutTips();
+}
