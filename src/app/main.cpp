@@ -11,10 +11,12 @@
 #include "ui/shell/dlglogin.h"
 #include "ui/shell/globals.h"
 #include "ui/shell/mainwindow.h"
+#include "ui/shell/stallprobe.h"
 #include "ui/shell/startupnotice.h"
 
 #include <QApplication>
 #include <QSharedMemory>
+#include <QTimer>
 
 #include <memory>
 
@@ -35,6 +37,8 @@ void ReleaseStaleInstanceSegment()
 int main(int argc, char *argv[])
 {
     InstallLogMessagePattern();
+    // Off unless a benchmark asks for it.
+    std::unique_ptr<CStallProbe> probe = CStallProbe::FromEnvironment();
     // The embedded web view of the control function shares its drawing context with the
     // widgets; this has to be said before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -75,6 +79,8 @@ int main(int argc, char *argv[])
             return -1;
         }
     }
+    if (probe)
+        probe->Mark("login");
 
     auto devMgr = std::make_unique<CHOIDevMgr>();
     g_pDevMgr = devMgr.get();
@@ -100,7 +106,12 @@ int main(int argc, char *argv[])
 
     auto window = std::make_unique<MainWindow>(g_pDevMgr);
     window->show();
+    if (probe) {
+        probe->Watch(g_pDevMgr);
+        QTimer::singleShot(0, probe.get(), [&probe] { probe->Mark("window"); });
+    }
     const int exitCode = app.exec();
+    probe.reset();
 
     // The window saves the device list (when this run may) as it goes, while the registry is
     // still there.

@@ -47,6 +47,8 @@ CHOIDevMgr::CHOIDevMgr(QObject *parent, const QString &strDatabasePath)
 
     if (!m_sqlite.OpenDatabase(strDatabasePath))
         qCWarning(lcRegistry) << "@@@ usage database not available; usage is not recorded";
+    else if (!m_usageWriter.Open(m_sqlite.DatabasePath()))
+        qCWarning(lcRegistry) << "@@@ usage database written on the GUI thread";
 }
 
 CHOIDevMgr::~CHOIDevMgr()
@@ -380,7 +382,10 @@ void CHOIDevMgr::RecordRuntime(CHOIDev *pDev, const QByteArray &strData)
 {
     if (!pDev || !IsListed(pDev))
         return;
-    m_sqlite.RecordRuntime(pDev->GetMac(), strData);
+    if (m_usageWriter.IsOpen())
+        m_usageWriter.Record(pDev->GetMac(), strData);
+    else
+        m_sqlite.RecordRuntime(pDev->GetMac(), strData);
 }
 
 void CHOIDevMgr::EmitProgressLog(QString strLog)
@@ -847,6 +852,7 @@ CSpreadsheetWriter::E_SaveResult CHOIDevMgr::ExportLocationsToExcel(const QStrin
 int CHOIDevMgr::SelectSomeData(int type, const QString &mac, const QString &strFrom, const QString &strTo,
                                QList<T_tagReporting> &list)
 {
+    m_usageWriter.Flush();
     return m_sqlite.SelectSomeData(type, mac, strFrom, strTo, list);
 }
 

@@ -7,6 +7,7 @@
 #include "core/registry/productconfig.h"
 #include "core/registry/productinfo.h"
 #include "core/reporting/sqliteoperate.h"
+#include "core/reporting/usagewriter.h"
 #include "core/spreadsheet/spreadsheetwriter.h"
 
 #include <QHash>
@@ -191,7 +192,12 @@ public:
     void SetMulticastTTL(int nTTL);
     quint8 GetCustomMulticastFlag() const { return m_u8CustomMulticast; }
 
-    CSqliteOperate &GetSqlite() { return m_sqlite; }
+    // The usage database, with every run-time reply handed in so far written.
+    CSqliteOperate &GetSqlite()
+    {
+        m_usageWriter.Flush();
+        return m_sqlite;
+    }
     // The usage rows of one type and MAC dated from strFrom to strTo inclusive, for the
     // report pages; returns the list's size.
     int SelectSomeData(int type, const QString &mac, const QString &strFrom, const QString &strTo,
@@ -280,7 +286,8 @@ private:
     QTimer m_timerOnline;
     int m_nMulticastTTL = kDefaultMulticastTTL;
     CSqliteOperate m_sqlite;
-    QTimer m_timerRecord; // single shot: gathers the firings of one moment
+    CUsageWriter m_usageWriter; // the run-time replies, written on a thread of their own
+    QTimer m_timerRecord;       // single shot: gathers the firings of one moment
     QList<QPointer<CHOIDev>> m_listRecordWaiting;
     bool m_bRecordCounted = false; // a gathered firing used up an occurrence
     E_DevInfoSave m_eDevInfoSave = E_DS_ALLOWED;

@@ -5,6 +5,7 @@
 #include "core/common/logging.h"
 #include "core/reporting/usetime.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -83,10 +84,11 @@ bool CSqliteOperate::OpenDatabase(const QString &strPath)
             return false;
         }
     }
-    bool ready = true;
-    if (!IsTableExist(kTable))
+    // The journal first: the tables of a new file are then made without a sync each.
+    bool ready = setJournal();
+    if (ready && !IsTableExist(kTable))
         ready = CreateTable();
-    else
+    else if (ready)
         qCDebug(lcReporting) << "Info: report table already exists";
     ready = ready && createIndex() && createPeriodTable() && prepareStatements() && loadPeriods();
     if (!ready) {
@@ -102,6 +104,9 @@ void CSqliteOperate::CloseDatabase()
     m_pInsert.reset();
     m_pUpdate.reset();
     m_pSavePeriod.reset();
+    m_pSavepoint.reset();
+    m_pRelease.reset();
+    m_pRollbackTo.reset();
     m_hashPeriods.clear();
     if (m_strConnection.isEmpty())
         return;
@@ -116,7 +121,8 @@ void CSqliteOperate::CloseDatabase()
 
 bool CSqliteOperate::IsOpen() const
 {
-    return m_pSelect && m_pInsert && m_pUpdate && m_pSavePeriod;
+    return m_pSelect && m_pInsert && m_pUpdate && m_pSavePeriod && m_pSavepoint && m_pRelease &&
+           m_pRollbackTo;
 }
 
 QString CSqliteOperate::PeriodTableName()
@@ -141,6 +147,25 @@ bool CSqliteOperate::CreateTable()
         return false;
     }
     qCDebug(lcReporting) << "Table created!";
+    return true;
+}
+
+// A write-ahead log with syncs only at its checkpoints: a transaction costs no flush of
+// the file, and a process killed at any moment still leaves the database whole with
+// every committed transaction in it (only a power loss may take back the last ones).
+bool CSqliteOperate::setJournal()
+{
+    QSqlQuery query(QSqlDatabase::database(m_strConnection, false));
+    if (!query.exec(QStringLiteral("pragma journal_mode=wal")) || !query.next() ||
+        query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        // Some file systems cannot share the log's memory; the rollback journal still works.
+        qCWarning(lcReporting) << "@@@ usage database without write-ahead log:" << query.lastError().text();
+    }
+    query.finish();
+    if (!query.exec(QStringLiteral("pragma synchronous=normal"))) {
+        qCWarning(lcReporting) << query.lastError().text();
+        return false;
+    }
     return true;
 }
 
@@ -233,13 +258,19 @@ bool CSqliteOperate::prepareStatements()
     auto insert = std::make_unique<QSqlQuery>(db);
     auto update = std::make_unique<QSqlQuery>(db);
     auto savePeriod = std::make_unique<QSqlQuery>(db);
+    auto savepoint = std::make_unique<QSqlQuery>(db);
+    auto release = std::make_unique<QSqlQuery>(db);
+    auto rollbackTo = std::make_unique<QSqlQuery>(db);
     if (!select->prepare(QStringLiteral("select usetime,starttime from report where mac = ? and date = ?")) ||
         !insert->prepare(QStringLiteral("insert into report values (?, ?, ?,?,?)")) ||
         !update->prepare(QStringLiteral("update report set usetime = :usetime,starttime = :starttime "
                                         "where mac = :mac and date = :date")) ||
         !savePeriod->prepare(QStringLiteral("insert or replace into report_period "
                                             "(mac,startdate,starttime,startutc,runtime,baseminutes,lastday) "
-                                            "values (?, ?, ?, ?, ?, ?, ?)"))) {
+                                            "values (?, ?, ?, ?, ?, ?, ?)")) ||
+        !savepoint->prepare(QStringLiteral("savepoint reply")) ||
+        !release->prepare(QStringLiteral("release reply")) ||
+        !rollbackTo->prepare(QStringLiteral("rollback to reply"))) {
         qCWarning(lcReporting) << "Error: Fail to prepare statements." << db.lastError().text();
         return false;
     }
@@ -247,6 +278,9 @@ bool CSqliteOperate::prepareStatements()
     m_pInsert = std::move(insert);
     m_pUpdate = std::move(update);
     m_pSavePeriod = std::move(savePeriod);
+    m_pSavepoint = std::move(savepoint);
+    m_pRelease = std::move(release);
+    m_pRollbackTo = std::move(rollbackTo);
     return true;
 }
 
@@ -347,24 +381,33 @@ int CSqliteOperate::SelectSomeData(int type, const QString &mac, const QString &
     return list.size();
 }
 
-CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac,
-                                                              const QByteArray &strRuntime)
+namespace {
+// The run time of a reply. A reply without a number in it says nothing about the unit's
+// power. Taken as 0 it would stand for a period starting now, and the next real reply
+// would then be added to the day's use as a second period on top of the first.
+bool ParseRuntime(const QString &mac, const QByteArray &strRuntime, qint64 *seconds)
 {
-    // A reply without a number in it says nothing about the unit's power. Taken as 0 it
-    // would stand for a period starting now, and the next real reply would then be added
-    // to the day's use as a second period on top of the first.
     bool ok = false;
-    const qint64 seconds = strRuntime.trimmed().toLongLong(&ok);
+    *seconds = strRuntime.trimmed().toLongLong(&ok);
     if (!ok) {
         qCWarning(lcReporting).noquote()
             << "@@@run time" << QString::fromLatin1(strRuntime.left(64).toPercentEncoding()) << "of" << mac
             << "is not a number; ignored";
-        return IsOpen() ? E_RR_REJECTED : E_RR_NO_DATABASE;
     }
+    return ok;
+}
+} // namespace
+
+CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac,
+                                                              const QByteArray &strRuntime)
+{
+    qint64 seconds = 0;
+    if (!ParseRuntime(mac, strRuntime, &seconds))
+        return IsOpen() ? E_RR_REJECTED : E_RR_NO_DATABASE;
     return RecordRuntime(mac, seconds);
 }
 
-CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac, qint64 runtimeSeconds)
+CSqliteOperate::E_RuntimeResult CSqliteOperate::checkReply(const QString &mac, qint64 runtimeSeconds) const
 {
     if (!IsOpen())
         return E_RR_NO_DATABASE;
@@ -378,6 +421,14 @@ CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac
                                << "puts the power-on before now or beyond reason; ignored";
         return E_RR_REJECTED;
     }
+    return E_RR_RECORDED;
+}
+
+CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac, qint64 runtimeSeconds)
+{
+    const E_RuntimeResult check = checkReply(mac, runtimeSeconds);
+    if (check != E_RR_RECORDED)
+        return check;
     // One reply is one transaction: either all its rows change or none do, and the next
     // reply recomputes from what is stored.
     QSqlDatabase db = QSqlDatabase::database(m_strConnection, false);
@@ -394,6 +445,77 @@ CSqliteOperate::E_RuntimeResult CSqliteOperate::RecordRuntime(const QString &mac
         m_hashPeriods.insert(mac, before);
     else
         m_hashPeriods.remove(mac);
+    return E_RR_FAILED;
+}
+
+int CSqliteOperate::RecordRuntimes(const QVector<T_tagRuntimeReply> &replies,
+                                   QVector<E_RuntimeResult> *results)
+{
+    QVector<E_RuntimeResult> outcome(replies.size(), IsOpen() ? E_RR_FAILED : E_RR_NO_DATABASE);
+    QSqlDatabase db = QSqlDatabase::database(m_strConnection, false);
+    if (!IsOpen() || replies.isEmpty() || !db.transaction()) {
+        if (IsOpen() && !replies.isEmpty())
+            qCWarning(lcReporting) << db.lastError().text();
+        if (results)
+            *results = outcome;
+        return 0;
+    }
+    // The periods as they were before the batch, put back when the batch is not kept.
+    QHash<QString, PeriodMemo> memosBefore;
+    QSet<QString> newMacs;
+    int recorded = 0;
+    for (int i = 0; i < replies.size(); ++i) {
+        const T_tagRuntimeReply &reply = replies.at(i);
+        qint64 seconds = 0;
+        if (!ParseRuntime(reply.mac, reply.runtime, &seconds)) {
+            outcome[i] = E_RR_REJECTED;
+            continue;
+        }
+        outcome[i] = checkReply(reply.mac, seconds);
+        if (outcome[i] != E_RR_RECORDED)
+            continue;
+        const auto memoIt = m_hashPeriods.constFind(reply.mac);
+        if (memoIt == m_hashPeriods.cend())
+            newMacs.insert(reply.mac);
+        else if (!newMacs.contains(reply.mac) && !memosBefore.contains(reply.mac))
+            memosBefore.insert(reply.mac, *memoIt);
+        outcome[i] = recordInSavepoint(reply, seconds);
+        recorded += outcome[i] == E_RR_RECORDED ? 1 : 0;
+    }
+    if (!db.commit()) {
+        qCWarning(lcReporting) << "@@@ run times not written:" << db.lastError().text();
+        db.rollback();
+        for (auto it = memosBefore.cbegin(); it != memosBefore.cend(); ++it)
+            m_hashPeriods.insert(it.key(), it.value());
+        for (const QString &mac : qAsConst(newMacs))
+            m_hashPeriods.remove(mac);
+        for (E_RuntimeResult &result : outcome)
+            result = result == E_RR_RECORDED ? E_RR_FAILED : result;
+        recorded = 0;
+    }
+    if (results)
+        *results = outcome;
+    return recorded;
+}
+
+// One reply of a batch: its rows change together or not at all, the other replies of the
+// batch keep theirs.
+CSqliteOperate::E_RuntimeResult CSqliteOperate::recordInSavepoint(const T_tagRuntimeReply &reply,
+                                                                  qint64 runtimeSeconds)
+{
+    if (!exec(*m_pSavepoint))
+        return E_RR_FAILED;
+    const auto memoIt = m_hashPeriods.constFind(reply.mac);
+    const bool hadMemo = memoIt != m_hashPeriods.cend();
+    const PeriodMemo before = hadMemo ? *memoIt : PeriodMemo();
+    if (recordPeriod(reply.mac, runtimeSeconds, reply.now, reply.monotonicMs) && exec(*m_pRelease))
+        return E_RR_RECORDED;
+    exec(*m_pRollbackTo);
+    exec(*m_pRelease);
+    if (hadMemo)
+        m_hashPeriods.insert(reply.mac, before);
+    else
+        m_hashPeriods.remove(reply.mac);
     return E_RR_FAILED;
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -25,7 +26,8 @@ struct T_tagReporting
 // The registry owns one instance, opens it once and calls RecordRuntime() for every
 // run-time reply; the report pages read rows back with SelectSomeData(). A database that
 // cannot be opened leaves every call harmless: nothing is recorded, queries return nothing.
-// Every value reaches SQLite as a bound parameter. GUI thread only.
+// Every value reaches SQLite as a bound parameter. Used by one thread, the one that opened
+// it; the registry's run-time replies are written by a CUsageWriter on a thread of its own.
 class CSqliteOperate
 {
 public:
@@ -73,9 +75,23 @@ public:
                        QList<T_tagReporting> &list);
 
     // A unit's run-time reply: its decimal text (anything else is rejected) or seconds.
-    // "Now" comes from Clock::now().
+    // "Now" comes from Clock::now(). One transaction per reply.
     E_RuntimeResult RecordRuntime(const QString &mac, const QByteArray &strRuntime);
     E_RuntimeResult RecordRuntime(const QString &mac, qint64 runtimeSeconds);
+
+    // A run-time reply as it arrived: the unit's text and the clock's reading at arrival.
+    struct T_tagRuntimeReply
+    {
+        QString mac;
+        QByteArray runtime;
+        QDateTime now;
+        qint64 monotonicMs = 0;
+    };
+    // Many replies in one transaction: each reply's rows change together or not at all,
+    // as with RecordRuntime, but the file is written once for all of them. The result of
+    // every reply, in order, goes to results when given; returns how many were recorded.
+    int RecordRuntimes(const QVector<T_tagRuntimeReply> &replies,
+                       QVector<E_RuntimeResult> *results = nullptr);
 
     // The side table that keeps, per MAC, what the last reply wrote for the unit's current
     // power-on period, so that a restart of the manager does not lose it. The `report`
@@ -100,6 +116,7 @@ private:
     };
     enum class Lookup { Found, Missing, Failed };
 
+    bool setJournal();
     bool createIndex();
     bool createPeriodTable();
     bool loadPeriods();
@@ -109,6 +126,8 @@ private:
     Lookup lookup(const QString &mac, const QString &date, QString *usetime, QString *starttime);
     bool writeDay(const QString &mac, const QString &date, const QString &usetime, const QString &starttime,
                   bool keepFullDay);
+    E_RuntimeResult checkReply(const QString &mac, qint64 runtimeSeconds) const;
+    E_RuntimeResult recordInSavepoint(const T_tagRuntimeReply &reply, qint64 runtimeSeconds);
     static bool samePeriod(const PeriodMemo &memo, qint64 runtime, const QDateTime &start,
                            qint64 monotonicMs);
     bool recordPeriod(const QString &mac, qint64 runtime, const QDateTime &wallNow, qint64 monotonicMs);
@@ -119,5 +138,8 @@ private:
     std::unique_ptr<QSqlQuery> m_pInsert;
     std::unique_ptr<QSqlQuery> m_pUpdate;
     std::unique_ptr<QSqlQuery> m_pSavePeriod;
+    std::unique_ptr<QSqlQuery> m_pSavepoint;
+    std::unique_ptr<QSqlQuery> m_pRelease;
+    std::unique_ptr<QSqlQuery> m_pRollbackTo;
     QHash<QString, PeriodMemo> m_hashPeriods;
 };
