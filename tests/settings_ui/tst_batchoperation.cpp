@@ -5,6 +5,7 @@
 
 #include "core/device/hoidev.h"
 #include "ui/batch/dlgbatchoperation.h"
+#include "ui/firmware/dlgbatchfirmware.h"
 #include "ui/settings/dlgbatchsettings.h"
 #include "ui/settings/settingprofileform.h"
 
@@ -176,6 +177,12 @@ private slots:
     void panelsTellWhatIsMissing()
     {
         auto window = Open();
+        {
+            ModalWatcher watcher;
+            window->GetFirmwarePanel()->on_btnARMUpdate_clicked();
+            QCOMPARE(watcher.last().text, QString("Please select the uploaded file."));
+            QVERIFY(!window->GetFirmwarePanel()->RunStarted());
+        }
         window->GetSettingsButton()->click();
         DlgBatchSettings *settings = window->GetSettingsPanel();
         ModalWatcher watcher;

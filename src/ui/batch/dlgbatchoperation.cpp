@@ -5,6 +5,7 @@
 #include "core/registry/hoidevmgr.h"
 #include "core/registry/locationindex.h"
 #include "ui/common/messagebox.h"
+#include "ui/firmware/dlgbatchfirmware.h"
 #include "ui/pages/locationnode.h"
 #include "ui/settings/dlgbatchsettings.h"
 #include "ui/widgets/iconhelper.h"
@@ -179,19 +180,14 @@ void DlgBatchOperation::slt_onBtnClickedTop()
     }
 }
 
-QWidget *DlgBatchOperation::CreateFirmwarePanel()
+DlgBatchFirmware *DlgBatchOperation::CreateFirmwarePanel()
 {
-    auto *pPanel =
-        new QLabel(tr("FIRMWARE\n\nThe batch firmware upgrade is not available in this version."), this);
-    pPanel->setObjectName(QStringLiteral("labelFirmwarePending"));
-    pPanel->setAlignment(Qt::AlignCenter);
-    pPanel->setStyleSheet(QStringLiteral("color:#808080; font:bold 16px;"));
-    return pPanel;
+    return new DlgBatchFirmware(this, this);
 }
 
 bool DlgBatchOperation::FirmwareRunStarted() const
 {
-    return false; // the stand-in never runs
+    return m_pFirmwarePanel && m_pFirmwarePanel->RunStarted();
 }
 
 // ---------------------------------------------------------------- tree

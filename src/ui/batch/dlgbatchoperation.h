@@ -9,6 +9,7 @@
 
 class CHOIDev;
 class CHOIDevMgr;
+class DlgBatchFirmware;
 class DlgBatchSettings;
 class QCloseEvent;
 class QGridLayout;
@@ -42,7 +43,7 @@ public:
     QTreeWidgetItem *GetDeviceItem(const CHOIDev *pDev) const;
     int GetCurrentFuncIndex() const { return m_nCurrentFunc; }
     QWidget *GetCurrentView() const { return m_pCurrentView; }
-    QWidget *GetFirmwarePanel() const { return m_pFirmwarePanel; }
+    DlgBatchFirmware *GetFirmwarePanel() const { return m_pFirmwarePanel; }
     DlgBatchSettings *GetSettingsPanel() const { return m_pSettingsPanel; }
     QToolButton *GetFirmwareButton() const { return m_listButtons.value(E_FV_FIRMWARE); }
     QToolButton *GetSettingsButton() const { return m_listButtons.value(E_FV_SETTINGS); }
@@ -65,8 +66,7 @@ private:
     void ForgetDevice(QObject *pDev);
     // pFrom and each checkable item above it take the summary of their children.
     void UpdateCheckStates(QTreeWidgetItem *pFrom);
-    // The firmware panel comes from its own folder; until then a labelled stand-in.
-    QWidget *CreateFirmwarePanel();
+    DlgBatchFirmware *CreateFirmwarePanel();
     bool FirmwareRunStarted() const;
     bool ConfirmClose();
 
@@ -79,7 +79,7 @@ private:
     QList<QToolButton *> m_listButtons; // FIRMWARE, SETTINGS
     QList<QPixmap> m_listNormalIcons;
     QList<QPixmap> m_listCheckedIcons;
-    QWidget *m_pFirmwarePanel = nullptr;
+    DlgBatchFirmware *m_pFirmwarePanel = nullptr;
     DlgBatchSettings *m_pSettingsPanel = nullptr;
     QWidget *m_pCurrentView = nullptr;
     int m_nCurrentFunc = E_FV_NONE;
