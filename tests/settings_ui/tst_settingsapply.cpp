@@ -339,6 +339,40 @@ private slots:
         QVERIFY(!panel->RunStarted());
     }
 
+    // After COPY SETTINGS: a save target that cannot be created keeps the old lines and leaves
+    // the copy unhandled; a cancelled dialog and a written file both take the new profile.
+    void copiedProfileIsSavedOrKeepsTheOldLines()
+    {
+        auto window = OpenBatch();
+        DlgBatchSettings *panel = window->GetSettingsPanel();
+        SettingProfileForm *form = panel->GetForm();
+        const QStringList small = LoadSmallProfile(panel);
+        QVERIFY(!small.isEmpty());
+        ModalWatcher watcher;
+
+        form->BeginCopy();
+        form->TakeProfileSavedAs(m_profile, m_dir.filePath("no-such-folder/profile.json"));
+        QCOMPARE(watcher.last().text, QString("Create file failt."));
+        QCOMPARE(form->Commands(), small);
+        QVERIFY(!form->IsCopied());
+        QVERIFY(!form->IsTipShowing());
+
+        const QString path = m_dir.filePath("copied.json");
+        form->TakeProfileSavedAs(m_profile, path);
+        QVERIFY(form->IsCopied());
+        QVERIFY(form->IsTipShowing());
+        QVERIFY(form->Commands() != small);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), m_profile);
+
+        form->LoadProfileFile(WriteProfile("small2.json", QByteArray())); // no lines
+        form->BeginCopy();
+        form->TakeProfileSavedAs(m_profile, QString()); // the dialog was cancelled
+        QVERIFY(form->IsCopied());
+        QVERIFY(!form->Commands().isEmpty());
+    }
+
     // CANCEL ends the run once the unit being served has its lines; the units not reached get
     // nothing.
     void cancelLeavesTheUnreachedUntouched()

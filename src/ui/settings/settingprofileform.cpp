@@ -89,8 +89,14 @@ void SettingProfileForm::TakeProfile(const QByteArray &profile)
 {
     if (m_bCopied)
         return;
-    const QString strFile =
-        QFileDialog::getSaveFileName(this, tr("Save Config"), QString(), tr("Config Files (*.json)"));
+    TakeProfileSavedAs(profile, QFileDialog::getSaveFileName(this, tr("Save Config"), QString(),
+                                                             tr("Config Files (*.json)")));
+}
+
+void SettingProfileForm::TakeProfileSavedAs(const QByteArray &profile, const QString &strFile)
+{
+    if (m_bCopied)
+        return;
     if (!strFile.isEmpty()) {
         // The unit's document as it came, byte for byte; a complete file or none.
         QSaveFile file(strFile);

@@ -51,6 +51,10 @@ public:
     // The source unit's answer to "sync pfs": offered for saving unchanged, then translated.
     // Ignored once a copy has been handled, until the next BeginCopy.
     void TakeProfile(const QByteArray &profile);
+    // What follows the save dialog: strFile (empty when the dialog was cancelled) gets the
+    // answer unchanged, then the answer is translated. A file that cannot be created leaves
+    // the lines as they were and the copy not handled.
+    void TakeProfileSavedAs(const QByteArray &profile, const QString &strFile);
     // Asks for a profile file and loads it.
     void Browse();
     // Reads the file as it is and translates it (a file that holds no profile gives no
