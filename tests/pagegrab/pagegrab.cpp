@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -287,7 +288,12 @@ int main(int argc, char *argv[])
         const QString strProfile = out.filePath(QStringLiteral("profile.json"));
         QFile profile(strProfile);
         if (profile.open(QIODevice::WriteOnly)) {
-            profile.write(QJsonDocument(fleet.unit(0)->profile()).toJson(QJsonDocument::Compact));
+            // Without its position: the picture's units keep their own rooms for the pages after it.
+            QJsonObject document = fleet.unit(0)->profile();
+            QJsonObject center = document.value(QStringLiteral("Center")).toObject();
+            center.remove(QStringLiteral("Position"));
+            document.insert(QStringLiteral("Center"), center);
+            profile.write(QJsonDocument(document).toJson(QJsonDocument::Compact));
             profile.close();
         }
         pPanel->GetForm()->LoadProfileFile(strProfile);
