@@ -31,6 +31,13 @@ int main(int argc, char *argv[])
 
     bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("REPORTING"),
                                 QStringLiteral("show"), QStringLiteral("1"));
+    // The demo's units answer the multicast search: the discovery assistant that the first
+    // start offers proposes it, and SCAN repeats it, unless the user has chosen otherwise.
+    if (bcHelper::ReadAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
+                                   QStringLiteral("type"))
+            .isEmpty())
+        bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
+                                    QStringLiteral("type"), QStringLiteral("1"));
 
     QSet<QString> macs;
     QDeviceSearcher searcher(3);
