@@ -9,9 +9,8 @@
 #include "ui/common/batchtargetsource.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/progressdetailsmodel.h"
+#include "ui/firmware/firmwarepackagechooser.h"
 
-#include <QCoreApplication>
-#include <QFileDialog>
 #include <QThread>
 
 namespace {
@@ -151,15 +150,11 @@ void DlgBatchFirmware::on_btnMCUUpdate_clicked()
 void DlgBatchFirmware::Browse(uchar u8Type)
 {
     const bool bArm = u8Type == HttpConnect::E_PT_ARM;
-    QString &strDir = bArm ? m_strARMDir : m_strMCUDir;
-    const QString strStart = strDir.isEmpty() ? QCoreApplication::applicationDirPath() : strDir;
-    const QString strPath = QFileDialog::getOpenFileName(
-        this, tr("Open File"), strStart, bArm ? QStringLiteral("(*.bin)") : QStringLiteral("(*.zip)"));
+    const QString strPath = ChooseFirmwarePackage(this, u8Type, bArm ? m_strARMDir : m_strMCUDir);
     if (strPath.isEmpty())
         return;
     (bArm ? m_ui->lineEditARM : m_ui->lineEditMCU)->setText(strPath);
     (bArm ? m_strARMPath : m_strMCUPath) = strPath;
-    strDir = strPath.left(strPath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 void DlgBatchFirmware::Update(uchar u8Type)

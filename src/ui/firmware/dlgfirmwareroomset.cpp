@@ -7,10 +7,8 @@
 #include "core/firmware/httpconnect.h"
 #include "core/registry/locationindex.h"
 #include "ui/common/messagebox.h"
+#include "ui/firmware/firmwarepackagechooser.h"
 #include "ui/pages/locationnode.h"
-
-#include <QCoreApplication>
-#include <QFileDialog>
 
 DlgFirmwareRoomSet::DlgFirmwareRoomSet(CHOIDevMgr *pDevMgr, QWidget *parent)
     : DlgBase(pDevMgr, parent), m_ui(new Ui::DlgFirmwareRoomSet)
@@ -152,15 +150,11 @@ void DlgFirmwareRoomSet::on_btnMCUUpdate_clicked()
 void DlgFirmwareRoomSet::Browse(uchar u8Type)
 {
     const bool bArm = u8Type == HttpConnect::E_PT_ARM;
-    QString &strDir = bArm ? m_strARMDir : m_strMCUDir;
-    const QString strStart = strDir.isEmpty() ? QCoreApplication::applicationDirPath() : strDir;
-    const QString strPath = QFileDialog::getOpenFileName(
-        this, tr("Open File"), strStart, bArm ? QStringLiteral("(*.bin)") : QStringLiteral("(*.zip)"));
+    const QString strPath = ChooseFirmwarePackage(this, u8Type, bArm ? m_strARMDir : m_strMCUDir);
     if (strPath.isEmpty())
         return;
     (bArm ? m_ui->lineEditARM : m_ui->lineEditMCU)->setText(strPath);
     (bArm ? m_strARMPath : m_strMCUPath) = strPath;
-    strDir = strPath.left(strPath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 void DlgFirmwareRoomSet::SetButtonsEnabled(bool bEnabled)
