@@ -10,8 +10,8 @@ QString ChooseFirmwarePackage(QWidget *parent, unsigned char u8Type, QString &st
     const bool bArm = u8Type == HttpConnect::E_PT_ARM;
     const QString strStart = strDir.isEmpty() ? QCoreApplication::applicationDirPath() : strDir;
     const QString strPath =
-        QFileDialog::getOpenFileName(parent, QCoreApplication::translate("FirmwarePackage", "Open File"), strStart,
-                                     bArm ? QStringLiteral("(*.bin)") : QStringLiteral("(*.zip)"));
+        QFileDialog::getOpenFileName(parent, QCoreApplication::translate("FirmwarePackage", "Open File"),
+                                     strStart, bArm ? QStringLiteral("(*.bin)") : QStringLiteral("(*.zip)"));
     if (!strPath.isEmpty())
         strDir = strPath.left(strPath.lastIndexOf(QLatin1Char('/')) + 1);
     return strPath;
