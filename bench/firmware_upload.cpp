@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +116,27 @@ double ThreadCpuSeconds()
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Processor time (user and system) of a process and all its threads, in seconds; the
+// calling process for pid 0.
+double ProcessCpuSeconds(qint64 pid)
+{
+    QFile f(pid ? QStringLiteral("/proc/%1/stat").arg(pid) : QStringLiteral("/proc/self/stat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Processor time of the children this process has waited for (the curl processes), in seconds.
+double ChildrenCpuSeconds()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // N curl processes at once; seconds until the last one has its answer. The event loop runs
 // meanwhile, so the heartbeat shows how late this thread gets on this machine with nothing
 // of its own to do.
@@ -185,9 +207,14 @@ int main(int argc, char *argv[])
     }
     printf("%s", sim.readAllStandardOutput().constData());
 
+    const qint64 simPid = sim.processId();
     int curlOk1 = 0;
     qint64 idleStall1 = 0;
+    double simCpu = ProcessCpuSeconds(simPid);
+    double curlCpu = ChildrenCpuSeconds();
     const double curl1 = RunCurl(nUnits, path, &curlOk1, &idleStall1);
+    const double simCpuCurl1 = ProcessCpuSeconds(simPid) - simCpu;
+    const double curlCpu1 = ChildrenCpuSeconds() - curlCpu;
     printf("curl (before): %d/%d uploads answered 200 in %.2f s, %.0f MB/s; idle GUI thread's longest stall "
            "%lld ms\n",
            curlOk1, nUnits, curl1, totalMB / curl1, idleStall1);
@@ -254,12 +281,16 @@ int main(int argc, char *argv[])
     };
     QElapsedTimer clock;
     const double cpuBefore = ThreadCpuSeconds();
+    const double processCpuBefore = ProcessCpuSeconds(0);
+    simCpu = ProcessCpuSeconds(simPid);
     heartbeat.start();
     clock.start();
     panel.findChild<QPushButton *>(QStringLiteral("btnARMUpdate"))->click();
     const qint64 clickMs = clock.elapsed();
     WaitFor(count, 600000);
     const double manager = clock.elapsed() / 1000.0;
+    const double managerCpu = ProcessCpuSeconds(0) - processCpuBefore;
+    const double simCpuManager = ProcessCpuSeconds(simPid) - simCpu;
     WaitFor([&] { return panel.RunningCount() == 0; }, 60000);
     const qint64 maxLateMs = heartbeat.stop();
     const double guiCpu = ThreadCpuSeconds() - cpuBefore;
@@ -267,7 +298,11 @@ int main(int argc, char *argv[])
 
     int curlOk2 = 0;
     qint64 idleStall2 = 0;
+    simCpu = ProcessCpuSeconds(simPid);
+    curlCpu = ChildrenCpuSeconds();
     const double curl2 = RunCurl(nUnits, path, &curlOk2, &idleStall2);
+    const double simCpuCurl2 = ProcessCpuSeconds(simPid) - simCpu;
+    const double curlCpu2 = ChildrenCpuSeconds() - curlCpu;
     sim.kill();
     sim.waitForFinished();
 
@@ -283,5 +318,9 @@ int main(int argc, char *argv[])
            peakKb / 1024.0);
     printf("GUI thread during the run: longest stall (10 ms timer lateness) %lld ms, processor time %.2f s\n",
            maxLateMs, guiCpu);
+    printf(
+        "processor time: manager %.2f s (simulator meanwhile %.2f s); curl before %.2f s (simulator %.2f s), "
+        "curl after %.2f s (simulator %.2f s)\n",
+        managerCpu, simCpuManager, curlCpu1, simCpuCurl1, curlCpu2, simCpuCurl2);
     return 0;
 }
