@@ -42,6 +42,8 @@ CHOIDevMgr::CHOIDevMgr(QObject *parent, const QString &strDatabasePath)
 
     QTimer::singleShot(Timing::instance().onlineFirstRunMs, this, &CHOIDevMgr::slotOnCheckOnLine);
     connect(&m_timerOnline, &QTimer::timeout, this, &CHOIDevMgr::slotOnCheckOnLine);
+    m_timerRuntimeAsk.setSingleShot(true);
+    connect(&m_timerRuntimeAsk, &QTimer::timeout, this, &CHOIDevMgr::AskRuntimeSlice);
     m_timerRecord.setSingleShot(true);
     connect(&m_timerRecord, &QTimer::timeout, this, &CHOIDevMgr::slotOnRecordTimer);
 
@@ -398,7 +400,7 @@ void CHOIDevMgr::AskRuntimeSlice()
             pDev->RequestRuntime();
     }
     if (m_nRuntimeAsked < m_listRuntimeToAsk.size()) {
-        QMetaObject::invokeMethod(this, &CHOIDevMgr::AskRuntimeSlice, Qt::QueuedConnection);
+        m_timerRuntimeAsk.start(kRuntimeSliceGapMs);
         return;
     }
     m_listRuntimeToAsk.clear();

@@ -262,8 +262,7 @@ private:
     void LogSendData(const CHOIDev *pDev, const QByteArray &strData, bool bSucceed);
     void LogRecvData(const CHOIDev *pDev, const QByteArray &strData);
     void RecordRuntime(CHOIDev *pDev, const QByteArray &strData);
-    // Asks the next slice of m_listRuntimeToAsk; the rest follows in the next turn of the
-    // event loop.
+    // Asks the next slice of m_listRuntimeToAsk; the rest follows kRuntimeSliceGapMs later.
     void AskRuntimeSlice();
 
     QSet<const CHOIDev *> m_setWired;  // devices whose signals reach the registry
@@ -290,11 +289,14 @@ private:
     CLocationIndex m_index;       // every device of the list, filed by unit and place
     CHOIDev *m_pFiling = nullptr; // a reply is setting its fields: re-filed once, at the end
     QTimer m_timerOnline;
-    // The online units an online check still has to ask for their run time, a slice per turn
-    // of the event loop: asking thousands in one go would hold the window for a moment.
+    // The online units an online check still has to ask for their run time, a slice at a
+    // time: asking thousands in one go would hold the window, and so would their answers
+    // arriving all at once.
     QList<QPointer<CHOIDev>> m_listRuntimeToAsk;
     int m_nRuntimeAsked = 0; // of m_listRuntimeToAsk
-    static constexpr int kRuntimeSlice = 256;
+    QTimer m_timerRuntimeAsk; // single shot: the next slice
+    static constexpr int kRuntimeSlice = 200;
+    static constexpr int kRuntimeSliceGapMs = 20; // 10,000 units asked in a second
     int m_nMulticastTTL = kDefaultMulticastTTL;
     CSqliteOperate m_sqlite;
     CUsageWriter m_usageWriter; // the run-time replies, written on a thread of their own
