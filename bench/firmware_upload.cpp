@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +116,26 @@ double ThreadCpuSeconds()
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Processor time of a whole process so far, in seconds (user and system; "self" or a pid).
+double ProcessCpuSeconds(const QString &pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Processor time of the ended child processes waited for so far (the curl processes).
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // N curl processes at once; seconds until the last one has its answer. The event loop runs
 // meanwhile, so the heartbeat shows how late this thread gets on this machine with nothing
 // of its own to do.
@@ -185,9 +206,14 @@ int main(int argc, char *argv[])
     }
     printf("%s", sim.readAllStandardOutput().constData());
 
+    const QString simPid = QString::number(sim.processId());
     int curlOk1 = 0;
     qint64 idleStall1 = 0;
+    double simCpu = ProcessCpuSeconds(simPid);
+    double curlCpu = ChildrenCpuSeconds();
     const double curl1 = RunCurl(nUnits, path, &curlOk1, &idleStall1);
+    const double curlCpu1 = ChildrenCpuSeconds() - curlCpu;
+    const double simCpu1 = ProcessCpuSeconds(simPid) - simCpu;
     printf("curl (before): %d/%d uploads answered 200 in %.2f s, %.0f MB/s; idle GUI thread's longest stall "
            "%lld ms\n",
            curlOk1, nUnits, curl1, totalMB / curl1, idleStall1);
@@ -254,6 +280,8 @@ int main(int argc, char *argv[])
     };
     QElapsedTimer clock;
     const double cpuBefore = ThreadCpuSeconds();
+    const double processCpuBefore = ProcessCpuSeconds(QStringLiteral("self"));
+    simCpu = ProcessCpuSeconds(simPid);
     heartbeat.start();
     clock.start();
     panel.findChild<QPushButton *>(QStringLiteral("btnARMUpdate"))->click();
@@ -263,11 +291,17 @@ int main(int argc, char *argv[])
     WaitFor([&] { return panel.RunningCount() == 0; }, 60000);
     const qint64 maxLateMs = heartbeat.stop();
     const double guiCpu = ThreadCpuSeconds() - cpuBefore;
+    const double managerCpu = ProcessCpuSeconds(QStringLiteral("self")) - processCpuBefore;
+    const double simCpuManager = ProcessCpuSeconds(simPid) - simCpu;
     const long peakKb = StatusKb("VmHWM:");
 
     int curlOk2 = 0;
     qint64 idleStall2 = 0;
+    simCpu = ProcessCpuSeconds(simPid);
+    curlCpu = ChildrenCpuSeconds();
     const double curl2 = RunCurl(nUnits, path, &curlOk2, &idleStall2);
+    const double curlCpu2 = ChildrenCpuSeconds() - curlCpu;
+    const double simCpu2 = ProcessCpuSeconds(simPid) - simCpu;
     sim.kill();
     sim.waitForFinished();
 
@@ -283,5 +317,9 @@ int main(int argc, char *argv[])
            peakKb / 1024.0);
     printf("GUI thread during the run: longest stall (10 ms timer lateness) %lld ms, processor time %.2f s\n",
            maxLateMs, guiCpu);
+    printf(
+        "processor time (user and system): manager %.2f s (simulator meanwhile %.2f s); curl before %.2f s "
+        "(simulator %.2f s), after %.2f s (simulator %.2f s)\n",
+        managerCpu, simCpuManager, curlCpu1, simCpu1, curlCpu2, simCpu2);
     return 0;
 }
