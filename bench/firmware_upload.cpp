@@ -2,7 +2,8 @@
 // one package, every upload at once from the batch firmware panel. Measured in the same run:
 // the time until every unit has the whole file, the same with N curl processes uploading the
 // same file to the same endpoints in parallel (before and after), the manager's peak resident
-// memory, and the GUI thread's longest stall (lateness of a 10 ms timer) during the run.
+// memory, the GUI thread's longest stall (lateness of a 10 ms timer) during the run, and the
+// processor time of the manager, of the simulator and of the curl processes.
 //   scripts/netns-run env QT_QPA_PLATFORM=offscreen build/bench/bench_firmware_upload [units] [MB]
 #include "core/common/timing.h"
 #include "core/device/hoidev.h"
