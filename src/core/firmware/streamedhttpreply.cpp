@@ -78,7 +78,11 @@ StreamedHttpReply::StreamedHttpReply(const QNetworkRequest &request, QIODevice *
 
 StreamedHttpReply::~StreamedHttpReply()
 {
-    ReleaseSocket();
+    // Deleted while running (its manager went): the socket and notifier go with it, now.
+    if (m_pSocket)
+        disconnect(m_pSocket, nullptr, this, nullptr);
+    delete m_pWriteNotifier;
+    delete m_pSocket;
 }
 
 QByteArray StreamedHttpReply::RequestHead(const QNetworkRequest &request, qint64 nBodySize)
