@@ -2,8 +2,7 @@
 // one package, every upload at once from the batch firmware panel. Measured in the same run:
 // the time until every unit has the whole file, the same with N curl processes uploading the
 // same file to the same endpoints in parallel (before and after), the manager's peak resident
-// memory, the GUI thread's longest stall (lateness of a 10 ms timer) during the run, and the
-// processor time of the manager, of the simulator and of the curl processes.
+// memory, and the GUI thread's longest stall (lateness of a 10 ms timer) during the run.
 //   scripts/netns-run env QT_QPA_PLATFORM=offscreen build/bench/bench_firmware_upload [units] [MB]
 #include "core/common/timing.h"
 #include "core/device/hoidev.h"
@@ -117,10 +116,11 @@ double ThreadCpuSeconds()
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Processor time of a whole process so far, in seconds (user and system; "self" or a pid).
-double ProcessCpuSeconds(const QString &pid)
+// Processor time (user and system) of a process and all its threads, in seconds; the
+// calling process for pid 0.
+double ProcessCpuSeconds(qint64 pid)
 {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile f(pid ? QStringLiteral("/proc/%1/stat").arg(pid) : QStringLiteral("/proc/self/stat"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray stat = f.readAll();
@@ -128,13 +128,13 @@ double ProcessCpuSeconds(const QString &pid)
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Processor time of the ended child processes waited for so far (the curl processes).
+// Processor time of the children this process has waited for (the curl processes), in seconds.
 double ChildrenCpuSeconds()
 {
-    rusage usage{};
+    struct rusage usage;
     getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // N curl processes at once; seconds until the last one has its answer. The event loop runs
@@ -207,14 +207,14 @@ int main(int argc, char *argv[])
     }
     printf("%s", sim.readAllStandardOutput().constData());
 
-    const QString simPid = QString::number(sim.processId());
+    const qint64 simPid = sim.processId();
     int curlOk1 = 0;
     qint64 idleStall1 = 0;
     double simCpu = ProcessCpuSeconds(simPid);
     double curlCpu = ChildrenCpuSeconds();
     const double curl1 = RunCurl(nUnits, path, &curlOk1, &idleStall1);
+    const double simCpuCurl1 = ProcessCpuSeconds(simPid) - simCpu;
     const double curlCpu1 = ChildrenCpuSeconds() - curlCpu;
-    const double simCpu1 = ProcessCpuSeconds(simPid) - simCpu;
     printf("curl (before): %d/%d uploads answered 200 in %.2f s, %.0f MB/s; idle GUI thread's longest stall "
            "%lld ms\n",
            curlOk1, nUnits, curl1, totalMB / curl1, idleStall1);
@@ -281,7 +281,7 @@ int main(int argc, char *argv[])
     };
     QElapsedTimer clock;
     const double cpuBefore = ThreadCpuSeconds();
-    const double processCpuBefore = ProcessCpuSeconds(QStringLiteral("self"));
+    const double processCpuBefore = ProcessCpuSeconds(0);
     simCpu = ProcessCpuSeconds(simPid);
     heartbeat.start();
     clock.start();
@@ -289,11 +289,11 @@ int main(int argc, char *argv[])
     const qint64 clickMs = clock.elapsed();
     WaitFor(count, 600000);
     const double manager = clock.elapsed() / 1000.0;
+    const double managerCpu = ProcessCpuSeconds(0) - processCpuBefore;
+    const double simCpuManager = ProcessCpuSeconds(simPid) - simCpu;
     WaitFor([&] { return panel.RunningCount() == 0; }, 60000);
     const qint64 maxLateMs = heartbeat.stop();
     const double guiCpu = ThreadCpuSeconds() - cpuBefore;
-    const double managerCpu = ProcessCpuSeconds(QStringLiteral("self")) - processCpuBefore;
-    const double simCpuManager = ProcessCpuSeconds(simPid) - simCpu;
     const long peakKb = StatusKb("VmHWM:");
 
     int curlOk2 = 0;
@@ -301,8 +301,8 @@ int main(int argc, char *argv[])
     simCpu = ProcessCpuSeconds(simPid);
     curlCpu = ChildrenCpuSeconds();
     const double curl2 = RunCurl(nUnits, path, &curlOk2, &idleStall2);
+    const double simCpuCurl2 = ProcessCpuSeconds(simPid) - simCpu;
     const double curlCpu2 = ChildrenCpuSeconds() - curlCpu;
-    const double simCpu2 = ProcessCpuSeconds(simPid) - simCpu;
     sim.kill();
     sim.waitForFinished();
 
@@ -319,8 +319,8 @@ int main(int argc, char *argv[])
     printf("GUI thread during the run: longest stall (10 ms timer lateness) %lld ms, processor time %.2f s\n",
            maxLateMs, guiCpu);
     printf(
-        "processor time (user and system): manager %.2f s (simulator meanwhile %.2f s); curl before %.2f s "
-        "(simulator %.2f s), after %.2f s (simulator %.2f s)\n",
-        managerCpu, simCpuManager, curlCpu1, simCpu1, curlCpu2, simCpu2);
+        "processor time: manager %.2f s (simulator meanwhile %.2f s); curl before %.2f s (simulator %.2f s), "
+        "curl after %.2f s (simulator %.2f s)\n",
+        managerCpu, simCpuManager, curlCpu1, simCpuCurl1, curlCpu2, simCpuCurl2);
     return 0;
 }

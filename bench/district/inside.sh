@@ -66,5 +66,7 @@ kill -KILL "$manager" 2>/dev/null || true
 wait "$manager" 2>/dev/null || true
 kill "$sampler" 2>/dev/null || true
 stat -c %s "$out/manager.log" > "$out/manager-log-bytes.txt"
-# The debug log of a large fleet runs to hundreds of megabytes: keep its head only.
-head -c 2000000 "$out/manager.log" > "$out/manager-head.log" && rm -f "$out/manager.log"
+# The debug log of a large fleet runs to hundreds of megabytes: keep its head only (all of it
+# with ORVIX_BENCH_KEEP_LOG=1).
+head -c 2000000 "$out/manager.log" > "$out/manager-head.log"
+[ -n "${ORVIX_BENCH_KEEP_LOG:-}" ] || rm -f "$out/manager.log"

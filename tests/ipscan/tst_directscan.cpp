@@ -122,8 +122,8 @@ private slots:
         QVERIFY(mgr.FindDeviceByIp(rx->ip())->IsOnline());
     }
 
-    // The registry's background multicast checks take a unit offline when it stops answering
-    // multicast; one found by its address stays online through them.
+    // The registry's background multicast checks take a unit offline when it stops answering;
+    // one found by its address stays online through them.
     void directUnitsStayOnlineThroughOnlineChecks()
     {
         Timing &t = Timing::instance();
@@ -156,9 +156,9 @@ private slots:
         connect(pDirect, &CHOIDev::OnNotifyDevState, this,
                 [&] { bDirectWentOffline = bDirectWentOffline || !pDirect->IsOnline(); });
 
-        // The multicast unit falls silent: a background check takes it offline, which shows
-        // the checks are running. Two more checks pass after that.
-        multicast->setDiscoveryFault(UnitFaults::Discovery::Silent);
+        // The multicast unit is switched off: a background check takes it offline, which
+        // shows the checks are running. Two more checks pass after that.
+        multicast->setOnline(false);
         CHOIDev *pMulticast = mgr.FindDeviceByIp(multicast->ip());
         QTRY_VERIFY_WITH_TIMEOUT(!pMulticast->IsOnline(), 20000);
         QSignalSpy checks(&mgr, &CHOIDevMgr::OnDeviceStateStatistics);

@@ -185,19 +185,25 @@ private slots:
         QTRY_COMPARE(fleet.discoveryRequests() - nBefore, CHOIDevMgr::kSearchBursts);
     }
 
-    // A connected unit whose search reply is lost in one round stays online; one that stops
-    // answering goes offline after kMissedRoundsOffline rounds, and is back with its next answer.
+    // A connected unit whose search reply is lost in one round stays online, and so does one
+    // whose replies are all lost while it answers its commands (the run time asked at every
+    // check); one that stops answering both goes offline after kMissedRoundsOffline rounds,
+    // and is back with its next answer.
     void missedRounds_data()
     {
         QTest::addColumn<int>("missed");
+        QTest::addColumn<bool>("commandsAnswered");
         QTest::addColumn<bool>("online");
-        QTest::newRow("one reply lost") << CHOIDevMgr::kMissedRoundsOffline - 1 << true;
-        QTest::newRow("stopped answering") << CHOIDevMgr::kMissedRoundsOffline << false;
+        QTest::newRow("one reply lost") << CHOIDevMgr::kMissedRoundsOffline - 1 << true << true;
+        QTest::newRow("replies lost, commands answered")
+            << CHOIDevMgr::kMissedRoundsOffline + 1 << true << true;
+        QTest::newRow("stopped answering") << CHOIDevMgr::kMissedRoundsOffline << false << false;
     }
 
     void missedRounds()
     {
         QFETCH(int, missed);
+        QFETCH(bool, commandsAnswered);
         QFETCH(bool, online);
         UnitSimFleet fleet;
         UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, "TXE-1", "North", "1F");
@@ -207,15 +213,21 @@ private slots:
         QCOMPARE(mgr.GetDevices().size(), 1);
         CHOIDev *dev = mgr.FindDeviceByMac(unit->mac());
         QVERIFY(dev && dev->IsOnline());
+        QTRY_COMPARE(dev->GetQueueLength(), 0);
         QSignalSpy notify(&mgr, &CHOIDevMgr::OnDeviceNotify);
 
         unit->setDiscoveryFault(UnitFaults::Discovery::Silent);
+        unit->setSilentAfterLogin(!commandsAnswered);
+        const int nRuntimeAsked = unit->receivedLines().count("get dev runtime");
         for (int i = 0; i < missed; ++i)
             runBackgroundCheck(mgr);
         QCOMPARE(dev->IsOnline(), online);
         QCOMPARE(stateChanges(notify), online ? 0 : 1);
         QTRY_COMPARE(unit->loggedInCount() > 0, online); // the connection of an online unit stays
+        if (commandsAnswered)
+            QCOMPARE(unit->receivedLines().count("get dev runtime") - nRuntimeAsked, missed);
 
+        unit->setSilentAfterLogin(false);
         unit->setDiscoveryFault(UnitFaults::Discovery::None);
         runBackgroundCheck(mgr);
         QTRY_VERIFY(dev->IsOnline());

@@ -143,11 +143,9 @@ CBaseComm::CBaseComm(const QString &strPrefix, const QString &strDevIndex, QObje
     m_strConfigShowCmd = QStringLiteral(" # %1 ").arg(m_strConfigShow);
     m_strGetId = QStringLiteral("%1param_GetID").arg(strPrefix);
     m_strGetIdCmd = QStringLiteral("%1param_GetID ").arg(strPrefix);
-    m_checker.setSingleShot(false);
-    // A coarse timer may fire up to a twentieth of its interval early; an answer time-out
-    // is a promise to the unit.
-    m_checker.setTimerType(Qt::PreciseTimer);
-    connect(&m_checker, &QTimer::timeout, this, &CBaseComm::slotOnCheckerTimeOut);
+    // Precise (a coarse timer may fire up to a twentieth of its interval early; an answer
+    // time-out is a promise to the unit).
+    connect(&m_checker, &CSharedDeadlineTimer::timeout, this, &CBaseComm::slotOnCheckerTimeOut);
 }
 
 CBaseComm::~CBaseComm() = default;

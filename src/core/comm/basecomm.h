@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/shareddeadlinetimer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -185,7 +187,9 @@ protected:
     quint64 m_nCurTicket = 0; // its ticket while it waits for its answer
     qint32 m_nRecvLines = 0;
     QList<T_tagQueuedLine> m_sendQueue;
-    QTimer m_checker; // precise: the answer time-out, running while a line waits
+    // Precise: the answer time-out, running while a line waits. Shared with the thread's other
+    // channels: a fleet of units must not mean a timer each.
+    CSharedDeadlineTimer m_checker;
     E_Session m_eSession = E_Session::LoggingIn;
     bool m_bLossReported = false;
     // What the line in flight is reported with when the connection goes under it.

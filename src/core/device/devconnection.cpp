@@ -19,8 +19,9 @@ const char *StateName(CDevConnection::State eState)
 CDevConnection::CDevConnection(CHOIDev &dev)
     : QObject(&dev), m_dev(dev), m_nMaxAttempts(Timing::instance().connectAttempts), m_retryTimer(this)
 {
+    m_retryTimer.setSingleShot(false);
     qRegisterMetaType<CDevConnection::State>("CDevConnection::State");
-    connect(&m_retryTimer, &QTimer::timeout, &m_dev, &CHOIDev::slotConnectToDev);
+    connect(&m_retryTimer, &CSharedDeadlineTimer::timeout, &m_dev, &CHOIDev::slotConnectToDev);
 }
 
 void CDevConnection::SetState(State eNext)

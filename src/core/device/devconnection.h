@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/comm/basecomm.h"
+#include "core/common/shareddeadlinetimer.h"
 
 #include <QObject>
 #include <QTimer>
@@ -88,7 +89,9 @@ private:
     State m_eState = State::Offline;
     int m_nAttempts = 0; // since the last reset (multicast: each EnsureConnected)
     int m_nMaxAttempts;
-    QTimer m_retryTimer; // repeating; timeout() -> CHOIDev::slotConnectToDev
+    // Repeating; timeout() -> CHOIDev::slotConnectToDev. Shared with the thread's other
+    // devices: a whole fleet connecting at once must not mean a timer each.
+    CSharedDeadlineTimer m_retryTimer;
     // The registry calls RestartDirectConnect after every search; only the first call
     // starts the watch of a directly detected unit.
     bool m_bWatchNotStarted = true;

@@ -11,7 +11,8 @@
 
 namespace {
 const QHostAddress kMulticastGroup(QStringLiteral("227.1.0.0"));
-constexpr int kReceiveBufferBytes = 1048576; // room for a large fleet answering at once
+// Room for a large fleet answering at once while the reader's thread waits for a processor.
+constexpr int kReceiveBufferBytes = 8 * 1048576;
 constexpr int kNoInterfaceEndMs = 100;
 constexpr qint8 kSearchMulticast = 0; // SearchType E_SEARCH_MULTICAST
 // Replies read in one go. The socket reports again while more are waiting, so a flood of
@@ -21,11 +22,11 @@ constexpr int kMaxDatagramsPerRead = 256;
 } // namespace
 
 QDeviceSearcher::QDeviceSearcher(int nSendCount, QObject *parent)
-    : QObject(parent), m_nSendCount(nSendCount), m_pRecvSocket(new QUdpSocket(this)),
+    : QObject(parent), m_nSendCount(nSendCount), m_reader(DiscoveryDatagram::kMaxReplySize),
       m_pSendSocket(new QUdpSocket(this))
 {
     m_repeatTimer.setInterval(Timing::instance().searchBurstMs);
-    connect(m_pRecvSocket, &QUdpSocket::readyRead, this, &QDeviceSearcher::slotOnUdpReady);
+    connect(&m_reader, &CDatagramReader::OnReadyRead, this, &QDeviceSearcher::slotOnUdpReady);
     connect(&m_repeatTimer, &QTimer::timeout, this, [this] { slotDoSearch(false); });
 }
 
@@ -37,16 +38,16 @@ bool QDeviceSearcher::Start()
     m_bRunning = true;
     m_setReportedMacs.clear();
     m_repeatTimer.stop();
-    m_pRecvSocket->abort();
+    m_reader.Abort();
 
-    if (!bindReplySocket()) {
+    QString strError;
+    if (!bindReplySocket(&strError)) {
         qCWarning(lcDiscovery).noquote() << QStringLiteral("!!!Multicast UDP Socket bind port:%1 error.")
                                                 .arg(DiscoveryDatagram::kReplyPort)
-                                         << m_pRecvSocket->errorString();
+                                         << strError;
         const QString reason = QStringLiteral("Multicast search failed: cannot listen on UDP port %1 (%2).")
                                    .arg(DiscoveryDatagram::kReplyPort)
-                                   .arg(m_pRecvSocket->errorString());
-        m_pRecvSocket->abort();
+                                   .arg(strError);
         m_bRunning = false;
         // Reported from the event loop, and only if no other search began meanwhile.
         const quint64 generation = m_u64Generation;
@@ -59,7 +60,7 @@ bool QDeviceSearcher::Start()
             Qt::QueuedConnection);
         return false;
     }
-    enlargeReceiveBuffer();
+    reportReceiveBuffer();
     slotDoSearch(true);
     return true;
 }
@@ -68,35 +69,26 @@ void QDeviceSearcher::Reset()
 {
     ++m_u64Generation;
     m_repeatTimer.stop();
-    m_pRecvSocket->abort();
+    m_reader.Abort();
     m_bRunning = false;
 }
 
-bool QDeviceSearcher::bindReplySocket()
+bool QDeviceSearcher::bindReplySocket(QString *pError)
 {
-    return m_pRecvSocket->bind(QHostAddress::Any, DiscoveryDatagram::kReplyPort,
-                               QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    return m_reader.Bind(DiscoveryDatagram::kReplyPort, kReceiveBufferBytes, pError);
 }
 
-void QDeviceSearcher::enlargeReceiveBuffer()
+void QDeviceSearcher::reportReceiveBuffer()
 {
-    // The system may cap the size; a refusal only means replies can be lost under load.
-    const QVariant oldSize = m_pRecvSocket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption);
-    qCDebug(lcDiscovery) << "old udpSocke size:" << oldSize.toInt()
-                         << "  error:" << (oldSize.isValid() ? 0 : -1);
-    m_pRecvSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
-    const QVariant newSize = m_pRecvSocket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption);
-    qCDebug(lcDiscovery) << "set udpSocke size:" << kReceiveBufferBytes
-                         << "  error:" << (newSize.isValid() ? 0 : -1);
-    qCDebug(lcDiscovery) << "new udpSocke size:" << newSize.toInt();
-    // The system caps the size (net.core.rmem_max on Linux); a large fleet's replies then
-    // overflow the buffer whenever the event loop is busy. Said once per run.
+    const int nSize = m_reader.ReceiveBufferBytes();
+    qCDebug(lcDiscovery) << "udp receive buffer:" << nSize << "asked:" << kReceiveBufferBytes;
+    // The system caps the size (net.core.rmem_max on Linux); with the replies read in a
+    // thread of their own that only matters for a very large fleet. Said once per run.
     static bool s_bCapReported = false;
-    if (!s_bCapReported && newSize.isValid() && newSize.toInt() < kReceiveBufferBytes) {
+    if (!s_bCapReported && nSize >= 0 && nSize < kReceiveBufferBytes) {
         s_bCapReported = true;
-        qCWarning(lcDiscovery) << "@@@ discovery receive buffer limited to" << newSize.toInt()
-                               << "bytes instead of" << kReceiveBufferBytes
-                               << "; replies of a large fleet may be lost while the program is busy";
+        qCWarning(lcDiscovery) << "@@@ discovery receive buffer limited to" << nSize << "bytes instead of"
+                               << kReceiveBufferBytes;
     }
 }
 
@@ -182,31 +174,27 @@ void QDeviceSearcher::stopSearch()
     m_repeatTimer.stop();
     // Replies that arrived in time but were not read yet (the event loop was busy, or the
     // flood was read in portions) still count: the socket is drained before it closes.
+    m_reader.Close();
     readReplies(std::numeric_limits<int>::max());
-    m_pRecvSocket->abort();
     m_bRunning = false;
     emit OnStop();
 }
 
 void QDeviceSearcher::slotOnUdpReady()
 {
+    if (!m_bRunning)
+        return; // a search that ended took everything it was owed
     qCDebug(lcDiscovery) << "+++UDP Multicase Recv message.";
     readReplies(kMaxDatagramsPerRead);
 }
 
 void QDeviceSearcher::readReplies(int nMaxDatagrams)
 {
-    if (m_pRecvSocket->state() != QAbstractSocket::BoundState)
-        return;
-    QByteArray datagram(DiscoveryDatagram::kMaxReplySize, Qt::Uninitialized);
-    for (int nRead = 0; nRead < nMaxDatagrams && m_pRecvSocket->hasPendingDatagrams(); ++nRead) {
-        QHostAddress sender;
-        const qint64 size = m_pRecvSocket->readDatagram(datagram.data(), datagram.size(), &sender);
-        if (size < 0)
-            break;
+    const QList<CDatagramReader::Datagram> datagrams = m_reader.Take(nMaxDatagrams);
+    for (const CDatagramReader::Datagram &datagram : datagrams) {
         DiscoveryReply reply;
         // A bad datagram is dropped on its own; the ones queued behind it are still read.
-        if (!DiscoveryDatagram::ParseReply(datagram.left(int(size)), sender, &reply)) {
+        if (!DiscoveryDatagram::ParseReply(datagram.data, datagram.sender, &reply)) {
             qCDebug(lcDiscovery) << "@@@Recv Error IP or MAC";
             continue;
         }
@@ -218,4 +206,8 @@ void QDeviceSearcher::readReplies(int nMaxDatagrams)
         emit OnFoundDevice(reply.strMac, reply.strDisplay, reply.strBuilding, reply.strFloor,
                            reply.strHostName, reply.strIpAddr, kSearchMulticast);
     }
+    // The rest is read in the next turn of the event loop, so the timers (the next burst,
+    // the end of the search) still run in between.
+    if (m_bRunning && m_reader.HasPending())
+        QMetaObject::invokeMethod(this, &QDeviceSearcher::slotOnUdpReady, Qt::QueuedConnection);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/discovery/datagramreader.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSet>
@@ -53,8 +55,8 @@ public slots:
     void slotSearchDone();
 
 private:
-    bool bindReplySocket();
-    void enlargeReceiveBuffer();
+    bool bindReplySocket(QString *pError);
+    void reportReceiveBuffer();
     // Sends one request from every usable interface; returns the addresses used.
     QStringList sendBurst();
     void stopSearch();
@@ -68,6 +70,6 @@ private:
     bool m_bRunning = false;
     quint64 m_u64Generation = 0; // tells a late queued failure from the current search
     QSet<QByteArray> m_setReportedMacs;
-    QUdpSocket *m_pRecvSocket;
+    CDatagramReader m_reader; // the replies, read in a thread of their own
     QUdpSocket *m_pSendSocket;
 };

@@ -205,6 +205,10 @@ void CHOIDevMgr::slotOnSearchStop()
             if (bFound) {
                 m_hashMissedRounds.remove(pDev);
             } else if (bWasOnline) {
+                if (m_setHeard.count(pDev) > 0) {
+                    m_hashMissedRounds.remove(pDev);
+                    continue;
+                }
                 if (++m_hashMissedRounds[pDev] < kMissedRoundsOffline)
                     continue;
                 m_hashMissedRounds.remove(pDev);
@@ -223,6 +227,7 @@ void CHOIDevMgr::slotOnSearchStop()
         }
     }
     qCDebug(lcRegistry) << "multicast found device count = " << m_setAnswered.size();
+    m_setHeard.clear();
 
     if (m_bBackground)
         return;
@@ -382,6 +387,7 @@ void CHOIDevMgr::RecordRuntime(CHOIDev *pDev, const QByteArray &strData)
 {
     if (!pDev || !IsListed(pDev))
         return;
+    m_setHeard.insert(pDev);
     if (m_usageWriter.IsOpen())
         m_usageWriter.Record(pDev->GetMac(), strData);
     else
@@ -524,6 +530,7 @@ void CHOIDevMgr::Retire(CHOIDev *pDev)
     m_hashMissedRounds.remove(pDev);
     m_setFound.erase(pDev);
     m_setAnswered.erase(pDev);
+    m_setHeard.erase(pDev);
     if (bListed)
         emit OnDeviceNotify(pDev, E_DN_DELETED);
     if (pDev->IsOnline())
@@ -549,6 +556,7 @@ void CHOIDevMgr::DeleteAllDevices(bool bDeferred)
     m_hashMissedRounds.clear();
     m_setFound.clear();
     m_setAnswered.clear();
+    m_setHeard.clear();
     m_bUpdating = false;
     if (!bDeferred) {
         qDeleteAll(devices);

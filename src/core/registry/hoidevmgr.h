@@ -263,11 +263,14 @@ private:
     void LogRecvData(const CHOIDev *pDev, const QByteArray &strData);
     void RecordRuntime(CHOIDev *pDev, const QByteArray &strData);
 
-    QSet<const CHOIDev *> m_setWired;               // devices whose signals reach the registry
-    qint64 m_nLogStampSecs = -1;                    // the second m_strLogStamp shows (since the epoch)
-    QString m_strLogStamp;                          // the progress log's local time of that second
-    std::set<CHOIDev *> m_setFound;                 // pointer order; the user search's devices
-    std::set<CHOIDev *> m_setAnswered;              // units that answered this multicast round
+    QSet<const CHOIDev *> m_setWired;  // devices whose signals reach the registry
+    qint64 m_nLogStampSecs = -1;       // the second m_strLogStamp shows (since the epoch)
+    QString m_strLogStamp;             // the progress log's local time of that second
+    std::set<CHOIDev *> m_setFound;    // pointer order; the user search's devices
+    std::set<CHOIDev *> m_setAnswered; // units that answered this multicast round
+    // Units that answered over their command channel since the last round ended: alive, even
+    // when their answer to the search was lost (a datagram dropped while the thread was busy).
+    std::set<const CHOIDev *> m_setHeard;
     QHash<const CHOIDev *, int> m_hashMissedRounds; // online units: rounds missed in a row
     bool m_bUpdating = false;                       // a user search waits for device updates
     std::vector<std::unique_ptr<ProductInfo>> m_listProducts;

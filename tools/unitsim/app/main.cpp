@@ -40,6 +40,10 @@ QByteArray residentMemory()
 
 int main(int argc, char *argv[])
 {
+    // Thousands of units are thousands of sockets: Qt's own event loop keeps them in a hash,
+    // the GLib one walks all of them at every turn. Whoever sets the variable keeps the choice.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvix-unitsim"));
     raiseFileLimit();

@@ -45,8 +45,8 @@ private:
     bool m_ok = false;
     int m_requests = 0;
     int m_invalid = 0;
-    int m_batch = 64;
-    int m_batchIntervalMs = 2;
+    int m_batch = 1024;
+    int m_batchIntervalMs = 0;
     QQueue<PendingReply> m_replies;
     QTimer m_replyTimer;
 };
