@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 // The body is read from its device a piece at a time into one buffer and written from there;
@@ -82,6 +84,8 @@ StreamedHttpReply::~StreamedHttpReply()
     if (m_pSocket)
         disconnect(m_pSocket, nullptr, this, nullptr);
     delete m_pWriteNotifier;
+    if (m_nWriteDescriptor >= 0)
+        ::close(m_nWriteDescriptor);
     delete m_pSocket;
 }
 
@@ -132,7 +136,14 @@ void StreamedHttpReply::OnConnected()
     m_out = RequestHead(request(), m_nBodySize);
     m_nHeadSize = m_out.size();
     m_progressClock.start();
-    m_pWriteNotifier = new QSocketNotifier(m_pSocket->socketDescriptor(), QSocketNotifier::Write, this);
+    // A descriptor of its own for the same connection: the socket keeps a write notifier on
+    // its descriptor, and an event loop takes one notifier per descriptor and kind.
+    m_nWriteDescriptor = ::fcntl(int(m_pSocket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (m_nWriteDescriptor < 0) {
+        Fail(UnknownNetworkError, QString::fromLocal8Bit(strerror(errno)));
+        return;
+    }
+    m_pWriteNotifier = new QSocketNotifier(m_nWriteDescriptor, QSocketNotifier::Write, this);
     connect(m_pWriteNotifier, &QSocketNotifier::activated, this, &StreamedHttpReply::OnWritable);
     OnWritable();
 }
@@ -159,7 +170,7 @@ bool StreamedHttpReply::NextChunk()
     return true;
 }
 
-// The request goes out with send() on the socket's descriptor, the socket itself only
+// The request goes out with send() on a copy of the socket's descriptor, the socket itself only
 // connects and receives. A unit that answers early and closes resets the connection under
 // the body still going out; a failed write inside the socket would make it close at once and
 // drop the answer waiting to be read. Here the write fails alone, and the answer is read and
@@ -168,7 +179,6 @@ void StreamedHttpReply::OnWritable()
 {
     if (m_stage != Stage::Sending)
         return;
-    const int nDescriptor = int(m_pSocket->socketDescriptor());
     bool bBlocked = false;
     for (int nRound = 0; nRound < kRoundsPerWake && !bBlocked; ++nRound) {
         if (m_nOutPos == m_out.size() && !NextChunk()) {
@@ -178,7 +188,7 @@ void StreamedHttpReply::OnWritable()
             }
             break;
         }
-        const ssize_t nSent = ::send(nDescriptor, m_out.constData() + m_nOutPos,
+        const ssize_t nSent = ::send(m_nWriteDescriptor, m_out.constData() + m_nOutPos,
                                      size_t(m_out.size() - m_nOutPos), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (nSent < 0) {
             if (errno == EINTR)
@@ -505,6 +515,10 @@ void StreamedHttpReply::ReleaseSocket()
         m_pWriteNotifier->setEnabled(false); // before the descriptor closes
         m_pWriteNotifier->deleteLater();
         m_pWriteNotifier = nullptr;
+    }
+    if (m_nWriteDescriptor >= 0) {
+        ::close(m_nWriteDescriptor);
+        m_nWriteDescriptor = -1;
     }
     QTcpSocket *pSocket = m_pSocket;
     m_pSocket = nullptr;

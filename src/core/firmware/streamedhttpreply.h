@@ -73,6 +73,7 @@ private:
 
     QPointer<QIODevice> m_pBody;                 // the caller's
     QTcpSocket *m_pSocket = nullptr;             // connects and receives
+    int m_nWriteDescriptor = -1;                 // the same connection, for writing
     QSocketNotifier *m_pWriteNotifier = nullptr; // the request goes out through this one
     Stage m_stage = Stage::Waiting;
     qint64 m_nBodySize;
