@@ -330,5 +330,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUploadAccessManager)
+int main(int argc, char *argv[])
+{
+    // The program runs on Qt's own event loop (app/main.cpp), which takes one socket notifier
+    // per descriptor and kind: so do these tests.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
+    QCoreApplication app(argc, argv);
+    TestUploadAccessManager test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_uploadaccessmanager.moc"
