@@ -105,6 +105,10 @@ bool CTelnetComm::WriteData(const QByteArray &data, bool bAppendCRLF)
     m_bWriting = true;
     m_bWriteErrored = false;
     bool ok = m_pSocket->write(bytes) == bytes.size();
+    // A command line fits the system's send buffer: handed over at once, nothing to wait for
+    // (a wait would cost a poll per line, thousands per online check).
+    if (ok)
+        m_pSocket->flush();
     QElapsedTimer waited;
     waited.start();
     const int nWaitMs = Timing::instance().writeWaitMs;

@@ -108,11 +108,17 @@ void CHOIDevMgr::slotOnCheckOnLine()
     // set and count, the background round only tracks which units answer it.
     m_bBackground = true;
     m_setAnswered.clear();
-    const QList<CHOIDev *> devices = m_listDevices; // handlers may remove devices
-    for (CHOIDev *pDev : devices) {
+    // A check that found the last one's asking unfinished starts over: every unit is asked
+    // once per check.
+    const bool bAsking = m_nRuntimeAsked < m_listRuntimeToAsk.size();
+    m_listRuntimeToAsk.clear();
+    m_nRuntimeAsked = 0;
+    for (CHOIDev *pDev : qAsConst(m_listDevices)) {
         if (pDev->IsOnline())
-            pDev->RequestRuntime();
+            m_listRuntimeToAsk.append(pDev);
     }
+    if (!bAsking)
+        AskRuntimeSlice();
     uint u32Total = 0;
     uint u32Online = 0;
     GetDeviceStatistics(u32Total, u32Online);
@@ -381,6 +387,22 @@ void CHOIDevMgr::LogRecvData(const CHOIDev *pDev, const QByteArray &strData)
             line.replace(product->m_strId + QLatin1Char('-'), product->m_strName + QLatin1Char('-'));
     }
     EmitProgressLog(tr("Device('%1') recv data [%2]").arg(name, line));
+}
+
+void CHOIDevMgr::AskRuntimeSlice()
+{
+    const int nEnd = qMin(m_nRuntimeAsked + kRuntimeSlice, m_listRuntimeToAsk.size());
+    for (; m_nRuntimeAsked < nEnd; ++m_nRuntimeAsked) {
+        CHOIDev *pDev = m_listRuntimeToAsk.at(m_nRuntimeAsked);
+        if (pDev && IsListed(pDev) && pDev->IsOnline())
+            pDev->RequestRuntime();
+    }
+    if (m_nRuntimeAsked < m_listRuntimeToAsk.size()) {
+        QMetaObject::invokeMethod(this, &CHOIDevMgr::AskRuntimeSlice, Qt::QueuedConnection);
+        return;
+    }
+    m_listRuntimeToAsk.clear();
+    m_nRuntimeAsked = 0;
 }
 
 void CHOIDevMgr::RecordRuntime(CHOIDev *pDev, const QByteArray &strData)

@@ -262,6 +262,9 @@ private:
     void LogSendData(const CHOIDev *pDev, const QByteArray &strData, bool bSucceed);
     void LogRecvData(const CHOIDev *pDev, const QByteArray &strData);
     void RecordRuntime(CHOIDev *pDev, const QByteArray &strData);
+    // Asks the next slice of m_listRuntimeToAsk; the rest follows in the next turn of the
+    // event loop.
+    void AskRuntimeSlice();
 
     QSet<const CHOIDev *> m_setWired;  // devices whose signals reach the registry
     qint64 m_nLogStampSecs = -1;       // the second m_strLogStamp shows (since the epoch)
@@ -287,6 +290,11 @@ private:
     CLocationIndex m_index;       // every device of the list, filed by unit and place
     CHOIDev *m_pFiling = nullptr; // a reply is setting its fields: re-filed once, at the end
     QTimer m_timerOnline;
+    // The online units an online check still has to ask for their run time, a slice per turn
+    // of the event loop: asking thousands in one go would hold the window for a moment.
+    QList<QPointer<CHOIDev>> m_listRuntimeToAsk;
+    int m_nRuntimeAsked = 0; // of m_listRuntimeToAsk
+    static constexpr int kRuntimeSlice = 256;
     int m_nMulticastTTL = kDefaultMulticastTTL;
     CSqliteOperate m_sqlite;
     CUsageWriter m_usageWriter; // the run-time replies, written on a thread of their own

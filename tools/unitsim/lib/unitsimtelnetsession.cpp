@@ -155,17 +155,19 @@ void UnitSimTelnetSession::pump()
             m_socket->disconnectFromHost();
             return;
         }
+        // What goes out leaves the queue first: a flush that fails closes the session, which
+        // empties the queue under this loop.
+        QByteArray bytes;
         const bool pieces = m_unit->faults().realNetwork && front.bytes.size() > UnitSimDefaults::kPieceSize;
         if (pieces) {
-            m_socket->write(front.bytes.left(UnitSimDefaults::kPieceSize));
-            m_socket->flush();
+            bytes = front.bytes.left(UnitSimDefaults::kPieceSize);
             front.bytes.remove(0, UnitSimDefaults::kPieceSize);
             front.dueMs = now + UnitSimDefaults::kPiecePauseMs;
-            continue;
+        } else {
+            bytes = m_out.dequeue().bytes;
         }
-        m_socket->write(front.bytes);
+        m_socket->write(bytes);
         m_socket->flush();
-        m_out.dequeue();
     }
 }
 
