@@ -3,6 +3,7 @@
 #include "core/common/logging.h"
 #include "core/common/timing.h"
 #include "core/firmware/multipartfiledevice.h"
+#include "core/firmware/uploadaccessmanager.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -32,7 +33,7 @@ QNetworkRequest MakeRequest(const QString &strUrl)
 } // namespace
 
 HttpConnect::HttpConnect(QObject *parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this)), m_stallTimer(this)
+    : QObject(parent), m_pManager(new UploadAccessManager(this)), m_stallTimer(this)
 {
     // Units are on the local network: a proxy configured for the internet must not carry
     // their firmware.

@@ -26,10 +26,11 @@ class HttpConnect : public QObject
 public:
     enum : uchar { E_PT_ARM = 0, E_PT_MCU = 1 };
 
-    // Each object has a network access manager (and so a network thread) of its own: uploads
-    // that share one manager run several times slower. The object may be moved to another
-    // thread before its first upload (its timer and manager go with it); it is then used
-    // there only, through queued calls.
+    // Each object has a network access manager of its own (UploadAccessManager: the upload
+    // and the install request go out on sockets of the object's thread, which does the
+    // transfer's reading and writing). The object may be moved to another thread before its
+    // first upload (its timer and manager go with it); it is then used there only, through
+    // queued calls.
     explicit HttpConnect(QObject *parent = nullptr);
     // Requests still in flight end with it, without reporting.
     ~HttpConnect() override;

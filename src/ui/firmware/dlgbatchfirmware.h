@@ -76,8 +76,9 @@ private:
 
     Ui::DlgBatchFirmware *m_ui;
     BatchTargetSource *m_pWindow;
-    // The uploads live in these threads: the network layer asks its upload's thread for every
-    // 16 KB of the package, which for a hundred units at once would keep the GUI thread busy.
+    // The uploads live in these threads: an upload reads its package and writes it to the
+    // socket in its own thread, which for a hundred units at once would keep the GUI thread
+    // busy. Two threads carry a hundred uploads as fast as the units take them.
     QVector<QThread *> m_vecWorkers;
     QString m_strARMPath, m_strARMDir, m_strMCUPath, m_strMCUDir;
     int m_nFinished = 0; // targets handed over (install accepted)
