@@ -293,7 +293,7 @@ private:
     // time: asking thousands in one go would hold the window, and so would their answers
     // arriving all at once.
     QList<QPointer<CHOIDev>> m_listRuntimeToAsk;
-    int m_nRuntimeAsked = 0; // of m_listRuntimeToAsk
+    int m_nRuntimeAsked = 0;  // of m_listRuntimeToAsk
     QTimer m_timerRuntimeAsk; // single shot: the next slice
     static constexpr int kRuntimeSlice = 200;
     static constexpr int kRuntimeSliceGapMs = 20; // 10,000 units asked in a second
