@@ -175,6 +175,9 @@ double RunCurl(int nUnits, const QString &path, int *pOk, qint64 *pIdleStallMs)
 
 int main(int argc, char *argv[])
 {
+    // The event loop the program runs on (see its main()).
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     const int nUnits = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100;
     const int nMB = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 64;
