@@ -66,11 +66,21 @@ private slots:
         t.onlineCheckMs = 24 * 3600 * 1000;
     }
 
+    // A fleet larger than one slice of updates (the registry connects a few hundred at a time)
+    // ends the same way, with every unit updated.
+    void userSearchFindsTheFleet_data()
+    {
+        QTest::addColumn<int>("units");
+        QTest::newRow("50 units") << 50;
+        QTest::newRow("450 units") << 450;
+    }
+
     void userSearchFindsTheFleet()
     {
+        QFETCH(int, units);
         UnitSimFleet fleet;
         QVERIFY(fleet.discoveryListening());
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < units; ++i) {
             const bool tx = i % 2 == 0;
             fleet.addUnit(tx ? UnitSetup::Type::TX : UnitSetup::Type::RX,
                           QStringLiteral("%1-%2").arg(tx ? "TXE" : "RXE").arg(100 + i),
@@ -88,23 +98,23 @@ private slots:
         QVERIFY(!mgr.StartSearch(true)); // a cycle is running
         QCOMPARE(starts.size(), 1);
 
-        QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), 50, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastSearchStopCount(stops), units, 60000);
         QCOMPARE(stops.first().at(0).toInt(), 0);     // end of the multicast phase
         QCOMPARE(stops.last().at(1).toBool(), false); // the flag given to StartSearch
         QCOMPARE(mgr.GetState(), int(CHOIDevMgr::E_ST_IDLE));
 
-        QCOMPARE(mgr.GetDevices().size(), 50);
+        QCOMPARE(mgr.GetDevices().size(), units);
         QSet<QString> macs;
         for (CHOIDev *dev : mgr.GetDevices()) {
             macs.insert(dev->GetMac());
             QVERIFY2(dev->IsOnline(), qPrintable(dev->GetHostName()));
             QVERIFY(fleet.unitByHostName(dev->GetHostName()));
         }
-        QCOMPARE(macs.size(), 50);
+        QCOMPARE(macs.size(), units);
         int added = 0;
         for (const QList<QVariant> &args : notify)
             added += args.at(1).value<E_DeviceNotify>() == E_DN_ADDED;
-        QCOMPARE(added, 50);
+        QCOMPARE(added, units);
 
         // 0 first, the multicast phase within 0..50, the end at 100.
         QCOMPARE(progress.first().at(1).toInt(), 0);
@@ -128,7 +138,7 @@ private slots:
         // A second search finds the same units and creates nothing new.
         QVERIFY(mgr.StartSearch(true));
         QTRY_COMPARE_WITH_TIMEOUT(stops.size(), 4, 60000);
-        QCOMPARE(mgr.GetDevices().size(), 50);
+        QCOMPARE(mgr.GetDevices().size(), units);
     }
 
     void backgroundCheckKeepsOnlineFlagsCurrent()

@@ -42,6 +42,10 @@ CHOIDevMgr::CHOIDevMgr(QObject *parent, const QString &strDatabasePath)
 
     QTimer::singleShot(Timing::instance().onlineFirstRunMs, this, &CHOIDevMgr::slotOnCheckOnLine);
     connect(&m_timerOnline, &QTimer::timeout, this, &CHOIDevMgr::slotOnCheckOnLine);
+    m_timerComingOnline.setSingleShot(true);
+    connect(&m_timerComingOnline, &QTimer::timeout, this, &CHOIDevMgr::ComingOnlineSlice);
+    m_timerUpdateStart.setSingleShot(true);
+    connect(&m_timerUpdateStart, &QTimer::timeout, this, &CHOIDevMgr::StartUpdateSlice);
     m_timerRuntimeAsk.setSingleShot(true);
     connect(&m_timerRuntimeAsk, &QTimer::timeout, this, &CHOIDevMgr::AskRuntimeSlice);
     m_timerRecord.setSingleShot(true);
@@ -80,6 +84,9 @@ bool CHOIDevMgr::StartSearch(bool bRestoreSceneAfterSearch)
     m_setFound.clear();
     m_setAnswered.clear();
     m_bUpdating = false;
+    m_timerUpdateStart.stop();
+    m_listUpdateToStart.clear();
+    m_nUpdateStarted = 0;
     for (CHOIDev *pDev : qAsConst(m_listDevices))
         pDev->SetScene(QString());
 
@@ -221,11 +228,10 @@ void CHOIDevMgr::slotOnSearchStop()
                     continue;
                 m_hashMissedRounds.remove(pDev);
             }
-            if (bFound != bWasOnline) {
-                // A unit that answers but whose command port could not be reached is
-                // reconnected here (with a growing pause); it shows online only once its
-                // link stands.
-                pDev->SetOnline(bFound);
+            if (bFound && !bWasOnline) {
+                m_listComingOnline.append(pDev); // twice is harmless: online is online
+            } else if (bFound != bWasOnline) {
+                pDev->SetOnline(false);
                 pDev->SetSearchType(CHOIDev::E_SEARCH_MULTICAST);
                 if (pDev->IsOnline() != bWasOnline)
                     emit OnDeviceNotify(pDev, E_DN_STATE_CHANGED);
@@ -234,6 +240,8 @@ void CHOIDevMgr::slotOnSearchStop()
             pDev->RestartDirectConnect();
         }
     }
+    if (!m_timerComingOnline.isActive())
+        ComingOnlineSlice();
     qCDebug(lcRegistry) << "multicast found device count = " << m_setAnswered.size();
     m_setHeard.clear();
 
@@ -244,22 +252,12 @@ void CHOIDevMgr::slotOnSearchStop()
         m_nState = E_ST_UPDATING;
         for (CHOIDev *pDev : qAsConst(m_listDevices))
             disconnect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted);
-        const std::set<CHOIDev *> found = m_setFound;
-        for (CHOIDev *pDev : found) {
-            // Lines already queued stay: the search's own reads (a unit just set online
-            // above was asked already, and is not asked twice) and whatever a user or a
-            // schedule sent a moment ago. Each ends in its own outcome; the update ends
-            // when the queue drains.
-            if (!pDev->UpdateFromDev()) {
-                m_setFound.erase(pDev);
-                continue;
-            }
-            pDev->SetOnline(true);
-            connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted,
-                    Qt::UniqueConnection);
-            connect(pDev, &CHOIDev::OnReadParam, this, &CHOIDevMgr::slotOnDevReadParam, Qt::UniqueConnection);
-        }
-        m_bUpdating = !m_setFound.empty();
+        m_listUpdateToStart.clear();
+        for (CHOIDev *pDev : qAsConst(m_setFound))
+            m_listUpdateToStart.append(pDev);
+        m_nUpdateStarted = 0;
+        m_bUpdating = true;
+        StartUpdateSlice();
     }
     // The updates started above report through slotOnDevCmdCompleted and end the cycle a
     // second time with the real count.
@@ -389,6 +387,59 @@ void CHOIDevMgr::LogRecvData(const CHOIDev *pDev, const QByteArray &strData)
             line.replace(product->m_strId + QLatin1Char('-'), product->m_strName + QLatin1Char('-'));
     }
     EmitProgressLog(tr("Device('%1') recv data [%2]").arg(name, line));
+}
+
+void CHOIDevMgr::ComingOnlineSlice()
+{
+    const int nEnd = qMin(m_nCameOnline + kRuntimeSlice, m_listComingOnline.size());
+    for (; m_nCameOnline < nEnd; ++m_nCameOnline) {
+        CHOIDev *pDev = m_listComingOnline.at(m_nCameOnline);
+        if (!pDev || !IsListed(pDev) || pDev->IsOnline() ||
+            pDev->GetSearchType() != CHOIDev::E_SEARCH_MULTICAST)
+            continue; // gone, online already, or found by its address meanwhile
+        // A unit that answers but whose command port could not be reached is reconnected
+        // here (with a growing pause); it shows online only once its link stands.
+        pDev->SetOnline(true);
+        if (pDev->IsOnline())
+            emit OnDeviceNotify(pDev, E_DN_STATE_CHANGED);
+    }
+    if (m_nCameOnline < m_listComingOnline.size()) {
+        m_timerComingOnline.start(kRuntimeSliceGapMs);
+        return;
+    }
+    m_listComingOnline.clear();
+    m_nCameOnline = 0;
+}
+
+void CHOIDevMgr::StartUpdateSlice()
+{
+    const int nEnd = qMin(m_nUpdateStarted + kRuntimeSlice, m_listUpdateToStart.size());
+    for (; m_nUpdateStarted < nEnd; ++m_nUpdateStarted) {
+        CHOIDev *pDev = m_listUpdateToStart.at(m_nUpdateStarted);
+        if (!pDev || !InFoundSet(pDev))
+            continue; // removed, or its update ended already
+        // Lines already queued stay: the search's own reads (a unit just set online above
+        // was asked already, and is not asked twice) and whatever a user or a schedule sent
+        // a moment ago. Each ends in its own outcome; the update ends when the queue drains.
+        if (!pDev->UpdateFromDev()) {
+            m_setFound.erase(pDev);
+            continue;
+        }
+        pDev->SetOnline(true);
+        connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted,
+                Qt::UniqueConnection);
+        connect(pDev, &CHOIDev::OnReadParam, this, &CHOIDevMgr::slotOnDevReadParam, Qt::UniqueConnection);
+    }
+    if (m_nUpdateStarted < m_listUpdateToStart.size()) {
+        m_timerUpdateStart.start(kRuntimeSliceGapMs);
+        return;
+    }
+    m_listUpdateToStart.clear();
+    m_nUpdateStarted = 0;
+    if (m_setFound.empty())
+        m_bUpdating = false; // nothing could be updated: the search has ended already
+    else
+        FinishUpdatesIfDone(); // the last ones to start may have failed to
 }
 
 void CHOIDevMgr::AskRuntimeSlice()

@@ -262,6 +262,12 @@ private:
     void LogSendData(const CHOIDev *pDev, const QByteArray &strData, bool bSucceed);
     void LogRecvData(const CHOIDev *pDev, const QByteArray &strData);
     void RecordRuntime(CHOIDev *pDev, const QByteArray &strData);
+    // Brings the next slice of m_listComingOnline online; the rest follows kRuntimeSliceGapMs
+    // later.
+    void ComingOnlineSlice();
+    // Starts the next slice of a user search's updates; the rest follows kRuntimeSliceGapMs
+    // later.
+    void StartUpdateSlice();
     // Asks the next slice of m_listRuntimeToAsk; the rest follows kRuntimeSliceGapMs later.
     void AskRuntimeSlice();
 
@@ -295,6 +301,17 @@ private:
     QList<QPointer<CHOIDev>> m_listRuntimeToAsk;
     int m_nRuntimeAsked = 0;  // of m_listRuntimeToAsk
     QTimer m_timerRuntimeAsk; // single shot: the next slice
+    // The units a user search found and still has to update (connect and read), a slice at a
+    // time like the run-time questions: thousands of connections opened in one go would hold
+    // the window.
+    QList<QPointer<CHOIDev>> m_listUpdateToStart;
+    int m_nUpdateStarted = 0;  // of m_listUpdateToStart
+    QTimer m_timerUpdateStart; // single shot: the next slice
+    // Units a search round found that were not online: each is connected (and so shows
+    // online) a slice at a time.
+    QList<QPointer<CHOIDev>> m_listComingOnline;
+    int m_nCameOnline = 0;      // of m_listComingOnline
+    QTimer m_timerComingOnline; // single shot: the next slice
     static constexpr int kRuntimeSlice = 200;
     static constexpr int kRuntimeSliceGapMs = 20; // 10,000 units asked in a second
     int m_nMulticastTTL = kDefaultMulticastTTL;
