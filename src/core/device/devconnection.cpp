@@ -21,7 +21,7 @@ CDevConnection::CDevConnection(CHOIDev &dev)
 {
     m_retryTimer.setSingleShot(false);
     qRegisterMetaType<CDevConnection::State>("CDevConnection::State");
-    connect(&m_retryTimer, &CSharedDeadlineTimer::timeout, &m_dev, &CHOIDev::slotConnectToDev);
+    connect(&m_retryTimer, &CSharedDeadlineTimer::timeout, this, [this] { ConnectToDev(true); });
 }
 
 void CDevConnection::SetState(State eNext)

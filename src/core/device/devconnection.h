@@ -50,7 +50,6 @@ public:
     int GetAttempts() const { return m_nAttempts; }
     int GetMaxAttempts() const { return m_nMaxAttempts; }
     bool IsRetryTimerActive() const { return m_retryTimer.isActive(); }
-    bool IsRetryTimer(const QObject *pSender) const { return pSender == &m_retryTimer; }
 
     // The device's operations and channel events of the same names.
     bool TryConnect();
@@ -89,7 +88,7 @@ private:
     State m_eState = State::Offline;
     int m_nAttempts = 0; // since the last reset (multicast: each EnsureConnected)
     int m_nMaxAttempts;
-    // Repeating; timeout() -> CHOIDev::slotConnectToDev. Shared with the thread's other
+    // Repeating; timeout() -> ConnectToDev(true). Shared with the thread's other
     // devices: a whole fleet connecting at once must not mean a timer each.
     CSharedDeadlineTimer m_retryTimer;
     // The registry calls RestartDirectConnect after every search; only the first call

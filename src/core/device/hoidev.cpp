@@ -270,7 +270,9 @@ void CHOIDev::slotOnSendQueueReturn(E_CommResult eResult)
 
 void CHOIDev::slotConnectToDev()
 {
-    m_connection.ConnectToDev(m_connection.IsRetryTimer(sender()));
+    // The retry timer calls the connection directly; this is the retry after a failed
+    // exchange, from the event loop.
+    m_connection.ConnectToDev(false);
 }
 
 void CHOIDev::slotOnDevConnect()
