@@ -4,6 +4,7 @@
 // same file to the same endpoints in parallel (before and after), the manager's peak resident
 // memory, and the GUI thread's longest stall (lateness of a 10 ms timer) during the run.
 //   scripts/netns-run env QT_QPA_PLATFORM=offscreen build/bench/bench_firmware_upload [units] [MB]
+#include "core/common/gfunction.h"
 #include "core/common/timing.h"
 #include "core/device/hoidev.h"
 #include "core/registry/hoidevmgr.h"
@@ -176,8 +177,7 @@ double RunCurl(int nUnits, const QString &path, int *pOk, qint64 *pIdleStallMs)
 int main(int argc, char *argv[])
 {
     // The event loop the program runs on (see its main()).
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
+    PreferQtEventLoop();
     QApplication app(argc, argv);
     const int nUnits = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100;
     const int nMB = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 64;

@@ -42,12 +42,8 @@ int main(int argc, char *argv[])
     // The embedded web view of the control function shares its drawing context with the
     // widgets; this has to be said before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The GUI thread holds a connection to every unit: thousands of sockets. The GLib event
-    // loop walks all of them several times per turn of the loop and every socket that is
-    // switched on or off walks its list again; Qt's own loop keeps them in a hash and costs
-    // a fraction of that. Whoever sets the variable keeps the choice (empty: the GLib loop).
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
+    // The GUI thread holds a connection to every unit.
+    PreferQtEventLoop();
     QApplication app(argc, argv);
 
     ReleaseStaleInstanceSegment();

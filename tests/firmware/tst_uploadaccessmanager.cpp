@@ -3,6 +3,7 @@
 // closes without answering or answers garbage, an answer before the whole body went out, a
 // refused connection, abort() and a server that goes silent. The server records what it
 // received, so every row also checks the request as it arrived.
+#include "core/common/gfunction.h"
 #include "core/common/timing.h"
 #include "core/firmware/httpconnect.h"
 #include "core/firmware/streamedhttpreply.h"
@@ -334,8 +335,7 @@ int main(int argc, char *argv[])
 {
     // The program runs on Qt's own event loop (app/main.cpp), which takes one socket notifier
     // per descriptor and kind: so do these tests.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
+    PreferQtEventLoop();
     QCoreApplication app(argc, argv);
     TestUploadAccessManager test;
     return QTest::qExec(&test, argc, argv);

@@ -46,6 +46,12 @@ QString GetDevListFilePath()
     return path;
 }
 
+void PreferQtEventLoop()
+{
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
+}
+
 QString GetProductConfigPath()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/config.xml");

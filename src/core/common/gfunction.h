@@ -12,6 +12,12 @@ QString GetProductConfigPath();                   // {appdir}/config.xml
 
 bool IsValidIPAddress(const QString &text);
 
+// Chooses Qt's own event loop over GLib's for the application object about to be made. A
+// thread holding a connection to every unit has thousands of sockets: the GLib loop walks
+// all of them several times per turn and again whenever one is switched on or off; Qt's own
+// keeps them in a hash. Whoever set QT_NO_GLIB keeps the choice (empty: the GLib loop).
+void PreferQtEventLoop();
+
 // A value as it may stand inside one command line: every control character (0x00-0x1F and
 // 0x7F: CR and LF, but also Ctrl-C, Ctrl-U, ESC and NUL) is dropped, everything else is
 // kept as it is. Names that units report are offered to the user and sent on to other

@@ -27,6 +27,10 @@ const char *const kProgressTimeFormat = "yyyy-MM-dd hh:mm:ss";
 
 CHOIDevMgr::CHOIDevMgr(QObject *parent, const QString &strDatabasePath)
     : QObject(parent), m_searcher(kSearchBursts, this), m_index(this), m_timerOnline(this),
+      m_comingOnline(kSlice, kSliceGapMs,
+                     [this](QObject *pDev) { BringOnline(static_cast<CHOIDev *>(pDev)); }),
+      m_updates(kSlice, kSliceGapMs, [this](QObject *pDev) { StartUpdate(static_cast<CHOIDev *>(pDev)); }),
+      m_runtimeAsks(kSlice, kSliceGapMs, [this](QObject *pDev) { AskRuntime(static_cast<CHOIDev *>(pDev)); }),
       m_timerRecord(this)
 {
     qRegisterMetaType<E_DeviceNotify>("E_DeviceNotify");
@@ -42,12 +46,12 @@ CHOIDevMgr::CHOIDevMgr(QObject *parent, const QString &strDatabasePath)
 
     QTimer::singleShot(Timing::instance().onlineFirstRunMs, this, &CHOIDevMgr::slotOnCheckOnLine);
     connect(&m_timerOnline, &QTimer::timeout, this, &CHOIDevMgr::slotOnCheckOnLine);
-    m_timerComingOnline.setSingleShot(true);
-    connect(&m_timerComingOnline, &QTimer::timeout, this, &CHOIDevMgr::ComingOnlineSlice);
-    m_timerUpdateStart.setSingleShot(true);
-    connect(&m_timerUpdateStart, &QTimer::timeout, this, &CHOIDevMgr::StartUpdateSlice);
-    m_timerRuntimeAsk.setSingleShot(true);
-    connect(&m_timerRuntimeAsk, &QTimer::timeout, this, &CHOIDevMgr::AskRuntimeSlice);
+    connect(&m_updates, &CSlicedRun::OnFinished, this, [this] {
+        if (m_setFound.empty())
+            m_bUpdating = false; // nothing could be updated: the search has ended already
+        else
+            FinishUpdatesIfDone(); // the last ones to start may have failed to
+    });
     m_timerRecord.setSingleShot(true);
     connect(&m_timerRecord, &QTimer::timeout, this, &CHOIDevMgr::slotOnRecordTimer);
 
@@ -84,9 +88,7 @@ bool CHOIDevMgr::StartSearch(bool bRestoreSceneAfterSearch)
     m_setFound.clear();
     m_setAnswered.clear();
     m_bUpdating = false;
-    m_timerUpdateStart.stop();
-    m_listUpdateToStart.clear();
-    m_nUpdateStarted = 0;
+    m_updates.Clear();
     for (CHOIDev *pDev : qAsConst(m_listDevices))
         pDev->SetScene(QString());
 
@@ -119,15 +121,12 @@ void CHOIDevMgr::slotOnCheckOnLine()
     m_setAnswered.clear();
     // A check that found the last one's asking unfinished starts over: every unit is asked
     // once per check.
-    const bool bAsking = m_nRuntimeAsked < m_listRuntimeToAsk.size();
-    m_listRuntimeToAsk.clear();
-    m_nRuntimeAsked = 0;
+    QList<QObject *> online;
     for (CHOIDev *pDev : qAsConst(m_listDevices)) {
         if (pDev->IsOnline())
-            m_listRuntimeToAsk.append(pDev);
+            online.append(pDev);
     }
-    if (!bAsking)
-        AskRuntimeSlice();
+    m_runtimeAsks.Replace(online);
     uint u32Total = 0;
     uint u32Online = 0;
     GetDeviceStatistics(u32Total, u32Online);
@@ -208,6 +207,7 @@ void CHOIDevMgr::slotOnFoundDevice(QByteArray strMac, QByteArray strDisplay, QBy
 void CHOIDevMgr::slotOnSearchStop()
 {
     const QList<CHOIDev *> devices = m_listDevices; // handlers may remove devices
+    QList<QObject *> comingOnline;
     for (CHOIDev *pDev : devices) {
         if (!IsListed(pDev))
             continue;
@@ -229,7 +229,7 @@ void CHOIDevMgr::slotOnSearchStop()
                 m_hashMissedRounds.remove(pDev);
             }
             if (bFound && !bWasOnline) {
-                m_listComingOnline.append(pDev); // twice is harmless: online is online
+                comingOnline.append(pDev);
             } else if (bFound != bWasOnline) {
                 pDev->SetOnline(false);
                 pDev->SetSearchType(CHOIDev::E_SEARCH_MULTICAST);
@@ -240,8 +240,7 @@ void CHOIDevMgr::slotOnSearchStop()
             pDev->RestartDirectConnect();
         }
     }
-    if (!m_timerComingOnline.isActive())
-        ComingOnlineSlice();
+    m_comingOnline.Append(comingOnline); // twice in the run is harmless: online is online
     qCDebug(lcRegistry) << "multicast found device count = " << m_setAnswered.size();
     m_setHeard.clear();
 
@@ -252,12 +251,8 @@ void CHOIDevMgr::slotOnSearchStop()
         m_nState = E_ST_UPDATING;
         for (CHOIDev *pDev : qAsConst(m_listDevices))
             disconnect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted);
-        m_listUpdateToStart.clear();
-        for (CHOIDev *pDev : qAsConst(m_setFound))
-            m_listUpdateToStart.append(pDev);
-        m_nUpdateStarted = 0;
         m_bUpdating = true;
-        StartUpdateSlice();
+        m_updates.Replace(QList<QObject *>(m_setFound.begin(), m_setFound.end()));
     }
     // The updates started above report through slotOnDevCmdCompleted and end the cycle a
     // second time with the real count.
@@ -389,73 +384,37 @@ void CHOIDevMgr::LogRecvData(const CHOIDev *pDev, const QByteArray &strData)
     EmitProgressLog(tr("Device('%1') recv data [%2]").arg(name, line));
 }
 
-void CHOIDevMgr::ComingOnlineSlice()
+void CHOIDevMgr::BringOnline(CHOIDev *pDev)
 {
-    const int nEnd = qMin(m_nCameOnline + kRuntimeSlice, m_listComingOnline.size());
-    for (; m_nCameOnline < nEnd; ++m_nCameOnline) {
-        CHOIDev *pDev = m_listComingOnline.at(m_nCameOnline);
-        if (!pDev || !IsListed(pDev) || pDev->IsOnline() ||
-            pDev->GetSearchType() != CHOIDev::E_SEARCH_MULTICAST)
-            continue; // gone, online already, or found by its address meanwhile
-        // A unit that answers but whose command port could not be reached is reconnected
-        // here (with a growing pause); it shows online only once its link stands.
-        pDev->SetOnline(true);
-        if (pDev->IsOnline())
-            emit OnDeviceNotify(pDev, E_DN_STATE_CHANGED);
-    }
-    if (m_nCameOnline < m_listComingOnline.size()) {
-        m_timerComingOnline.start(kRuntimeSliceGapMs);
-        return;
-    }
-    m_listComingOnline.clear();
-    m_nCameOnline = 0;
+    if (!IsListed(pDev) || pDev->IsOnline() || pDev->GetSearchType() != CHOIDev::E_SEARCH_MULTICAST)
+        return; // gone, online already, or found by its address meanwhile
+    // A unit that answers but whose command port could not be reached is reconnected here
+    // (with a growing pause); it shows online only once its link stands.
+    pDev->SetOnline(true);
+    if (pDev->IsOnline())
+        emit OnDeviceNotify(pDev, E_DN_STATE_CHANGED);
 }
 
-void CHOIDevMgr::StartUpdateSlice()
+void CHOIDevMgr::StartUpdate(CHOIDev *pDev)
 {
-    const int nEnd = qMin(m_nUpdateStarted + kRuntimeSlice, m_listUpdateToStart.size());
-    for (; m_nUpdateStarted < nEnd; ++m_nUpdateStarted) {
-        CHOIDev *pDev = m_listUpdateToStart.at(m_nUpdateStarted);
-        if (!pDev || !InFoundSet(pDev))
-            continue; // removed, or its update ended already
-        // Lines already queued stay: the search's own reads (a unit just set online above
-        // was asked already, and is not asked twice) and whatever a user or a schedule sent
-        // a moment ago. Each ends in its own outcome; the update ends when the queue drains.
-        if (!pDev->UpdateFromDev()) {
-            m_setFound.erase(pDev);
-            continue;
-        }
-        pDev->SetOnline(true);
-        connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted,
-                Qt::UniqueConnection);
-        connect(pDev, &CHOIDev::OnReadParam, this, &CHOIDevMgr::slotOnDevReadParam, Qt::UniqueConnection);
-    }
-    if (m_nUpdateStarted < m_listUpdateToStart.size()) {
-        m_timerUpdateStart.start(kRuntimeSliceGapMs);
+    if (!InFoundSet(pDev))
+        return; // removed, or its update ended already
+    // Lines already queued stay: the search's own reads (a unit just set online above was
+    // asked already, and is not asked twice) and whatever a user or a schedule sent a moment
+    // ago. Each ends in its own outcome; the update ends when the queue drains.
+    if (!pDev->UpdateFromDev()) {
+        m_setFound.erase(pDev);
         return;
     }
-    m_listUpdateToStart.clear();
-    m_nUpdateStarted = 0;
-    if (m_setFound.empty())
-        m_bUpdating = false; // nothing could be updated: the search has ended already
-    else
-        FinishUpdatesIfDone(); // the last ones to start may have failed to
+    pDev->SetOnline(true);
+    connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted, Qt::UniqueConnection);
+    connect(pDev, &CHOIDev::OnReadParam, this, &CHOIDevMgr::slotOnDevReadParam, Qt::UniqueConnection);
 }
 
-void CHOIDevMgr::AskRuntimeSlice()
+void CHOIDevMgr::AskRuntime(CHOIDev *pDev)
 {
-    const int nEnd = qMin(m_nRuntimeAsked + kRuntimeSlice, m_listRuntimeToAsk.size());
-    for (; m_nRuntimeAsked < nEnd; ++m_nRuntimeAsked) {
-        CHOIDev *pDev = m_listRuntimeToAsk.at(m_nRuntimeAsked);
-        if (pDev && IsListed(pDev) && pDev->IsOnline())
-            pDev->RequestRuntime();
-    }
-    if (m_nRuntimeAsked < m_listRuntimeToAsk.size()) {
-        m_timerRuntimeAsk.start(kRuntimeSliceGapMs);
-        return;
-    }
-    m_listRuntimeToAsk.clear();
-    m_nRuntimeAsked = 0;
+    if (IsListed(pDev) && pDev->IsOnline())
+        pDev->RequestRuntime();
 }
 
 void CHOIDevMgr::RecordRuntime(CHOIDev *pDev, const QByteArray &strData)

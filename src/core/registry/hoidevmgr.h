@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/slicedrun.h"
 #include "core/device/hoidev.h"
 #include "core/device/idevicedirectory.h"
 #include "core/discovery/qdevicesearcher.h"
@@ -262,14 +263,10 @@ private:
     void LogSendData(const CHOIDev *pDev, const QByteArray &strData, bool bSucceed);
     void LogRecvData(const CHOIDev *pDev, const QByteArray &strData);
     void RecordRuntime(CHOIDev *pDev, const QByteArray &strData);
-    // Brings the next slice of m_listComingOnline online; the rest follows kRuntimeSliceGapMs
-    // later.
-    void ComingOnlineSlice();
-    // Starts the next slice of a user search's updates; the rest follows kRuntimeSliceGapMs
-    // later.
-    void StartUpdateSlice();
-    // Asks the next slice of m_listRuntimeToAsk; the rest follows kRuntimeSliceGapMs later.
-    void AskRuntimeSlice();
+    // The steps of the three sliced runs below.
+    void BringOnline(CHOIDev *pDev);
+    void StartUpdate(CHOIDev *pDev);
+    void AskRuntime(CHOIDev *pDev);
 
     QSet<const CHOIDev *> m_setWired;  // devices whose signals reach the registry
     qint64 m_nLogStampSecs = -1;       // the second m_strLogStamp shows (since the epoch)
@@ -295,25 +292,14 @@ private:
     CLocationIndex m_index;       // every device of the list, filed by unit and place
     CHOIDev *m_pFiling = nullptr; // a reply is setting its fields: re-filed once, at the end
     QTimer m_timerOnline;
-    // The online units an online check still has to ask for their run time, a slice at a
-    // time: asking thousands in one go would hold the window, and so would their answers
-    // arriving all at once.
-    QList<QPointer<CHOIDev>> m_listRuntimeToAsk;
-    int m_nRuntimeAsked = 0;  // of m_listRuntimeToAsk
-    QTimer m_timerRuntimeAsk; // single shot: the next slice
-    // The units a user search found and still has to update (connect and read), a slice at a
-    // time like the run-time questions: thousands of connections opened in one go would hold
-    // the window.
-    QList<QPointer<CHOIDev>> m_listUpdateToStart;
-    int m_nUpdateStarted = 0;  // of m_listUpdateToStart
-    QTimer m_timerUpdateStart; // single shot: the next slice
-    // Units a search round found that were not online: each is connected (and so shows
-    // online) a slice at a time.
-    QList<QPointer<CHOIDev>> m_listComingOnline;
-    int m_nCameOnline = 0;      // of m_listComingOnline
-    QTimer m_timerComingOnline; // single shot: the next slice
-    static constexpr int kRuntimeSlice = 200;
-    static constexpr int kRuntimeSliceGapMs = 20; // 10,000 units asked in a second
+    // Work on every unit of a large fleet goes a slice at a time, 200 every 20 ms (10,000
+    // units in a second): in one go it would hold the window, and the answers would all
+    // arrive at once.
+    static constexpr int kSlice = 200;
+    static constexpr int kSliceGapMs = 20;
+    CSlicedRun m_comingOnline; // units a search round found that were not online: connected
+    CSlicedRun m_updates;      // the units a user search found: connected and read
+    CSlicedRun m_runtimeAsks;  // the online check's run-time questions
     int m_nMulticastTTL = kDefaultMulticastTTL;
     CSqliteOperate m_sqlite;
     CUsageWriter m_usageWriter; // the run-time replies, written on a thread of their own
