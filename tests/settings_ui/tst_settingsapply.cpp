@@ -6,6 +6,7 @@
 #include "core/common/timing.h"
 #include "core/device/hoidev.h"
 #include "core/settings/parserrspsyncpfs.h"
+#include "core/settings/settingtargetlines.h"
 #include "ui/batch/dlgbatchoperation.h"
 #include "ui/settings/batchsettingsthread.h"
 #include "ui/settings/dlgbatchsettings.h"
@@ -67,6 +68,19 @@ QStringList SetLines(const UnitSim *unit)
     }
     return lines;
 }
+
+// The translation as a unit other than the profile's source gets it: without the line that
+// would give it the source's host name.
+QStringList WithoutRoomLine(QStringList lines)
+{
+    const int nRoom = CSettingTargetLines::RoomLineIndex(lines);
+    if (nRoom >= 0)
+        lines.removeAt(nRoom);
+    return lines;
+}
+
+const QString kCompleted =
+    QStringLiteral("After the setup is complete, please operate the device after one minute.");
 } // namespace
 
 class TestSettingsApply : public QObject
@@ -184,7 +198,8 @@ private slots:
     }
 
     // COPY SETTINGS on the room page: the file holds the unit's document as it sent it, and
-    // APPLY gives the room's unit exactly the translation's lines, names outside Latin-1 intact.
+    // APPLY gives the room's unit exactly the translation's lines, names outside Latin-1 intact,
+    // except the source's host name, which another unit carries: the user is told.
     void roomPageCopiesAndApplies()
     {
         DlgSettingRoomSet page(m_mgr.get(), nullptr);
@@ -222,12 +237,20 @@ private slots:
         emit page.sig_onLoadData(QString());
         ModalWatcher watcher;
         page.on_btnApply_clicked();
+        QCOMPARE(watcher.boxes().size(), 2);
+        QCOMPARE(watcher.boxes().first().title, QString("Prompt"));
+        QCOMPARE(watcher.boxes().first().text,
+                 QString::fromUtf8("Room name TXE-Каб5 not applied: another unit (%1) has it. The room keeps "
+                                   "its host name RXE-T01.")
+                     .arg(m_source->ip()));
         QCOMPARE(watcher.last().title, QString("Propmt"));
         QCOMPARE(watcher.last().text,
                  QString("After the setup is complete, please operate the device after one minute."));
-        QTRY_COMPARE_WITH_TIMEOUT(SetLines(target), expected, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(SetLines(target), WithoutRoomLine(expected), 20000);
+        QCOMPARE(WithoutRoomLine(expected).size(), expected.size() - 1);
         QCOMPARE(target->uartAlias(), QString::fromUtf8("Проектор"));
         QCOMPARE(target->building(), QString::fromUtf8("Школа №5"));
+        QCOMPARE(target->hostName(), QString("RXE-T01"));
     }
 
     // The same file read back by BROWSE gives the same lines: the bytes are never converted.
@@ -245,7 +268,8 @@ private slots:
 
     // The batch panel copies from the unit last clicked (the save dialog cancelled: the lines
     // still load) and applies to every checked unit in tree order; the offline unit is told
-    // in its row and the run goes on.
+    // in its row and the run goes on. The source unit (checked too) gets every line; the
+    // others get all but its host name, and their rows say so.
     void batchAppliesToEveryCheckedUnit()
     {
         auto window = OpenBatch();
@@ -272,9 +296,12 @@ private slots:
         for (CHOIDev *dev : qAsConst(checked)) {
             if (dev == Dev(m_offline))
                 continue;
-            QTRY_COMPARE_WITH_TIMEOUT(SetLines(Sim(dev)), expected, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(SetLines(Sim(dev)),
+                                      dev == Dev(m_source) ? expected : WithoutRoomLine(expected), 60000);
         }
         QVERIFY(m_offline->receivedLines().isEmpty());
+        for (UnitSim *unit : m_fleet->units())
+            QCOMPARE(unit->hostName() == m_source->hostName(), unit == m_source);
 
         SettingTableModel *model = panel->GetDetailsView()->TableModel();
         QCOMPARE(model->rowCount(), kTargets + 2);
@@ -285,7 +312,10 @@ private slots:
         QCOMPARE(doneRow.at(1), m_targets.last()->ip());
         QCOMPARE(doneRow.at(2), QString("100"));
         QCOMPARE(doneRow.at(3),
-                 QString("After the setup is complete, please operate the device after one minute."));
+                 kCompleted + QString::fromUtf8(" Room name TXE-Каб5 not applied: another unit "
+                                                "(%1) has it.")
+                                  .arg(m_source->ip()));
+        QCOMPARE(model->Row(model->RowOfIp(m_source->ip())).at(3), kCompleted);
         auto *message = panel->findChild<QLabel *>("labelMessage");
         QVERIFY(message->isVisible());
         QVERIFY(message->text().endsWith(QString(" / %1 Setting completed.").arg(kTargets + 2)));
@@ -457,6 +487,48 @@ private slots:
             const QStringList got = SetLines(unit);
             QVERIFY2(got.isEmpty() || got == lines, qPrintable(got.join('|')));
         }
+    }
+
+    // A unit that takes its lines but never answers: the lines time out after the hand-over,
+    // and its row turns from "completed" to how many of its lines failed; the unit beside it
+    // that answers keeps the completed row.
+    void unansweredLinesTurnTheRowToAFailure()
+    {
+        UnitSim *stalled = m_targets.at(1);
+        UnitSim *answering = m_targets.at(2);
+        Timing::instance().responseTimeoutMs = 400;
+        stalled->setSilentAfterLogin(true);
+        auto window = OpenBatch();
+        DlgBatchSettings *panel = window->GetSettingsPanel();
+        const QStringList lines = LoadSmallProfile(panel);
+        window->GetDeviceItem(Dev(stalled))->setCheckState(0, Qt::Checked);
+        window->GetDeviceItem(Dev(answering))->setCheckState(0, Qt::Checked);
+        ClearRecords();
+        panel->on_btnApply_clicked();
+        // The worker's state 2 cannot come before this: the GUI thread takes its lines.
+        QSignalSpy states(panel->GetWorker(), &BatchSettingsThread::sig_onSettingResult);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->IsRunning(), 30000);
+
+        SettingTableModel *model = panel->GetDetailsView()->TableModel();
+        const QString failed = QString("Setting failed: %1 of %1 lines were not answered.").arg(lines.size());
+        QTRY_COMPARE_WITH_TIMEOUT(model->Row(model->RowOfIp(stalled->ip())).at(3), failed, 60000);
+        QCOMPARE(model->Row(model->RowOfIp(stalled->ip())).at(2), QString("100"));
+        QVERIFY(!stalled->receivedLines().isEmpty()); // they reached the unit, unanswered
+        QCOMPARE(model->Row(model->RowOfIp(answering->ip())).at(3), kCompleted);
+        QCOMPARE(SetLines(answering), lines);
+        // The worker's reports are as they were: both units reached state 2.
+        QVERIFY(
+            states.contains(QVariantList{stalled->ip(), 100.f, int(BatchSettingsThread::E_SS_COMPLETED)}));
+        QVERIFY(
+            states.contains(QVariantList{answering->ip(), 100.f, int(BatchSettingsThread::E_SS_COMPLETED)}));
+        QCOMPARE(panel->findChild<QLabel *>("labelMessage")->text(), QString("2 / 2 Setting completed."));
+
+        stalled->clearFaults();
+        Timing::restoreDefaults();
+        Timing::instance().onlineFirstRunMs = Timing::instance().onlineCheckMs = 24 * 3600 * 1000;
+        Timing::instance().searchBurstMs = 150;
+        Timing::instance().connectRetryMs = 300;
+        QTRY_VERIFY_WITH_TIMEOUT(AllQueuesDrained(), 30000);
     }
 
     // The window goes while its worker waits for its first hand-over: the worker is freed and

@@ -22,10 +22,23 @@ HostNameRules::E_Verdict HostNameRules::Check(const CHOIDevMgr &mgr, const QStri
 
 CHOIDev *HostNameRules::FindOwner(const CHOIDevMgr &mgr, const QString &strHostName, const CHOIDev *pExcept)
 {
+    return OwnerAmong(FindCarriers(mgr, strHostName), pExcept);
+}
+
+QList<CHOIDev *> HostNameRules::FindCarriers(const CHOIDevMgr &mgr, const QString &strHostName)
+{
+    QList<CHOIDev *> carriers;
     for (CHOIDev *pDev : mgr.GetDevices()) {
-        if (pExcept && CLocationIndex::IsSameUnit(pDev, pExcept))
-            continue;
         if (pDev->GetHostName().compare(strHostName, Qt::CaseInsensitive) == 0)
+            carriers.append(pDev);
+    }
+    return carriers;
+}
+
+CHOIDev *HostNameRules::OwnerAmong(const QList<CHOIDev *> &carriers, const CHOIDev *pExcept)
+{
+    for (CHOIDev *pDev : carriers) {
+        if (!pExcept || !CLocationIndex::IsSameUnit(pDev, pExcept))
             return pDev;
     }
     return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,11 @@ public:
     // The unit other than pExcept that carries the host name (compared without regard to case,
     // as the network compares names), or none.
     static CHOIDev *FindOwner(const CHOIDevMgr &mgr, const QString &strHostName, const CHOIDev *pExcept);
+    // The same in two steps, for asking about many units at once: every device that carries
+    // the host name, in device-list order (one walk of the list), then the first of them that
+    // is not the unit pExcept.
+    static QList<CHOIDev *> FindCarriers(const CHOIDevMgr &mgr, const QString &strHostName);
+    static CHOIDev *OwnerAmong(const QList<CHOIDev *> &carriers, const CHOIDev *pExcept);
     // The prefixes the product configuration recognises, in file order, each once.
     static QStringList KnownPrefixes(const CHOIDevMgr &mgr);
     // The prefix before the first "-" (the whole name when it has none): what FindProduct

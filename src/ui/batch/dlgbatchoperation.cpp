@@ -263,13 +263,12 @@ void DlgBatchOperation::slt_onNotifyDevState(CHOIDev *pDev)
     if (!pDev)
         return;
     QTreeWidgetItem *pItem = m_itemOfDev.value(pDev);
-    if (!pItem) {
-        // Another device object of the same unit.
-        for (auto it = m_itemOfDev.cbegin(); it != m_itemOfDev.cend() && !pItem; ++it) {
-            const CHOIDev *pListed = LocationNode::Device(it.value());
-            if (pListed && pListed->GetMac() == pDev->GetMac())
-                pItem = it.value();
-        }
+    if (!pItem && m_pDevMgr) {
+        // Another device object of the same unit (CLocationIndex::IsSameUnit): the one the
+        // index shows for its MAC. A device without a MAC is a unit of its own.
+        CHOIDev *pShown = m_pDevMgr->GetLocationIndex().FindByMac(pDev->GetMac());
+        if (pShown && CLocationIndex::IsSameUnit(pShown, pDev))
+            pItem = m_itemOfDev.value(pShown);
     }
     if (pItem)
         SetDeviceColour(pItem, pDev);

@@ -4,10 +4,11 @@
 #include "core/device/commandhandover.h"
 #include "core/device/hoidev.h"
 
-BatchSettingsThread::T_tagTarget BatchSettingsThread::TargetOf(CHOIDev *pDev)
+BatchSettingsThread::T_tagTarget BatchSettingsThread::TargetOf(CHOIDev *pDev, const QStringList &listCommands)
 {
     T_tagTarget target;
     target.pDev = pDev;
+    target.listCommands = listCommands;
     if (pDev) {
         target.strIP = pDev->GetIpAddr();
         target.strName = pDev->GetHostName();
@@ -16,14 +17,10 @@ BatchSettingsThread::T_tagTarget BatchSettingsThread::TargetOf(CHOIDev *pDev)
     return target;
 }
 
-BatchSettingsThread::BatchSettingsThread(const QList<T_tagTarget> &targets, const QStringList &listCommands,
-                                         QObject *parent)
-    : QThread(parent), m_targets(targets), m_listCommands(listCommands),
-      m_pHandOver(new CCommandHandOver(this))
+BatchSettingsThread::BatchSettingsThread(const QList<T_tagTarget> &targets, QObject *parent)
+    : QThread(parent), m_targets(targets), m_pHandOver(new CCommandHandOver(this))
 {
-    // UTF-8: the profile's text as the source unit wrote it.
-    for (const QString &strLine : listCommands)
-        m_listLines.append(strLine.toUtf8());
+    qRegisterMetaType<QList<quint64>>("QList<quint64>");
 }
 
 BatchSettingsThread::~BatchSettingsThread()
@@ -42,10 +39,11 @@ void BatchSettingsThread::run()
 {
     const int nTotal = m_targets.size();
     m_nDone = 0;
-    for (const T_tagTarget &target : m_targets) {
+    for (int i = 0; i < nTotal; ++i) {
+        const T_tagTarget &target = m_targets.at(i);
         if (target.strIP.isEmpty() && !target.pDev)
             continue;
-        switch (SendTo(target)) {
+        switch (SendTo(i)) {
         case E_Outcome::Done:
             ++m_nDone;
             emit sig_onComplete(m_nDone);
@@ -65,8 +63,9 @@ void BatchSettingsThread::run()
     }
 }
 
-BatchSettingsThread::E_Outcome BatchSettingsThread::SendTo(const T_tagTarget &target)
+BatchSettingsThread::E_Outcome BatchSettingsThread::SendTo(int nTarget)
 {
+    const T_tagTarget &target = m_targets.at(nTarget);
     if (!target.bOnline) {
         emit sig_onSettingResult(target.strIP, 0.f, E_SS_OFFLINE);
         return E_Outcome::Skipped;
@@ -75,8 +74,13 @@ BatchSettingsThread::E_Outcome BatchSettingsThread::SendTo(const T_tagTarget &ta
     // All lines of the unit in one hand-over: they enter its queue together, in order, and a
     // CANCEL (which the GUI thread handles between hand-overs) never leaves a unit with half
     // a profile. One wake-up of the GUI thread per unit instead of one per line.
+    // UTF-8: the profile's text as the source unit wrote it.
+    QList<QByteArray> lines;
+    lines.reserve(target.listCommands.size());
+    for (const QString &strLine : target.listCommands)
+        lines.append(strLine.toUtf8());
     QList<quint64> tickets;
-    switch (m_pHandOver->PushCommands(target.pDev, m_listLines, true, false, &tickets)) {
+    switch (m_pHandOver->PushCommands(target.pDev, lines, true, false, &tickets)) {
     case CCommandHandOver::E_HO_QUEUED:
     case CCommandHandOver::E_HO_REFUSED:
         break;
@@ -86,9 +90,13 @@ BatchSettingsThread::E_Outcome BatchSettingsThread::SendTo(const T_tagTarget &ta
     case CCommandHandOver::E_HO_CANCELLED:
         return E_Outcome::Stopped;
     }
-    for (int i = 0; i < m_listCommands.size(); ++i) {
-        if (tickets.value(i) == 0)
-            emit sig_onMessage(tr("DeviceName:%1 send %2 fault").arg(target.strName, m_listCommands.at(i)));
+    while (tickets.size() < lines.size())
+        tickets.append(0); // refused with the whole batch
+    emit sig_onLinesQueued(nTarget, tickets);
+    for (int i = 0; i < target.listCommands.size(); ++i) {
+        if (tickets.at(i) == 0)
+            emit sig_onMessage(
+                tr("DeviceName:%1 send %2 fault").arg(target.strName, target.listCommands.at(i)));
     }
     return m_bStopped ? E_Outcome::Stopped : E_Outcome::Done;
 }

@@ -12,8 +12,9 @@ class CCommandHandOver;
 class CHOIDev;
 
 // Hands a profile's command lines to every target unit, one unit after the other, from a
-// thread of its own; the lines of one unit go over together. Its targets and lines are copied in on the GUI
-// thread when the run is made (in tree order), so the worker reads nothing of the window or the panel; it
+// thread of its own; the lines of one unit go over together. Its targets, each with its lines, are copied in
+// on the GUI thread when the run is made (in tree order), so the worker reads nothing of the window or the
+// panel; it
 // never touches a device either: each line goes through a CCommandHandOver, which the device's thread carries
 // out. What it reports reaches the panel through its three signals.
 //
@@ -36,13 +37,13 @@ public:
         QPointer<CHOIDev> pDev;
         QString strIP;
         QString strName;
-        bool bOnline = false; // when the run was made
+        bool bOnline = false;     // when the run was made
+        QStringList listCommands; // what this unit gets, in order
     };
     // Taken on the GUI thread.
-    static T_tagTarget TargetOf(CHOIDev *pDev);
+    static T_tagTarget TargetOf(CHOIDev *pDev, const QStringList &listCommands);
 
-    BatchSettingsThread(const QList<T_tagTarget> &targets, const QStringList &listCommands,
-                        QObject *parent = nullptr);
+    explicit BatchSettingsThread(const QList<T_tagTarget> &targets, QObject *parent = nullptr);
     ~BatchSettingsThread() override; // stops and waits
 
     int TargetCount() const { return m_targets.size(); }
@@ -56,17 +57,19 @@ signals:
     void sig_onSettingResult(QString strIP, float fProgress, int nState);
     void sig_onMessage(QString strMsg);
     void sig_onComplete(int nComplete);
+    // The lines of target nTarget (its position in the list given) went over: each line's
+    // ticket, 0 for a line the unit's queue refused. Sent before that target's state 2, so
+    // whoever follows the lines' outcomes (CHOIDev::OnCommandResult) knows which are its own.
+    void sig_onLinesQueued(int nTarget, QList<quint64> tickets);
 
 protected:
     void run() override;
 
 private:
     enum class E_Outcome { Done, Skipped, Stopped };
-    E_Outcome SendTo(const T_tagTarget &target);
+    E_Outcome SendTo(int nTarget);
 
     const QList<T_tagTarget> m_targets;
-    const QStringList m_listCommands;
-    QList<QByteArray> m_listLines; // the same, as sent
     CCommandHandOver *m_pHandOver; // child, on the devices' thread
     std::atomic<bool> m_bCancelRequested{false};
     std::atomic<bool> m_bStopped{false};

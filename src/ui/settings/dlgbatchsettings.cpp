@@ -2,9 +2,10 @@
 
 #include "core/common/logging.h"
 #include "core/device/hoidev.h"
+#include "core/registry/locationindex.h"
+#include "core/settings/settingtargetlines.h"
 #include "ui/common/batchtargetsource.h"
 #include "ui/common/messagebox.h"
-#include "ui/settings/batchsettingsthread.h"
 #include "ui/settings/settingdetailsview.h"
 #include "ui/settings/settingprofileform.h"
 #include "ui/widgets/labelasbutton.h"
@@ -16,11 +17,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+const char *const DlgBatchSettings::kCompletedText =
+    "After the setup is complete, please operate the device after one minute.";
+
 DlgBatchSettings::DlgBatchSettings(BatchTargetSource *pWindow, CHOIDevMgr *pDevMgr, QWidget *parent)
     : QWidget(parent, Qt::SubWindow), m_pWindow(pWindow), m_pForm(new SettingProfileForm(this)),
       m_pBtnCancel(new QPushButton(tr("CANCEL"), this)),
       m_pLabelDetails(new LabelAsButton(tr("view upgrade details"), this)), m_pLabelMessage(new QLabel(this)),
-      m_pDetails(new SettingDetailsView(pDevMgr, this)), m_pFlushTimer(new QTimer(this))
+      m_pDetails(new SettingDetailsView(pDevMgr, this)), m_pDevMgr(pDevMgr), m_pFlushTimer(new QTimer(this))
 {
     m_pFlushTimer->setSingleShot(true);
     m_pFlushTimer->setInterval(kFlushMs);
@@ -89,6 +93,18 @@ void DlgBatchSettings::ConnectOnce(CHOIDev *pDev)
     connect(pDev, &QObject::destroyed, this, [this, pDev]() { m_setConnected.remove(pDev); });
 }
 
+void DlgBatchSettings::FollowResults(CHOIDev *pDev)
+{
+    if (m_setResultConnected.contains(pDev))
+        return;
+    m_setResultConnected.insert(pDev);
+    connect(pDev, &CHOIDev::OnCommandResult, this, &DlgBatchSettings::slotOnCommandResult);
+    connect(pDev, &QObject::destroyed, this, [this, pDev]() {
+        m_setResultConnected.remove(pDev);
+        m_followOfDev.remove(pDev);
+    });
+}
+
 void DlgBatchSettings::on_btnCopy_clicked()
 {
     bool bUsable = false;
@@ -106,7 +122,7 @@ void DlgBatchSettings::slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamNam
 {
     qCDebug(lcUi) << "recv notify event.";
     // Only the answer of the unit the copy was asked of, and only once per copy.
-    if (!pDev || !m_pCopySource || m_pCopySource->GetMac() != pDev->GetMac())
+    if (!pDev || !m_pCopySource || !CLocationIndex::IsSameUnit(m_pCopySource, pDev))
         return;
     if (strParamName != "sync pfs" || m_pForm->IsCopied())
         return;
@@ -148,23 +164,110 @@ void DlgBatchSettings::on_btnApply_clicked()
         ShowCriticalBox(this, tr("Critical"), tr("Please select a room device."));
         return;
     }
-    QList<BatchSettingsThread::T_tagTarget> targets;
-    targets.reserve(devices.size());
-    for (CHOIDev *pDev : qAsConst(devices))
-        targets.append(BatchSettingsThread::TargetOf(pDev));
+    const QList<BatchSettingsThread::T_tagTarget> targets = TakeTargets(devices, commands);
 
     m_bRunStarted = true;
     m_pBtnCancel->hide();
     m_pLabelMessage->hide();
     StopRun(); // the last run's worker, long finished
-    m_pThread = new BatchSettingsThread(targets, commands, this);
+    m_pThread = new BatchSettingsThread(targets, this);
     connect(m_pThread, &BatchSettingsThread::sig_onMessage, this, &DlgBatchSettings::slt_onMessage);
     connect(m_pThread, &BatchSettingsThread::sig_onComplete, this, &DlgBatchSettings::slt_onComplete);
     connect(m_pThread, &BatchSettingsThread::sig_onSettingResult, this,
             &DlgBatchSettings::slt_onSettingResult);
+    connect(m_pThread, &BatchSettingsThread::sig_onLinesQueued, this, &DlgBatchSettings::slt_onLinesQueued);
     connect(m_pThread, &QThread::finished, this, &DlgBatchSettings::slt_onRunFinished);
     m_bRunning = true;
     m_pThread->start(QThread::InheritPriority);
+}
+
+// Each target's lines, and what the panel needs to follow their outcomes. A target gets the
+// profile's host name only where no other unit carries it (CSettingTargetLines).
+QList<BatchSettingsThread::T_tagTarget> DlgBatchSettings::TakeTargets(const QList<CHOIDev *> &devices,
+                                                                      const QStringList &commands)
+{
+    const CSettingTargetLines plan(*m_pDevMgr, commands);
+    QList<BatchSettingsThread::T_tagTarget> targets;
+    targets.reserve(devices.size());
+    m_listFollow.clear();
+    m_followOfDev.clear();
+    m_followOfIp.clear();
+    for (CHOIDev *pDev : devices) {
+        CHOIDev *pOwner = nullptr;
+        targets.append(BatchSettingsThread::TargetOf(pDev, plan.LinesFor(pDev, &pOwner)));
+        T_tagFollow follow;
+        follow.strIP = targets.last().strIP;
+        if (pOwner) {
+            qCWarning(lcUi).noquote()
+                << "+++Room line left out for" << targets.last().strName << follow.strIP << ": the host name"
+                << plan.HostName() << "belongs to" << pOwner->GetIpAddr();
+            follow.strNote = tr("Room name %1 not applied: another unit (%2) has it.")
+                                 .arg(plan.HostName(), pOwner->GetIpAddr());
+        }
+        if (pDev) {
+            FollowResults(pDev);
+            m_followOfDev.insert(pDev, m_listFollow.size());
+        }
+        m_followOfIp.insert(follow.strIP, m_listFollow.size());
+        m_listFollow.append(follow);
+    }
+    return targets;
+}
+
+QString DlgBatchSettings::EndStateOf(const T_tagFollow &follow)
+{
+    QString strState =
+        follow.nFailed > 0
+            ? tr("Setting failed: %1 of %2 lines were not answered.").arg(follow.nFailed).arg(follow.nLines)
+            : QString::fromLatin1(kCompletedText);
+    if (!follow.strNote.isEmpty())
+        strState += QLatin1Char(' ') + follow.strNote;
+    return strState;
+}
+
+void DlgBatchSettings::slt_onLinesQueued(int nTarget, QList<quint64> tickets)
+{
+    if (nTarget < 0 || nTarget >= m_listFollow.size())
+        return;
+    T_tagFollow &follow = m_listFollow[nTarget];
+    follow.nLines = tickets.size();
+    for (quint64 nTicket : qAsConst(tickets)) {
+        if (nTicket == 0 || follow.setEarly.contains(nTicket))
+            ++follow.nFailed;
+        else
+            follow.setAwaited.insert(nTicket);
+    }
+    follow.setEarly.clear();
+    follow.bTicketsKnown = true;
+}
+
+void DlgBatchSettings::slotOnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray strLine,
+                                           E_CommResult eResult)
+{
+    const int nTarget = m_followOfDev.value(pDev, -1);
+    if (nTarget < 0)
+        return;
+    T_tagFollow &follow = m_listFollow[nTarget];
+    if (!follow.bTicketsKnown) {
+        // The outcome came before the worker's word of its tickets: kept until then.
+        if (eResult != E_CR_SUCCEED)
+            follow.setEarly.insert(nTicket);
+        return;
+    }
+    if (!follow.setAwaited.remove(nTicket) || eResult == E_CR_SUCCEED)
+        return;
+    ++follow.nFailed;
+    qCWarning(lcUi).noquote() << "+++Setting line failed on" << follow.strIP << ":" << strLine.trimmed()
+                              << "result" << eResult;
+    if (!follow.bCompleted)
+        return; // the worker's state 2 shows it
+    T_tagRowChange row;
+    row.strIP = follow.strIP;
+    row.fProgress = 100.f;
+    row.strState = EndStateOf(follow);
+    m_listPendingRows.append(row);
+    if (!m_pFlushTimer->isActive())
+        m_pFlushTimer->start();
 }
 
 void DlgBatchSettings::on_btnCancel_clicked()
@@ -229,11 +332,16 @@ void DlgBatchSettings::slt_onSettingResult(QString strIP, float fProgress, int n
         row.fProgress = fProgress;
         row.strState = QStringLiteral("Setting...");
         break;
-    case BatchSettingsThread::E_SS_COMPLETED:
+    case BatchSettingsThread::E_SS_COMPLETED: {
         row.fProgress = 100.f;
-        row.strState =
-            QStringLiteral("After the setup is complete, please operate the device after one minute.");
+        row.strState = QString::fromLatin1(kCompletedText);
+        const int nTarget = m_followOfIp.value(strIP, -1);
+        if (nTarget >= 0) {
+            m_listFollow[nTarget].bCompleted = true;
+            row.strState = EndStateOf(m_listFollow.at(nTarget));
+        }
         break;
+    }
     case BatchSettingsThread::E_SS_OFFLINE:
         row.strState = QStringLiteral("The device is not online.");
         break;

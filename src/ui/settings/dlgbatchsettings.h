@@ -1,12 +1,16 @@
 #pragma once
 
+#include "core/comm/basecomm.h"
+#include "ui/settings/batchsettingsthread.h"
+
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
-class BatchSettingsThread;
 class BatchTargetSource;
 class CHOIDev;
 class CHOIDevMgr;
@@ -22,11 +26,17 @@ class SettingProfileForm;
 // checked in the tree. A worker (BatchSettingsThread) hands the lines over; each unit's
 // progress is shown in the details table. One run at a time; closing the panel stops its
 // run and waits for the worker.
+//
+// A unit's row follows its lines beyond the hand-over: a line that ends failed (unanswered,
+// refused, the unit dropped or went offline) turns the row into a failure naming how many of
+// its lines failed, also after the run. A unit that would get the host name another unit
+// already carries gets every line but that one, and its row says so.
 class DlgBatchSettings : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kFlushMs = 100;
+    static const char *const kCompletedText;
 
     DlgBatchSettings(BatchTargetSource *pWindow, CHOIDevMgr *pDevMgr, QWidget *parent = nullptr);
     ~DlgBatchSettings() override; // stops a run and waits for its worker
@@ -56,6 +66,10 @@ public slots:
     void slt_onComplete(int nComplete);
     void slt_onSettingsLabelClicked();
     void slt_onSettingResult(QString strIP, float fProgress, int nState);
+    // The worker handed target nTarget's lines over with these tickets.
+    void slt_onLinesQueued(int nTarget, QList<quint64> tickets);
+    // The one outcome of a line a target's queue took.
+    void slotOnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray strLine, E_CommResult eResult);
 
 private slots:
     void slt_onRunFinished();
@@ -63,8 +77,25 @@ private slots:
     void slt_flushResults();
 
 private:
+    // What the row of a unit of the current run says once its lines went over.
+    struct T_tagFollow
+    {
+        QString strIP;
+        QString strNote;          // why a line was left out, or empty
+        QSet<quint64> setAwaited; // tickets of its lines without an outcome yet
+        QSet<quint64> setEarly;   // failures heard before its tickets were known
+        int nLines = 0;
+        int nFailed = 0; // refused at the hand-over, or ended failed later
+        bool bTicketsKnown = false;
+        bool bCompleted = false; // the worker's state 2 arrived
+    };
+
     void ConnectOnce(CHOIDev *pDev);
+    void FollowResults(CHOIDev *pDev);
     void StopRun();
+    QList<BatchSettingsThread::T_tagTarget> TakeTargets(const QList<CHOIDev *> &devices,
+                                                        const QStringList &commands);
+    static QString EndStateOf(const T_tagFollow &follow);
 
     BatchTargetSource *m_pWindow;
     SettingProfileForm *m_pForm;
@@ -75,6 +106,11 @@ private:
 
     QPointer<CHOIDev> m_pCopySource; // the unit a copy was asked of
     QSet<const CHOIDev *> m_setConnected;
+    QSet<const CHOIDev *> m_setResultConnected; // whose OnCommandResult reaches this panel
+    CHOIDevMgr *m_pDevMgr;
+    QList<T_tagFollow> m_listFollow;           // the current run's targets, in order
+    QHash<const CHOIDev *, int> m_followOfDev; // into m_listFollow
+    QHash<QString, int> m_followOfIp;          // into m_listFollow
     int m_nTargetCount = 0;
     BatchSettingsThread *m_pThread = nullptr; // owned; the current or last run
     bool m_bDetailsShown = false;

@@ -2,6 +2,8 @@
 
 #include "core/common/logging.h"
 #include "core/device/hoidev.h"
+#include "core/registry/locationindex.h"
+#include "core/settings/settingtargetlines.h"
 #include "ui/common/messagebox.h"
 #include "ui/pages/locationnode.h"
 #include "ui/settings/settingprofileform.h"
@@ -61,7 +63,7 @@ void DlgSettingRoomSet::slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamNa
     qCDebug(lcUi) << "recv notify event.";
     // Only the answer of the room shown now, and only to a copy asked for.
     const CHOIDev *pShown = LocationNode::Device(GetCurrentItem());
-    if (!pDev || !pShown || pShown->GetMac() != pDev->GetMac())
+    if (!pDev || !pShown || !CLocationIndex::IsSameUnit(pShown, pDev))
         return;
     if (strParamName != "sync pfs" || m_pForm->IsCopied())
         return;
@@ -75,8 +77,7 @@ void DlgSettingRoomSet::on_btnBrowse_clicked()
 
 void DlgSettingRoomSet::on_btnApply_clicked()
 {
-    const QStringList commands = m_pForm->Commands();
-    if (commands.isEmpty()) {
+    if (m_pForm->Commands().isEmpty()) {
         ShowCriticalBox(this, tr("Critical"), tr("No data to apply."));
         return;
     }
@@ -87,6 +88,15 @@ void DlgSettingRoomSet::on_btnApply_clicked()
     if (!pDev || !bOnline)
         return;
     ConnectOnce(pDev);
+    // The room gets the profile's host name only when no other unit carries it.
+    QStringList commands = m_pForm->Commands();
+    CHOIDev *pOwner = nullptr;
+    QString strHostName;
+    if (GetDevMgr()) {
+        const CSettingTargetLines plan(*GetDevMgr(), commands);
+        commands = plan.LinesFor(pDev, &pOwner);
+        strHostName = plan.HostName();
+    }
     // The lines go as the profile holds them (UTF-8), so names in any script arrive intact.
     // Every line is tried; the user hears once of those the unit's queue refused.
     int nRefused = 0;
@@ -98,6 +108,14 @@ void DlgSettingRoomSet::on_btnApply_clicked()
     }
     if (nRefused > 0)
         ShowCriticalBox(this, tr("Critical"), tr("Send command fault"));
+    if (pOwner) {
+        qCWarning(lcUi).noquote() << "+++Room line left out for" << pDev->GetHostName() << pDev->GetIpAddr()
+                                  << ": the host name" << strHostName << "belongs to" << pOwner->GetIpAddr();
+        ShowInformationBox(this, tr("Prompt"),
+                           tr("Room name %1 not applied: another unit (%2) has it. The room keeps its "
+                              "host name %3.")
+                               .arg(strHostName, pOwner->GetIpAddr(), pDev->GetHostName()));
+    }
     ShowInformationBox(this, tr("Propmt"),
                        tr("After the setup is complete, please operate the device after one minute."));
 }
