@@ -57,15 +57,22 @@ private slots:
         QTest::addColumn<bool>("kept");
         QTest::addColumn<QString>("owner"); // label, empty for none
 
-        QTest::newRow("its own name") << "set dev pos room TXE-A" << "A" << true << "";
-        QTest::newRow("another unit's name") << "set dev pos room TXE-A" << "B" << false << "A";
-        QTest::newRow("another unit's name, other case") << "set dev pos room txe-a" << "B" << false << "A";
-        QTest::newRow("a name nobody has") << "set dev pos room RXE-NEW" << "B" << true << "";
-        QTest::newRow("another object of the same unit") << "set dev pos room TXE-A" << "A's second object" << true
-                                                         << "";
-        QTest::newRow("two units without MAC") << "set dev pos room TXE-M" << "M2" << false << "M1";
-        QTest::newRow("a unit without MAC, its own name") << "set dev pos room TXE-M" << "M1" << true << "";
-        QTest::newRow("an empty name belongs to nobody") << "set dev pos room " << "B" << true << "";
+        QTest::newRow("its own name") << "set dev pos room TXE-A"
+                                      << "A" << true << "";
+        QTest::newRow("another unit's name") << "set dev pos room TXE-A"
+                                             << "B" << false << "A";
+        QTest::newRow("another unit's name, other case") << "set dev pos room txe-a"
+                                                         << "B" << false << "A";
+        QTest::newRow("a name nobody has") << "set dev pos room RXE-NEW"
+                                           << "B" << true << "";
+        QTest::newRow("another object of the same unit") << "set dev pos room TXE-A"
+                                                         << "A's second object" << true << "";
+        QTest::newRow("two units without MAC") << "set dev pos room TXE-M"
+                                               << "M2" << false << "M1";
+        QTest::newRow("a unit without MAC, its own name") << "set dev pos room TXE-M"
+                                                          << "M1" << true << "";
+        QTest::newRow("an empty name belongs to nobody") << "set dev pos room "
+                                                         << "B" << true << "";
         QTest::newRow("no room line") << QString() << "B" << true << "";
     }
 
