@@ -15,7 +15,9 @@
 #include "ui/firmware/dlgbatchfirmware.h"
 #include "ui/firmware/dlgfirmwareroomset.h"
 #include "ui/schedule/dlgscheduleroomset.h"
+#include "ui/settings/batchsettingsthread.h"
 #include "ui/settings/dlgbatchsettings.h"
+#include "ui/settings/settingdetailsview.h"
 #include "ui/settings/settingprofileform.h"
 #include "ui/shell/dlgleftbar.h"
 #include "ui/shell/mainwindow.h"
@@ -39,6 +41,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -275,8 +278,9 @@ int main(int argc, char *argv[])
     WaitFor([&] { return window.findChild<QLabel *>(QStringLiteral("labelTips"))->isVisible(); }, 10000);
     bOk = Save(window, out.filePath(QStringLiteral("settings-room.png"))) && bOk;
 
-    // The batch operation window while a profile goes to the floor: the units answer slowly,
-    // so they are still taking their lines when the picture is taken.
+    // The batch operation window while a profile goes to the floor, and after. The worker hands
+    // a unit its lines in a moment; here it is held a while before each unit, so the picture
+    // shows the run going: units done, one being reached, CANCEL showing.
     for (UnitSim *pUnit : fleet.units())
         pUnit->setAnswerDelay(150);
     {
@@ -301,8 +305,26 @@ int main(int argc, char *argv[])
         batch.GetTree()->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
         pPanel->slt_onSettingsLabelClicked();
         pPanel->on_btnApply_clicked();
-        WaitFor([&] { return !pPanel->IsRunning(); }, 10000);
+        QObject::connect(
+            pPanel->GetWorker(), &BatchSettingsThread::sig_onSettingResult, pPanel->GetWorker(),
+            [](QString, float, int nState) {
+                if (nState == BatchSettingsThread::E_SS_STARTED)
+                    QThread::msleep(400); // in the worker's thread
+            },
+            Qt::DirectConnection);
+        const auto nDone = [pPanel] {
+            const QAbstractItemModel *model = pPanel->GetDetailsView()->model();
+            int n = 0;
+            for (int i = 0; i < model->rowCount(); ++i)
+                n += model->index(i, 2).data().toString() == QLatin1String("100");
+            return n;
+        };
+        WaitFor([&] { return nDone() >= 2; }, 10000);
         bOk = Save(window, out.filePath(QStringLiteral("batch-settings-run.png"))) && bOk;
+        std::printf("pagegrab: batch-settings-run.png %s\n",
+                    pPanel->IsRunning() ? "taken during the run" : "taken after the run");
+        WaitFor([&] { return !pPanel->IsRunning(); }, 20000);
+        bOk = Save(window, out.filePath(QStringLiteral("batch-settings-done.png"))) && bOk;
         batch.GetFirmwareButton()->click();
         bOk = Save(window, out.filePath(QStringLiteral("batch-firmware.png"))) && bOk;
     }

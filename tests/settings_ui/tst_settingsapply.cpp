@@ -312,9 +312,8 @@ private slots:
         QCOMPARE(doneRow.at(1), m_targets.last()->ip());
         QCOMPARE(doneRow.at(2), QString("100"));
         QCOMPARE(doneRow.at(3),
-                 kCompleted + QString::fromUtf8(" Room name TXE-Каб5 not applied: another unit "
-                                                "(%1) has it.")
-                                  .arg(m_source->ip()));
+                 kCompleted +
+                     QString::fromUtf8(" Room name TXE-Каб5 not applied: in use by %1.").arg(m_source->ip()));
         QCOMPARE(model->Row(model->RowOfIp(m_source->ip())).at(3), kCompleted);
         auto *message = panel->findChild<QLabel *>("labelMessage");
         QVERIFY(message->isVisible());

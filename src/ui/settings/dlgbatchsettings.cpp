@@ -201,8 +201,8 @@ QList<BatchSettingsThread::T_tagTarget> DlgBatchSettings::TakeTargets(const QLis
             qCWarning(lcUi).noquote()
                 << "+++Room line left out for" << targets.last().strName << follow.strIP << ": the host name"
                 << plan.HostName() << "belongs to" << pOwner->GetIpAddr();
-            follow.strNote = tr("Room name %1 not applied: another unit (%2) has it.")
-                                 .arg(plan.HostName(), pOwner->GetIpAddr());
+            follow.strNote =
+                tr("Room name %1 not applied: in use by %2.").arg(plan.HostName(), pOwner->GetIpAddr());
         }
         if (pDev) {
             FollowResults(pDev);
