@@ -797,7 +797,8 @@ private slots:
     {
         // A redirected command prints nothing and the unit shows no prompt: the line ends
         // with its time-out, is not written again, and the line behind it goes out on the
-        // one new connection.
+        // one new connection. The work drains there, and the one report of it carries the
+        // time-out: never a success for a queue that lost a line on the way.
         UnitSimFleet fleet;
         UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-132"));
         unit->setQuietRedirects(true);
@@ -806,6 +807,7 @@ private slots:
         CHOIDev *dev = newDevice(&owner, unit);
         QVERIFY(bringOnline(dev, unit));
         QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
         const QByteArray edid = "cat /sys/devices/platform/display/default_edid_hdmi > "
                                 "/sys/devices/platform/videoip/eeprom_content";
         const quint64 quiet = dev->PushCommandLine(edid, true, false);
@@ -819,6 +821,10 @@ private slots:
         QCOMPARE(unit->edidResetCount(), 1);
         QCOMPARE(unit->connectionCount(), 2);
         QVERIFY(unit->malformedLines().isEmpty());
+        QTRY_VERIFY(!done.isEmpty());
+        QTest::qWait(4 * Timing::instance().connectRetryMs); // nothing more is reported
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(2).value<E_CommResult>(), E_CR_TIMEOUT);
     }
 };
 
