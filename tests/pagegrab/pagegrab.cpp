@@ -1,6 +1,7 @@
 // Shows the main window against a simulated floor and saves a picture of the screen with
 // the control table, the device web page, an offline unit's web page and the schedule
-// editor, the window at its first size and then filling the screen:
+// editor, the window at its first size and then filling the screen, the usage reports of
+// the floor and the settings, batch, discovery and firmware pages:
 //   orvix-pagegrab OUTDIR
 // Run by scripts/screenshot-pages (under Xvfb, in the private network namespace).
 #include "core/common/bchelper.h"
@@ -14,6 +15,9 @@
 #include "ui/discovery/dlgdiscoveryhelper.h"
 #include "ui/firmware/dlgbatchfirmware.h"
 #include "ui/firmware/dlgfirmwareroomset.h"
+#include "ui/reporting/dlgreportingfloor.h"
+#include "ui/reporting/dlgreportingroomset.h"
+#include "ui/reporting/usagesummarypanel.h"
 #include "ui/schedule/dlgscheduleroomset.h"
 #include "ui/settings/dlgbatchsettings.h"
 #include "ui/settings/settingprofileform.h"
@@ -22,9 +26,11 @@
 #include "ui/shell/pageswitcher.h"
 #include "ui/widgets/labelasbutton.h"
 #include "unitsimfleet.h"
+#include "usagehistory.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -267,6 +273,27 @@ int main(int argc, char *argv[])
     window.findChild<QPushButton *>(QStringLiteral("funcBtnControl"))->click();
     window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("1F")));
     bOk = Save(window, out.filePath(QStringLiteral("control-table-full-screen.png"))) && bOk;
+
+    // Reporting: two months of usage history for the floor, the building's summary with its
+    // chart, and one room's system usage with its chart of hours per day.
+    const QDate today = QDate::currentDate();
+    for (UnitSim *pUnit : fleet.units())
+        UsageHistory::Seed(mgr.GetSqlite(), pUnit->mac(), today, 60);
+    window.SetReportingShown(true);
+    window.findChild<QPushButton *>(QStringLiteral("funcBtnReporting"))->click();
+    window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("North Hall")));
+    if (auto *pFloors = qobject_cast<DlgReportingFloor *>(window.GetPageSwitcher()->GetCurrentPage()))
+        pFloors->GetSummaryPanel()->SetRange(today.addDays(-30).toString(Qt::ISODate),
+                                             today.toString(Qt::ISODate));
+    bOk = Save(window, out.filePath(QStringLiteral("reporting-building.png"))) && bOk;
+    window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("OVT400-N102")));
+    if (auto *pRoomSet = qobject_cast<DlgReportingRoomSet *>(window.GetPageSwitcher()->GetCurrentPage())) {
+        pRoomSet->findChild<QDateEdit *>(QStringLiteral("dateEditStart"))->setDate(today.addDays(-21));
+        pRoomSet->findChild<QDateEdit *>(QStringLiteral("dateEditEnd"))->setDate(today);
+        pRoomSet->findChild<QPushButton *>(QStringLiteral("btnSystemUsage"))->click();
+    }
+    bOk = Save(window, out.filePath(QStringLiteral("reporting-system-usage.png"))) && bOk;
+    window.SetReportingShown(false);
 
     // The settings page of a room, a profile just copied from its unit.
     window.findChild<QPushButton *>(QStringLiteral("funcBtnSettings"))->click();
