@@ -9,9 +9,11 @@
 #include "core/common/timing.h"
 #include "core/registry/hoidevmgr.h"
 #include "core/spreadsheet/sheetreadjob.h"
+#include "ui/common/loadstylesheet.h"
 #include "ui/control/dlgcontrolroom.h"
 #include "ui/discovery/dlgdiscoveryhelper.h"
 #include "ui/pages/dlgbase.h"
+#include "ui/shell/breadcrumblabel.h"
 #include "ui/shell/dlgleftbar.h"
 #include "ui/shell/logohelper.h"
 #include "ui/shell/mainwindow.h"
@@ -141,6 +143,7 @@ private slots:
 
     void cleanup()
     {
+        qApp->setStyleSheet(QString());
         m_window.reset();
         m_mgr.reset();
         Timing::restoreDefaults();
@@ -385,6 +388,62 @@ private slots:
         DestroyWindow();
         OpenWindow();
         QCOMPARE(Child<QSplitter>("splitterBody")->sizes().at(0), dragged);
+    }
+
+    // With the program's style sheet and at the window's first size, each breadcrumb part
+    // shows its name whole or shortened with "...", never cut: the label has the room QLabel
+    // itself needs to draw the text it shows, also while the mouse is over it.
+    void breadcrumbPartsAreWholeOrShortened_data()
+    {
+        QTest::addColumn<QString>("building");
+        QTest::addColumn<QString>("floor");
+        QTest::addColumn<bool>("shortened"); // building and floor
+        QTest::newRow("short names") << "North Hall"
+                                     << "1F" << false;
+        QTest::newRow("long names") << "Berufsbildende Schule Wirtschaft und Verwaltung Erweiterungsbau"
+                                    << "Untergeschoss Werkstätten und Labore Elektrotechnik" << true;
+    }
+
+    void breadcrumbPartsAreWholeOrShortened()
+    {
+        QFETCH(QString, building);
+        QFETCH(QString, floor);
+        QFETCH(bool, shortened);
+        QVERIFY(LoadStyleSheet(QStringLiteral(":/qss/default.qss")));
+        QVERIFY(AddDevice(QStringLiteral("TXE-N101"), QStringLiteral("02:00:00:00:00:21"), building, floor));
+        OpenWindow();
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("TXE-N101")));
+        QCoreApplication::processEvents();
+        const QStringList names({building, floor, QStringLiteral("TXE-N101")});
+        const char *parts[] = {"labelBuilding", "labelFloor", "labelRoom"};
+        for (bool hovered : {false, true}) {
+            for (int i = 0; i < 3; ++i) {
+                auto *part = Child<BreadcrumbLabel>(parts[i]);
+                QVERIFY(part && part->isVisible());
+                if (hovered) {
+                    QEvent enter(QEvent::Enter);
+                    QApplication::sendEvent(part, &enter);
+                    QCoreApplication::processEvents();
+                }
+                const QString shown = part->text();
+                QCOMPARE(part->FullText(), names.at(i));
+                QCOMPARE(part->toolTip(), names.at(i));
+                if (i < 2 && shortened)
+                    QVERIFY2(shown != names.at(i) && shown.contains(QChar(0x2026)), qPrintable(shown));
+                else
+                    QCOMPARE(shown, names.at(i));
+                // QLabel's own measure of what it draws: padding, margin, indent and the text.
+                QVERIFY2(part->width() >= part->QLabel::sizeHint().width(),
+                         qPrintable(QStringLiteral("%1 \"%2\": %3 px wide, needs %4")
+                                        .arg(QLatin1String(parts[i]), shown)
+                                        .arg(part->width())
+                                        .arg(part->QLabel::sizeHint().width())));
+                if (hovered) {
+                    QEvent leave(QEvent::Leave);
+                    QApplication::sendEvent(part, &leave);
+                }
+            }
+        }
     }
 
     // Text left in DEVICE SEARCH shows as an active filter on the list pages, says when
