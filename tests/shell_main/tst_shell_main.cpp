@@ -360,6 +360,8 @@ private slots:
             QStringLiteral("Städtisches Friedrich-Wilhelm-Gymnasium, Hauptgebäude Südost");
         const QString floor = QStringLiteral("Erdgeschoss mit Aula, Mensa und Schulverwaltung");
         QVERIFY(AddDevice(QStringLiteral("TXE-A001"), QStringLiteral("02:00:00:00:00:11"), building, floor));
+        SetIni(QStringLiteral("REPORTING"), QStringLiteral("show"), QStringLiteral("1"));
+        QVERIFY(LoadStyleSheet(QStringLiteral(":/qss/default.qss"))); // as the program shows it
         OpenWindow();
         QVERIFY(m_window->minimumSizeHint().width() <= 1280);
         QVERIFY(m_window->minimumSizeHint().height() <= 720);
@@ -378,6 +380,26 @@ private slots:
             auto *w = Child<QWidget>(name);
             const QRect inWindow(w->mapTo(m_window.get(), QPoint(0, 0)), w->size());
             QVERIFY2(m_window->rect().contains(inWindow), name);
+        }
+
+        // Every function's page of the building, the floor and the room fits as well.
+        ModalWatcher watcher; // the control function's room page: the unit is offline
+        const QStringList nodes({building, floor, QStringLiteral("TXE-A001")});
+        for (const char *button : {"funcBtnDevices", "funcBtnControl", "funcBtnSchedule", "funcBtnReporting",
+                                   "funcBtnFirmware", "funcBtnSettings"}) {
+            for (const QString &node : nodes) {
+                m_window->slt_onLeftBarClickEvent(Node(node));
+                auto *func = Child<QPushButton>(button);
+                QVERIFY2(func && func->isVisible(), button);
+                func->click();
+                QCoreApplication::processEvents();
+                const QString where = QStringLiteral("%1 on %2").arg(QLatin1String(button), node);
+                QVERIFY2(CurrentPage() && CurrentPage()->isVisible(), qPrintable(where));
+                QCOMPARE(CurrentPage()->GetCurrentItem(), Node(node));
+                QVERIFY2(m_window->minimumSizeHint().width() <= 1280, qPrintable(where));
+                QVERIFY2(m_window->minimumSizeHint().height() <= 720, qPrintable(where));
+                QVERIFY2(m_window->width() == 1280 && m_window->height() == 720, qPrintable(where));
+            }
         }
 
         auto *splitter = Child<QSplitter>("splitterBody");
@@ -444,6 +466,45 @@ private slots:
                 }
             }
         }
+    }
+
+    // In the window, the arrow keys in the tree change the page and the breadcrumb as a click
+    // does, and Enter opens the current node again after the page moved elsewhere.
+    void treeKeysChooseLikeAClick()
+    {
+        OpenWindow();
+        QTreeWidget *tree = m_window->GetLeftBar()->GetTree();
+        tree->setFocus();
+        tree->setCurrentItem(Node(QStringLiteral("beta"))->child(0)); // 1F; no page change yet
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_BUILDING_LIST));
+
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTreeWidgetItem *room = tree->currentItem();
+        QVERIFY(room && room->text(0) == QStringLiteral("TXE-101"));
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
+        QCOMPARE(CurrentPage()->GetCurrentItem(), room);
+        QCOMPARE(Child<QLabel>("labelBuilding")->toolTip(), QStringLiteral("beta"));
+        QCOMPARE(Child<QLabel>("labelFloor")->toolTip(), QStringLiteral("1F"));
+        QCOMPARE(Child<QLabel>("labelRoom")->toolTip(), QStringLiteral("TXE-101"));
+        QVERIFY(Child<QLabel>("labelRoom")->isVisible());
+
+        QTest::keyClick(tree, Qt::Key_Up);
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_LIST));
+        QCOMPARE(CurrentPage()->GetCurrentItem(), room->parent());
+        QCOMPARE(Child<QLabel>("labelFloor")->toolTip(), QStringLiteral("1F"));
+        QVERIFY(Child<QLabel>("labelRoom")->isHidden());
+
+        // Another location shown without moving the tree (as from elsewhere in the window);
+        // Enter opens the tree's current node again.
+        QTest::keyClick(tree, Qt::Key_Down);
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("Alpha")));
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_FLOOR_LIST));
+        QCOMPARE(tree->currentItem(), room);
+        QTest::keyClick(tree, Qt::Key_Return);
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
+        QCOMPARE(CurrentPage()->GetCurrentItem(), room);
+        QCOMPARE(Child<QLabel>("labelBuilding")->toolTip(), QStringLiteral("beta"));
+        QCOMPARE(Child<QLabel>("labelRoom")->toolTip(), QStringLiteral("TXE-101"));
     }
 
     // Text left in DEVICE SEARCH shows as an active filter on the list pages, says when
