@@ -7,6 +7,7 @@
 #include "core/common/bchelper.h"
 #include "core/common/gfunction.h"
 #include "core/common/timing.h"
+#include "core/ipscan/ddpworker.h"
 #include "core/registry/hoidevmgr.h"
 #include "core/spreadsheet/sheetreadjob.h"
 #include "ui/common/loadstylesheet.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -114,6 +116,15 @@ private:
 
     // Closes the window without the exit question (as the event loop's end does).
     void DestroyWindow() { m_window.reset(); }
+
+    DlgDiscoveryHelper *OpenAssistant()
+    {
+        for (QAction *action : m_window->GetSystemMenu()->actions()) {
+            if (action->text() == QStringLiteral("Search settings"))
+                action->trigger();
+        }
+        return m_window->findChild<DlgDiscoveryHelper *>();
+    }
 
 private slots:
     void initTestCase()
@@ -731,8 +742,15 @@ private slots:
         QVERIFY(shown);
     }
 
-    void scanRepeatsTheAddressRange()
+    void scanRepeatsTheAddresses_data()
     {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("a range") << "0";
+        QTest::newRow("an address file") << "2";
+    }
+    void scanRepeatsTheAddresses()
+    {
+        QFETCH(QString, type);
         UnitSimFleet fleet;
         UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-701"), QStringLiteral("gamma"),
                                       QStringLiteral("1F"));
@@ -740,25 +758,109 @@ private slots:
             QStringLiteral("%1-%2").arg(unit->ip(), unit->ip().section(QLatin1Char('.'), 2));
         Timing::instance().detectorStartMs = 50;
         Timing::instance().detectorResultMs = 1500;
-        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("type"), QStringLiteral("0"));
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("type"), type);
         SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("ip_segment"), range);
+        if (type == QStringLiteral("2")) {
+            // A header, the unit's address and a number: one address to scan.
+            const QString xlsx = m_dir.filePath(QStringLiteral("units.xlsx"));
+            QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                       {QStringLiteral(ORVIX_DISCOVERY_SCRIPTS "/make_address_list.py"), xlsx,
+                                        m_dir.filePath(QStringLiteral("units.xls")), unit->ip()}),
+                     0);
+            SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("file_path"), xlsx);
+        }
         OpenWindow();
-        Child<QPushButton>("btnDiscoveryDevice")->click();
-        QVERIFY(m_window->IsAddressScanRunning());
-        // The window stays usable; the status bar shows the scan and its Stop.
-        QVERIFY(m_window->centralWidget()->isEnabled());
         auto *progress = m_window->statusBar()->findChild<QProgressBar *>();
-        QVERIFY(progress && progress->isVisible());
         auto *stop = m_window->statusBar()->findChild<QPushButton *>(QStringLiteral("btnScanStop"));
-        QVERIFY(stop && stop->isVisible());
+        auto *line = m_window->statusBar()->findChild<QLabel *>(QStringLiteral("labelSearchLog"));
+        QVERIFY(progress && stop && line);
+        // The window as the scan begins (a file is read first).
+        struct
+        {
+            QString line;
+            bool running = false, progress = false, stop = false, usable = false;
+        } atStart;
+        QObject probe;
+        DDPWorker *worker = m_window->GetScanWorker();
+        connect(worker, &DDPWorker::sigProgress, &probe, [&](int nDone) {
+            if (nDone == 0 && atStart.line.isEmpty())
+                atStart = {line->text(), worker->IsRunning(), progress->isVisible(), stop->isVisible(),
+                           m_window->centralWidget()->isEnabled()};
+        });
+        Child<QPushButton>("btnDiscoveryDevice")->click();
+        if (type == QStringLiteral("0"))
+            QVERIFY(m_window->IsAddressScanRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!atStart.line.isEmpty(), 20000);
+        QVERIFY(atStart.running);
+        QCOMPARE(atStart.line, QStringLiteral("Scanning addresses: 0 of 1 done"));
+        // The window stays usable; the status bar shows the scan and its Stop.
+        QVERIFY(atStart.usable);
+        QVERIFY(atStart.progress);
+        QVERIFY(atStart.stop);
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsAddressScanRunning(), 20000);
         QTRY_VERIFY(!progress->isVisible());
         QVERIFY(!stop->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("Scan Completed!"));
+        QCOMPARE(worker->GetTotal(), 1);
         CHOIDev *found = m_mgr->FindDeviceByIp(unit->ip());
         QVERIFY(found);
         QCOMPARE(found->GetSearchType(), CHOIDev::E_SEARCH_DIRECT);
         QTRY_VERIFY(Node(QStringLiteral("gamma")));
         QCOMPARE(Child<QLabel>("labelAll")->text(), QStringLiteral("5"));
+    }
+
+    // The assistant's scan runs on the window's worker: it goes on after the assistant is
+    // closed, with its progress and Stop in the status bar, and no second scan starts beside it.
+    void assistantScanIsTheWindowsScan()
+    {
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("max_detect"), QStringLiteral("8"));
+        OpenWindow();
+        DDPWorker *worker = m_window->GetScanWorker();
+        DlgDiscoveryHelper *assistant = OpenAssistant();
+        QVERIFY(assistant);
+        assistant->findChild<QLineEdit *>(QStringLiteral("lineEditIPSegment"))
+            ->setText(QStringLiteral("127.0.150.0-199.255"));
+        assistant->findChild<QPushButton *>(QStringLiteral("btnSearch"))->click();
+        QVERIFY(worker->IsRunning());
+        QCOMPARE(worker->GetTotal(), 50 * 256);
+        QCOMPARE(worker->GetMaxInFlight(), 8);
+        assistant->findChild<QPushButton *>(QStringLiteral("btnExit"))->click();
+        QTRY_VERIFY(!m_window->findChild<DlgDiscoveryHelper *>());
+        QVERIFY(m_window->IsAddressScanRunning());
+        QVERIFY(m_mgr->findChildren<DDPWorker *>().isEmpty()); // the assistant made none of its own
+        auto *progress = m_window->statusBar()->findChild<QProgressBar *>();
+        auto *stop = m_window->statusBar()->findChild<QPushButton *>(QStringLiteral("btnScanStop"));
+        QVERIFY(progress->isVisible());
+        QVERIFY(stop->isVisible());
+
+        // SCAN leaves the running scan alone (a new one would report its start at once).
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("ip_segment"), QStringLiteral("127.0.150.1"));
+        QSignalSpy restarts(worker, &DDPWorker::sigProgress);
+        Child<QPushButton>("btnDiscoveryDevice")->click();
+        QVERIFY(restarts.isEmpty());
+        QCOMPARE(worker->GetTotal(), 50 * 256);
+        QVERIFY(worker->IsRunning());
+
+        // Opened again, the assistant offers to stop the scan and scans no file beside it.
+        assistant = OpenAssistant();
+        QVERIFY(assistant);
+        QCOMPARE(assistant->findChild<QPushButton *>(QStringLiteral("btnSearch"))->text(),
+                 QStringLiteral("Stop"));
+        assistant->ImportFile(m_dir.filePath(QStringLiteral("units.xlsx")));
+        QCOMPARE(assistant->findChild<QLabel *>(QStringLiteral("labelTips"))->text(),
+                 QStringLiteral("A scan is already running!"));
+        QVERIFY(restarts.isEmpty());
+        assistant->close();
+        QTRY_VERIFY(!m_window->findChild<DlgDiscoveryHelper *>());
+
+        stop->click();
+        QVERIFY(!m_window->IsAddressScanRunning());
+        QTRY_VERIFY(!progress->isVisible());
+        QVERIFY(!stop->isVisible());
+        QCOMPARE(m_window->statusBar()->findChild<QLabel *>(QStringLiteral("labelSearchLog"))->text(),
+                 QStringLiteral("Scan is aborted!"));
+        QTRY_COMPARE_WITH_TIMEOUT(worker->GetInFlight(), 0, 20000);
+        QVERIFY(worker->GetDone() < worker->GetTotal());
     }
 
     void scanStopsFromTheStatusBar()
@@ -819,8 +921,28 @@ private slots:
         QVERIFY(!m_window->IsAddressScanRunning());
     }
 
+    void firstStartOffersTheAssistantOnce_data()
+    {
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("searches");  // multicast searches the next SCAN starts
+        QTest::addColumn<int>("addresses"); // addresses it scans
+        QTest::newRow("multicast") << "radioBtnMulticast"
+                                   << ""
+                                   << "1" << 1 << 0;
+        QTest::newRow("address range") << "radioBtnIPScan"
+                                       << "127.0.150.1-150.9"
+                                       << "0" << 0 << 9;
+    }
     void firstStartOffersTheAssistantOnce()
     {
+        QFETCH(QString, radio);
+        QFETCH(QString, range);
+        QFETCH(QString, type);
+        QFETCH(int, searches);
+        QFETCH(int, addresses);
+        Timing::instance().searchBurstMs = 150;
         QFile::remove(bcHelper::GetAppIniPath());
         OpenWindow();
         QTRY_VERIFY(m_window->findChild<DlgDiscoveryHelper *>());
@@ -828,10 +950,24 @@ private slots:
         QVERIFY(assistant->isVisible() && assistant->isModal());
         // Offered: "BOOT"/"first" is written.
         QCOMPARE(Ini(QStringLiteral("BOOT"), QStringLiteral("first")), QStringLiteral("1"));
-        assistant->findChild<QRadioButton *>(QStringLiteral("radioBtnMulticast"))->click();
+        assistant->findChild<QRadioButton *>(radio)->click();
+        if (!range.isEmpty())
+            assistant->findChild<QLineEdit *>(QStringLiteral("lineEditIPSegment"))->setText(range);
         assistant->findChild<QPushButton *>(QStringLiteral("btnExit"))->click();
         QTRY_VERIFY(!m_window->findChild<DlgDiscoveryHelper *>());
-        QCOMPARE(Ini(QStringLiteral("DISCOVERY"), QStringLiteral("type")), QStringLiteral("1"));
+        QCOMPARE(Ini(QStringLiteral("DISCOVERY"), QStringLiteral("type")), type);
+
+        // SCAN repeats the method chosen in the assistant.
+        QSignalSpy starts(m_mgr.get(), &CHOIDevMgr::OnSearchStart);
+        QSignalSpy stops(m_mgr.get(), &CHOIDevMgr::OnSearchStop);
+        Child<QPushButton>("btnDiscoveryDevice")->click();
+        QCOMPARE(starts.count(), searches);
+        QCOMPARE(m_window->IsAddressScanRunning(), addresses > 0);
+        QCOMPARE(m_window->GetScanWorker()->GetTotal(), addresses);
+        if (searches > 0)
+            QVERIFY(stops.wait(20000));
+        m_window->StopAddressScan();
+
         DestroyWindow();
         OpenWindow();
         QTest::qWait(100);
