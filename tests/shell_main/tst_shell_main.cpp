@@ -10,9 +10,11 @@
 #include "core/ipscan/ddpworker.h"
 #include "core/registry/hoidevmgr.h"
 #include "core/spreadsheet/sheetreadjob.h"
+#include "ui/common/loadstylesheet.h"
 #include "ui/control/dlgcontrolroom.h"
 #include "ui/discovery/dlgdiscoveryhelper.h"
 #include "ui/pages/dlgbase.h"
+#include "ui/shell/breadcrumblabel.h"
 #include "ui/shell/dlgleftbar.h"
 #include "ui/shell/logohelper.h"
 #include "ui/shell/mainwindow.h"
@@ -152,6 +154,7 @@ private slots:
 
     void cleanup()
     {
+        qApp->setStyleSheet(QString());
         m_window.reset();
         m_mgr.reset();
         Timing::restoreDefaults();
@@ -368,6 +371,8 @@ private slots:
             QStringLiteral("Städtisches Friedrich-Wilhelm-Gymnasium, Hauptgebäude Südost");
         const QString floor = QStringLiteral("Erdgeschoss mit Aula, Mensa und Schulverwaltung");
         QVERIFY(AddDevice(QStringLiteral("TXE-A001"), QStringLiteral("02:00:00:00:00:11"), building, floor));
+        SetIni(QStringLiteral("REPORTING"), QStringLiteral("show"), QStringLiteral("1"));
+        QVERIFY(LoadStyleSheet(QStringLiteral(":/qss/default.qss"))); // as the program shows it
         OpenWindow();
         QVERIFY(m_window->minimumSizeHint().width() <= 1280);
         QVERIFY(m_window->minimumSizeHint().height() <= 720);
@@ -388,6 +393,26 @@ private slots:
             QVERIFY2(m_window->rect().contains(inWindow), name);
         }
 
+        // Every function's page of the building, the floor and the room fits as well.
+        ModalWatcher watcher; // the control function's room page: the unit is offline
+        const QStringList nodes({building, floor, QStringLiteral("TXE-A001")});
+        for (const char *button : {"funcBtnDevices", "funcBtnControl", "funcBtnSchedule", "funcBtnReporting",
+                                   "funcBtnFirmware", "funcBtnSettings"}) {
+            for (const QString &node : nodes) {
+                m_window->slt_onLeftBarClickEvent(Node(node));
+                auto *func = Child<QPushButton>(button);
+                QVERIFY2(func && func->isVisible(), button);
+                func->click();
+                QCoreApplication::processEvents();
+                const QString where = QStringLiteral("%1 on %2").arg(QLatin1String(button), node);
+                QVERIFY2(CurrentPage() && CurrentPage()->isVisible(), qPrintable(where));
+                QCOMPARE(CurrentPage()->GetCurrentItem(), Node(node));
+                QVERIFY2(m_window->minimumSizeHint().width() <= 1280, qPrintable(where));
+                QVERIFY2(m_window->minimumSizeHint().height() <= 720, qPrintable(where));
+                QVERIFY2(m_window->width() == 1280 && m_window->height() == 720, qPrintable(where));
+            }
+        }
+
         auto *splitter = Child<QSplitter>("splitterBody");
         QVERIFY(splitter);
         splitter->setSizes({420, 860});
@@ -396,6 +421,101 @@ private slots:
         DestroyWindow();
         OpenWindow();
         QCOMPARE(Child<QSplitter>("splitterBody")->sizes().at(0), dragged);
+    }
+
+    // With the program's style sheet and at the window's first size, each breadcrumb part
+    // shows its name whole or shortened with "...", never cut: the label has the room QLabel
+    // itself needs to draw the text it shows, also while the mouse is over it.
+    void breadcrumbPartsAreWholeOrShortened_data()
+    {
+        QTest::addColumn<QString>("building");
+        QTest::addColumn<QString>("floor");
+        QTest::addColumn<bool>("shortened"); // building and floor
+        QTest::newRow("short names") << "North Hall"
+                                     << "1F" << false;
+        QTest::newRow("long names") << "Berufsbildende Schule Wirtschaft und Verwaltung Erweiterungsbau"
+                                    << "Untergeschoss Werkstätten und Labore Elektrotechnik" << true;
+    }
+
+    void breadcrumbPartsAreWholeOrShortened()
+    {
+        QFETCH(QString, building);
+        QFETCH(QString, floor);
+        QFETCH(bool, shortened);
+        QVERIFY(LoadStyleSheet(QStringLiteral(":/qss/default.qss")));
+        QVERIFY(AddDevice(QStringLiteral("TXE-N101"), QStringLiteral("02:00:00:00:00:21"), building, floor));
+        OpenWindow();
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("TXE-N101")));
+        QCoreApplication::processEvents();
+        const QStringList names({building, floor, QStringLiteral("TXE-N101")});
+        const char *parts[] = {"labelBuilding", "labelFloor", "labelRoom"};
+        for (bool hovered : {false, true}) {
+            for (int i = 0; i < 3; ++i) {
+                auto *part = Child<BreadcrumbLabel>(parts[i]);
+                QVERIFY(part && part->isVisible());
+                if (hovered) {
+                    QEvent enter(QEvent::Enter);
+                    QApplication::sendEvent(part, &enter);
+                    QCoreApplication::processEvents();
+                }
+                const QString shown = part->text();
+                QCOMPARE(part->FullText(), names.at(i));
+                QCOMPARE(part->toolTip(), names.at(i));
+                if (i < 2 && shortened)
+                    QVERIFY2(shown != names.at(i) && shown.contains(QChar(0x2026)), qPrintable(shown));
+                else
+                    QCOMPARE(shown, names.at(i));
+                // QLabel's own measure of what it draws: padding, margin, indent and the text.
+                QVERIFY2(part->width() >= part->QLabel::sizeHint().width(),
+                         qPrintable(QStringLiteral("%1 \"%2\": %3 px wide, needs %4")
+                                        .arg(QLatin1String(parts[i]), shown)
+                                        .arg(part->width())
+                                        .arg(part->QLabel::sizeHint().width())));
+                if (hovered) {
+                    QEvent leave(QEvent::Leave);
+                    QApplication::sendEvent(part, &leave);
+                }
+            }
+        }
+    }
+
+    // In the window, the arrow keys in the tree change the page and the breadcrumb as a click
+    // does, and Enter opens the current node again after the page moved elsewhere.
+    void treeKeysChooseLikeAClick()
+    {
+        OpenWindow();
+        QTreeWidget *tree = m_window->GetLeftBar()->GetTree();
+        tree->setFocus();
+        tree->setCurrentItem(Node(QStringLiteral("beta"))->child(0)); // 1F; no page change yet
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_BUILDING_LIST));
+
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTreeWidgetItem *room = tree->currentItem();
+        QVERIFY(room && room->text(0) == QStringLiteral("TXE-101"));
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
+        QCOMPARE(CurrentPage()->GetCurrentItem(), room);
+        QCOMPARE(Child<QLabel>("labelBuilding")->toolTip(), QStringLiteral("beta"));
+        QCOMPARE(Child<QLabel>("labelFloor")->toolTip(), QStringLiteral("1F"));
+        QCOMPARE(Child<QLabel>("labelRoom")->toolTip(), QStringLiteral("TXE-101"));
+        QVERIFY(Child<QLabel>("labelRoom")->isVisible());
+
+        QTest::keyClick(tree, Qt::Key_Up);
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_LIST));
+        QCOMPARE(CurrentPage()->GetCurrentItem(), room->parent());
+        QCOMPARE(Child<QLabel>("labelFloor")->toolTip(), QStringLiteral("1F"));
+        QVERIFY(Child<QLabel>("labelRoom")->isHidden());
+
+        // Another location shown without moving the tree (as from elsewhere in the window);
+        // Enter opens the tree's current node again.
+        QTest::keyClick(tree, Qt::Key_Down);
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("Alpha")));
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_FLOOR_LIST));
+        QCOMPARE(tree->currentItem(), room);
+        QTest::keyClick(tree, Qt::Key_Return);
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
+        QCOMPARE(CurrentPage()->GetCurrentItem(), room);
+        QCOMPARE(Child<QLabel>("labelBuilding")->toolTip(), QStringLiteral("beta"));
+        QCOMPARE(Child<QLabel>("labelRoom")->toolTip(), QStringLiteral("TXE-101"));
     }
 
     // Text left in DEVICE SEARCH shows as an active filter on the list pages, says when
