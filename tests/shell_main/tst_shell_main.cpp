@@ -634,16 +634,24 @@ private slots:
         QCOMPARE(watcher.last().text, QStringLiteral("Import config file failt."));
         QVERIFY(m_window->IsSaveOnExit());
 
-        // Exporting onto an existing file fails with the same text and leaves it alone.
+        // An export that cannot be written fails with the same text and creates nothing.
         QVERIFY(m_mgr->SaveDevInfoFile());
-        const QString existing = m_dir.filePath(QStringLiteral("existing.vov"));
-        QVERIFY(WriteAll(existing, "keep"));
-        QVERIFY(!m_window->ExportProfile(existing));
+        const int nBoxes = watcher.boxes().size();
+        const QString unwritable = m_dir.filePath(QStringLiteral("no-such-folder/export.vov"));
+        QVERIFY(!m_window->ExportProfile(unwritable));
+        QCOMPARE(watcher.boxes().size(), nBoxes + 1);
         QCOMPARE(watcher.last().text, QStringLiteral("Import config file failt."));
-        QCOMPARE(ReadAll(existing), QByteArray("keep"));
+        QVERIFY(!QFileInfo::exists(unwritable));
         const QString fresh = m_dir.filePath(QStringLiteral("fresh.vov"));
         QVERIFY(m_window->ExportProfile(fresh));
         QCOMPARE(ReadAll(fresh), ReadAll(GetDevListFilePath()));
+        // The save dialog asks before a file is replaced: after that yes, an existing file
+        // is replaced by the list, without a message.
+        const QString existing = m_dir.filePath(QStringLiteral("existing.vov"));
+        QVERIFY(WriteAll(existing, "old export"));
+        QVERIFY(m_window->ExportProfile(existing));
+        QCOMPARE(ReadAll(existing), ReadAll(GetDevListFilePath()));
+        QCOMPARE(watcher.boxes().size(), nBoxes + 1);
     }
 
     // The export is the list as it is now: in the first session (no file yet) and after a

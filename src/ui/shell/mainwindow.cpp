@@ -762,7 +762,9 @@ bool MainWindow::ExportProfile(const QString &strFile)
     // first session (before any file exists). A run that may not save exports the file as it is.
     if (m_pDevMgr->IsDevInfoSaveAllowed() && !m_pDevMgr->SaveDevInfoFile())
         qCWarning(lcUi) << "@@@ the device list could not be saved before the export";
-    if (!CopyFileTo(GetDevListFilePath(), strFile, false)) {
+    // The save dialog has already asked before an existing file is replaced, so the export
+    // replaces it (atomically) instead of failing after the user said yes.
+    if (!CopyFileTo(GetDevListFilePath(), strFile, true)) {
         ShowCriticalBox(this, tr("Critical"), tr("Import config file failt."));
         return false;
     }
