@@ -129,7 +129,16 @@ struct Rig
     }
 };
 
-enum class Story { Connect, Refused, Silent, Rejected, UnitDrops, DirectReconnect, LoginRefused };
+enum class Story {
+    Connect,
+    Refused,
+    Silent,
+    Rejected,
+    UnitDrops,
+    DirectReconnect,
+    DirectLosesLineInFlight,
+    LoginRefused
+};
 
 } // namespace
 
@@ -194,6 +203,14 @@ private slots:
                                           << QString("Connecting Online Offline Connecting Online Offline "
                                                      "Connecting Online Offline Connecting Online")
                                           << 4 << 4 << 4 << QStringList{"get dev ch"};
+        // A directly detected unit that has used up the attempts a found unit gets drops the
+        // link with a line in flight and one queued: both fail once and the queued one never
+        // reaches the unit, but the watch goes on and the unit is connected again.
+        QTest::newRow("direct unit loses its link with a line in flight after more than three attempts")
+            << Story::DirectLosesLineInFlight << true
+            << QString("Connecting Online Offline Connecting Online Offline Connecting Online Offline "
+                       "Connecting Online Offline GivenUp Connecting Online")
+            << 5 << 5 << 5 << QStringList{"get dev ch"};
     }
 
     void stories()
@@ -248,6 +265,32 @@ private slots:
             QVERIFY(rig.dev->PushCommand("get dev ch", true, false));
             QTRY_COMPARE(rig.unit->receivedLines().size(), 1);
             break;
+        case Story::DirectLosesLineInFlight: {
+            QVERIFY(rig.bringOnline());
+            rig.dev->RestartDirectConnect();
+            for (int n = 0; n < 3; ++n)
+                QVERIFY(rig.dropAndWaitForReturn());
+            QVERIFY(rig.dev->GetConnection()->GetAttempts() > rig.dev->GetConnection()->GetMaxAttempts());
+            const int nConnections = rig.unit->connectionCount();
+            rig.unit->setDropAfterCommands(0); // takes the next line and closes without an answer
+            QSignalSpy done(rig.dev, &CHOIDev::OnCmdCompleted);
+            QSignalSpy results(rig.dev, &CHOIDev::OnCommandResult);
+            QVERIFY(rig.dev->PushCommand("get dev ch", true, false));
+            QVERIFY(rig.dev->PushCommand("set dev syspwr off", true, false));
+            QTRY_COMPARE(results.count(), 2);
+            rig.unit->setDropAfterCommands(-1);
+            for (const QList<QVariant> &args : qAsConst(results))
+                QCOMPARE(args.at(3).value<E_CommResult>(), E_CR_FAILED);
+            QVERIFY(!done.isEmpty());
+            QCOMPARE(done.at(0).at(2).value<E_CommResult>(), E_CR_FAILED);
+            QCOMPARE(rig.dev->GetQueueLength(), 0);
+            // The watch brings the unit back by itself, once.
+            QTRY_VERIFY(rig.unit->connectionCount() > nConnections && rig.unit->loggedInCount() == 1 &&
+                        rig.state() == State::Online);
+            QCOMPARE(results.count(), 2);
+            QVERIFY(rig.unit->systemPower());
+            break;
+        }
         }
         idle();
 

@@ -587,6 +587,66 @@ private slots:
         QVERIFY(unit->systemPower());
     }
 
+    void handOverBeingTakenIsReportedTruly_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("cancelled while the lines are taken") << true << -1;
+        QTest::newRow("the wait runs out while the lines are taken") << false << 1000;
+    }
+
+    void handOverBeingTakenIsReportedTruly()
+    {
+        // The device's thread has begun to queue the lines when the hand-over is cancelled or
+        // the worker's wait runs out: the lines go to the unit, so the worker reports them
+        // queued, with their tickets, and not before they are.
+        QFETCH(bool, cancel);
+        QFETCH(int, waitMs);
+        UnitSimFleet fleet;
+        UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-121"));
+        QObject owner;
+        CHOIDev *dev = newDevice(&owner, unit);
+        QVERIFY(bringOnline(dev, unit));
+        QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        CCommandHandOver handOver;
+        std::atomic<int> result{-1};
+        QList<quint64> tickets;
+        QScopedPointer<QThread> worker(QThread::create([&handOver, dev, &result, &tickets, waitMs] {
+            result =
+                handOver.PushCommands(dev, {"set dev ch 2", "set dev ch 3"}, true, false, &tickets, waitMs);
+        }));
+        // The first line is written while the device's thread takes the batch: the moment to
+        // cancel or to let the wait run out, giving the worker every chance to report early.
+        bool bReportedEarly = false;
+        bool bSeen = false;
+        QObject context;
+        connect(
+            dev, &CHOIDev::OnSendData, &context,
+            [&] {
+                if (bSeen)
+                    return;
+                bSeen = true;
+                if (cancel)
+                    handOver.Cancel();
+                bReportedEarly = worker->wait(cancel ? 500 : 2 * waitMs);
+            },
+            Qt::DirectConnection);
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
+        QVERIFY(bSeen);
+        QVERIFY(!bReportedEarly);
+        QCOMPARE(result.load(), int(CCommandHandOver::E_HO_QUEUED));
+        QCOMPARE(tickets.size(), 2);
+        QTRY_COMPARE(results.count(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(tickets.at(i) != 0);
+            QCOMPARE(results.at(i).at(1).toULongLong(), tickets.at(i));
+            QCOMPARE(results.at(i).at(3).value<E_CommResult>(), E_CR_SUCCEED);
+        }
+        QCOMPARE(unit->receivedLines(), QStringList({"set dev ch 2", "set dev ch 3"}));
+        QCOMPARE(handOver.IsCancelled(), cancel);
+    }
+
     void handOverKeepsTheOrderAndNamesTheLines()
     {
         UnitSimFleet fleet;
@@ -797,7 +857,8 @@ private slots:
     {
         // A redirected command prints nothing and the unit shows no prompt: the line ends
         // with its time-out, is not written again, and the line behind it goes out on the
-        // one new connection.
+        // one new connection. The work drains there, and the one report of it carries the
+        // time-out: never a success for a queue that lost a line on the way.
         UnitSimFleet fleet;
         UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-132"));
         unit->setQuietRedirects(true);
@@ -806,6 +867,7 @@ private slots:
         CHOIDev *dev = newDevice(&owner, unit);
         QVERIFY(bringOnline(dev, unit));
         QSignalSpy results(dev, &CHOIDev::OnCommandResult);
+        QSignalSpy done(dev, &CHOIDev::OnCmdCompleted);
         const QByteArray edid = "cat /sys/devices/platform/display/default_edid_hdmi > "
                                 "/sys/devices/platform/videoip/eeprom_content";
         const quint64 quiet = dev->PushCommandLine(edid, true, false);
@@ -819,6 +881,10 @@ private slots:
         QCOMPARE(unit->edidResetCount(), 1);
         QCOMPARE(unit->connectionCount(), 2);
         QVERIFY(unit->malformedLines().isEmpty());
+        QTRY_VERIFY(!done.isEmpty());
+        QTest::qWait(4 * Timing::instance().connectRetryMs); // nothing more is reported
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(2).value<E_CommResult>(), E_CR_TIMEOUT);
     }
 };
 

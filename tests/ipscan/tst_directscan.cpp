@@ -245,6 +245,31 @@ private slots:
             QCOMPARE(u->receivedLines(), kQuestions);
     }
 
+    // "DISCOVERY"/"max_detect": the detections at once; anything but a positive number gives 256.
+    void configuredBoundReadsTheIniKey_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("bound");
+        QTest::newRow("3") << "3" << 3;
+        QTest::newRow("1000") << "1000" << 1000;
+        QTest::newRow("not stored") << QString() << 256;
+        QTest::newRow("empty") << "" << 256;
+        QTest::newRow("0") << "0" << 256;
+        QTest::newRow("negative") << "-5" << 256;
+        QTest::newRow("no number") << "x" << 256;
+        QTest::newRow("fraction") << "2.5" << 256;
+    }
+    void configuredBoundReadsTheIniKey()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, bound);
+        QFile::remove(bcHelper::GetAppIniPath());
+        if (!stored.isNull())
+            QVERIFY(bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
+                                                QStringLiteral("max_detect"), stored));
+        QCOMPARE(DDPWorker::ConfiguredMaxInFlight(), bound);
+    }
+
     void stopLeavesTheRestUnstarted_data()
     {
         QTest::addColumn<QString>("range");

@@ -1,9 +1,11 @@
 // Shows the main window against a simulated floor and saves a picture of the screen with
 // the control table, the device web page, an offline unit's web page and the schedule
-// editor, the window at its first size and then filling the screen:
+// editor, the window at its first size and then filling the screen, the usage reports of
+// the floor and the settings, batch, discovery and firmware pages:
 //   orvix-pagegrab OUTDIR
 // Run by scripts/screenshot-pages (under Xvfb, in the private network namespace).
 #include "core/common/bchelper.h"
+#include "core/ipscan/ddpworker.h"
 #include "core/registry/hoidevmgr.h"
 #include "ui/batch/dlgbatchoperation.h"
 #include "ui/common/batchtargetsource.h"
@@ -14,6 +16,9 @@
 #include "ui/discovery/dlgdiscoveryhelper.h"
 #include "ui/firmware/dlgbatchfirmware.h"
 #include "ui/firmware/dlgfirmwareroomset.h"
+#include "ui/reporting/dlgreportingfloor.h"
+#include "ui/reporting/dlgreportingroomset.h"
+#include "ui/reporting/usagesummarypanel.h"
 #include "ui/schedule/dlgscheduleroomset.h"
 #include "ui/settings/batchsettingsthread.h"
 #include "ui/settings/dlgbatchsettings.h"
@@ -24,21 +29,26 @@
 #include "ui/shell/pageswitcher.h"
 #include "ui/widgets/labelasbutton.h"
 #include "unitsimfleet.h"
+#include "usagehistory.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
@@ -46,6 +56,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWebEngineView>
 
 #include <cstdio>
@@ -271,6 +282,27 @@ int main(int argc, char *argv[])
     window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("1F")));
     bOk = Save(window, out.filePath(QStringLiteral("control-table-full-screen.png"))) && bOk;
 
+    // Reporting: two months of usage history for the floor, the building's summary with its
+    // chart, and one room's system usage with its chart of hours per day.
+    const QDate today = QDate::currentDate();
+    for (UnitSim *pUnit : fleet.units())
+        UsageHistory::Seed(mgr.GetSqlite(), pUnit->mac(), today, 60);
+    window.SetReportingShown(true);
+    window.findChild<QPushButton *>(QStringLiteral("funcBtnReporting"))->click();
+    window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("North Hall")));
+    if (auto *pFloors = qobject_cast<DlgReportingFloor *>(window.GetPageSwitcher()->GetCurrentPage()))
+        pFloors->GetSummaryPanel()->SetRange(today.addDays(-30).toString(Qt::ISODate),
+                                             today.toString(Qt::ISODate));
+    bOk = Save(window, out.filePath(QStringLiteral("reporting-building.png"))) && bOk;
+    window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("OVT400-N102")));
+    if (auto *pRoomSet = qobject_cast<DlgReportingRoomSet *>(window.GetPageSwitcher()->GetCurrentPage())) {
+        pRoomSet->findChild<QDateEdit *>(QStringLiteral("dateEditStart"))->setDate(today.addDays(-21));
+        pRoomSet->findChild<QDateEdit *>(QStringLiteral("dateEditEnd"))->setDate(today);
+        pRoomSet->findChild<QPushButton *>(QStringLiteral("btnSystemUsage"))->click();
+    }
+    bOk = Save(window, out.filePath(QStringLiteral("reporting-system-usage.png"))) && bOk;
+    window.SetReportingShown(false);
+
     // The settings page of a room, a profile just copied from its unit.
     window.findChild<QPushButton *>(QStringLiteral("funcBtnSettings"))->click();
     window.slt_onLeftBarClickEvent(Node(window, QStringLiteral("OVT400-N103")));
@@ -338,10 +370,28 @@ int main(int argc, char *argv[])
     bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
                                 QStringLiteral("file_path"),
                                 QStringLiteral("/home/teacher/Documents/units.xlsx"));
+    // The screen has no window manager: the assistant is shown over the devices page in a
+    // frame that stands in for its window's border and title bar.
+    window.findChild<QPushButton *>(QStringLiteral("funcBtnDevices"))->click();
     for (const char *method : {"radioBtnIPScan", "radioBtnMulticast", "radioBtnManual"}) {
-        DlgDiscoveryHelper assistant(&mgr, &window);
-        assistant.show();
+        QFrame frame(&window);
+        frame.setObjectName(QStringLiteral("assistantFrame"));
+        frame.setStyleSheet(QStringLiteral("QFrame#assistantFrame { border: 1px solid #5B6B78; "
+                                           "background-color: #F5F7FA; }"));
+        auto *title = new QLabel(QStringLiteral(" Search settings"), &frame);
+        title->setStyleSheet(QStringLiteral("color: white; background-color: #33414D; padding: 4px;"));
+        DlgDiscoveryHelper assistant(&mgr, &frame, window.GetScanWorker()); // goes before the frame
+        assistant.setWindowFlags(Qt::Widget);
+        auto *layout = new QVBoxLayout(&frame);
+        layout->setContentsMargins(1, 1, 1, 1);
+        layout->setSpacing(0);
+        layout->addWidget(title);
+        layout->addWidget(&assistant);
         assistant.findChild<QRadioButton *>(QLatin1String(method))->click();
+        frame.adjustSize();
+        frame.move((window.width() - frame.width()) / 2, (window.height() - frame.height()) / 2);
+        frame.show();
+        frame.raise();
         bOk =
             Save(window, out.filePath(QStringLiteral("discovery-%1.png").arg(QLatin1String(method)))) && bOk;
     }
@@ -355,12 +405,53 @@ int main(int argc, char *argv[])
         spec.faults.discovery = UnitFaults::Discovery::Silent;
         fleet.addUnit(spec);
     }
+    // A few detections at once, and as many units a quarter into the range that take the
+    // connection and never answer: every place is held there for the detection's result time
+    // (5 s), so the picture surely shows the scan part-way.
+    constexpr int kScanPlaces = 8;
+    QList<UnitSim *> holders;
+    for (int i = 0; i < kScanPlaces; ++i) {
+        UnitSetup spec;
+        spec.address = QHostAddress(QStringLiteral("127.0.12.%1").arg(1 + i));
+        spec.hostName = QStringLiteral("OVT400-S3%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        spec.faults.discovery = UnitFaults::Discovery::Silent;
+        if (UnitSim *pUnit = fleet.addUnit(spec)) {
+            pUnit->setSilentOnConnect(true);
+            holders << pUnit;
+        }
+    }
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
+                                QStringLiteral("max_detect"), QString::number(kScanPlaces));
     bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
                                 QStringLiteral("type"), QStringLiteral("0"));
     window.findChild<QPushButton *>(QStringLiteral("funcBtnDevices"))->click();
     window.findChild<QPushButton *>(QStringLiteral("btnDiscoveryDevice"))->click();
-    Wait(1500);
-    bOk = Save(window, out.filePath(QStringLiteral("scan-running.png"))) && bOk;
+    DDPWorker *pScan = window.GetScanWorker();
+    auto *pScanBar = window.statusBar()->findChild<QProgressBar *>();
+    const auto held = [&] {
+        int nHolding = 0;
+        for (UnitSim *pUnit : qAsConst(holders))
+            nHolding += pUnit->sessionCount() > 0 ? 1 : 0;
+        return nHolding == kScanPlaces;
+    };
+    const auto partWay = [&] {
+        return pScan->IsRunning() && pScan->GetDone() > 0 && pScan->GetDone() < pScan->GetTotal() &&
+               pScanBar && pScanBar->isVisible();
+    };
+    if (WaitFor([&] { return held() && partWay(); }, 60000)) {
+        bOk = Save(window, out.filePath(QStringLiteral("scan-running.png"))) && bOk;
+    } else {
+        std::fprintf(stderr, "pagegrab: the scan is not part-way: %d of %d addresses\n", pScan->GetDone(),
+                     pScan->GetTotal());
+        bOk = false;
+    }
+    if (!partWay()) {
+        std::fprintf(stderr, "pagegrab: the scan ended before its picture\n");
+        bOk = false;
+    }
+    window.StopAddressScan();
+    bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("DISCOVERY"),
+                                QStringLiteral("max_detect"), QString());
 
     // The firmware room page during an upgrade: the unit stops reading half-way, so the
     // upload shows its progress for as long as the picture needs.

@@ -138,6 +138,15 @@ private slots:
         QTest::newRow("control characters are dropped")
             << QByteArray("{\"Center\":{\"UART\":{\"Alias\":\"Proj\\r\\nreboot\\u0000\\u001b\\u007f\"}}}")
             << QStringList{"set dev uartalias Projreboot"};
+        // Shell text is no control character: the unit gets it as written, inside its line.
+        QTest::newRow("quotes, semicolons, $(...) and backticks are kept")
+            << QByteArray("{\"Center\":{\"Position\":{\"Building\":\"Hall \\\"A\\\" 'B'; reboot\","
+                          "\"Floor\":\"$(reboot)\",\"Room\":\"OVR400-`id`;\"},"
+                          "\"UART\":{\"Alias\":\"P; `reboot` $(id) 'q'\"}},"
+                          "\"Input\":[{\"Video\":[{\"Alias\":\"a\\\"b';c`d`$(e)\"}]}]}")
+            << QStringList{"set dev pos building Hall \"A\" 'B'; reboot", "set dev pos floor $(reboot)",
+                           "set dev pos room OVR400-`id`;", "set dev uartalias P; `reboot` $(id) 'q'",
+                           "set invdo 1 alias a\"b';c`d`$(e)"};
         QTest::newRow("names outside Latin-1 stay as they are")
             << QByteArray("{\"Center\":{\"Position\":{\"Building\":"
                           "\"\xd0\x93\xd0\xb8\xd0\xbc\xd0\xbd\xd0\xb0\xd0\xb7\xd0"

@@ -548,6 +548,58 @@ private slots:
         for (UnitSim *unit : qAsConst(m_targets))
             QCOMPARE(SetLines(unit), QStringList());
     }
+
+    // A profile whose names hold shell text and control characters, browsed and applied from
+    // the room page: the unit gets one line per value, the shell text as written and the
+    // control characters gone, and never a line of its own. (Last: it moves and renames its unit.)
+    void hostileProfileReachesTheUnitOneLineEach()
+    {
+        UnitSim *target = m_targets.first();
+        const QString path = WriteProfile(
+            "hostile.json",
+            "{\"Center\":{\"Position\":{\"Building\":\"Hall \\\"A\\\" 'B'; $(reboot)\\u0003\\u0015\","
+            "\"Floor\":\"`id`\\r\\nreboot\\u001b[2J\\u007f1F\\u0000\","
+            "\"Room\":\"RXE-T\\u000301\\u007f\"},"
+            "\"UART\":{\"Alias\":\"Proj; `reboot` $(id) \\\"q\\\" "
+            "'q'\\r\\nreboot\\u0003\\u0015\\u001b[2J\\u007f\\u0000\"}},"
+            "\"Input\":[{\"Video\":[{\"Alias\":\"Cam`id`;\\r\\nreboot\\u0003\"}]}]}");
+        QVERIFY(!path.isEmpty());
+        const QString building("Hall \"A\" 'B'; $(reboot)");
+        const QString floor("`id`reboot[2J1F");
+        const QString alias("Proj; `reboot` $(id) \"q\" 'q'reboot[2J");
+        const QStringList expected{
+            "set dev pos building " + building, "set dev pos floor " + floor,
+            "set dev pos room RXE-T01",         "set dev uartalias " + alias,
+            "set invdo 1 alias Cam`id`;reboot",
+        };
+
+        DlgSettingRoomSet page(m_mgr.get(), nullptr);
+        page.show();
+        QVERIFY(page.GetForm()->LoadProfileFile(path)); // what BROWSE does with the chosen file
+        QCOMPARE(page.GetForm()->Commands(), expected);
+        page.SetCurrentItem(m_bar->FindDeviceNode(Dev(target)));
+        emit page.sig_onLoadData(QString());
+        ClearRecords();
+        ModalWatcher watcher;
+        page.on_btnApply_clicked();
+        QCOMPARE(watcher.last().text,
+                 QString("After the setup is complete, please operate the device after one minute."));
+        QTRY_COMPARE_WITH_TIMEOUT(SetLines(target), expected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(AllQueuesDrained(), 20000);
+        // Nothing but the profile's lines and the manager's own reads.
+        QStringList others;
+        for (const QString &line : target->receivedLines()) {
+            if (!line.startsWith(QLatin1String("set ")) && !line.startsWith(QLatin1String("get ")))
+                others << line;
+        }
+        QCOMPARE(others, QStringList());
+        QCOMPARE(target->rebootCount(), 0);
+        QCOMPARE(target->building(), building);
+        QCOMPARE(target->floor(), floor);
+        QCOMPARE(target->uartAlias(), alias);
+        QCOMPARE(target->hostName(), QString("RXE-T01"));
+        QVERIFY(Dev(target)->IsOnline());
+    }
 };
 
 QTEST_MAIN(TestSettingsApply)

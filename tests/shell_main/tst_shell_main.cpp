@@ -7,11 +7,14 @@
 #include "core/common/bchelper.h"
 #include "core/common/gfunction.h"
 #include "core/common/timing.h"
+#include "core/ipscan/ddpworker.h"
 #include "core/registry/hoidevmgr.h"
 #include "core/spreadsheet/sheetreadjob.h"
+#include "ui/common/loadstylesheet.h"
 #include "ui/control/dlgcontrolroom.h"
 #include "ui/discovery/dlgdiscoveryhelper.h"
 #include "ui/pages/dlgbase.h"
+#include "ui/shell/breadcrumblabel.h"
 #include "ui/shell/dlgleftbar.h"
 #include "ui/shell/logohelper.h"
 #include "ui/shell/mainwindow.h"
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -113,6 +117,15 @@ private:
     // Closes the window without the exit question (as the event loop's end does).
     void DestroyWindow() { m_window.reset(); }
 
+    DlgDiscoveryHelper *OpenAssistant()
+    {
+        for (QAction *action : m_window->GetSystemMenu()->actions()) {
+            if (action->text() == QStringLiteral("Search settings"))
+                action->trigger();
+        }
+        return m_window->findChild<DlgDiscoveryHelper *>();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -141,6 +154,7 @@ private slots:
 
     void cleanup()
     {
+        qApp->setStyleSheet(QString());
         m_window.reset();
         m_mgr.reset();
         Timing::restoreDefaults();
@@ -357,6 +371,8 @@ private slots:
             QStringLiteral("Städtisches Friedrich-Wilhelm-Gymnasium, Hauptgebäude Südost");
         const QString floor = QStringLiteral("Erdgeschoss mit Aula, Mensa und Schulverwaltung");
         QVERIFY(AddDevice(QStringLiteral("TXE-A001"), QStringLiteral("02:00:00:00:00:11"), building, floor));
+        SetIni(QStringLiteral("REPORTING"), QStringLiteral("show"), QStringLiteral("1"));
+        QVERIFY(LoadStyleSheet(QStringLiteral(":/qss/default.qss"))); // as the program shows it
         OpenWindow();
         QVERIFY(m_window->minimumSizeHint().width() <= 1280);
         QVERIFY(m_window->minimumSizeHint().height() <= 720);
@@ -377,6 +393,26 @@ private slots:
             QVERIFY2(m_window->rect().contains(inWindow), name);
         }
 
+        // Every function's page of the building, the floor and the room fits as well.
+        ModalWatcher watcher; // the control function's room page: the unit is offline
+        const QStringList nodes({building, floor, QStringLiteral("TXE-A001")});
+        for (const char *button : {"funcBtnDevices", "funcBtnControl", "funcBtnSchedule", "funcBtnReporting",
+                                   "funcBtnFirmware", "funcBtnSettings"}) {
+            for (const QString &node : nodes) {
+                m_window->slt_onLeftBarClickEvent(Node(node));
+                auto *func = Child<QPushButton>(button);
+                QVERIFY2(func && func->isVisible(), button);
+                func->click();
+                QCoreApplication::processEvents();
+                const QString where = QStringLiteral("%1 on %2").arg(QLatin1String(button), node);
+                QVERIFY2(CurrentPage() && CurrentPage()->isVisible(), qPrintable(where));
+                QCOMPARE(CurrentPage()->GetCurrentItem(), Node(node));
+                QVERIFY2(m_window->minimumSizeHint().width() <= 1280, qPrintable(where));
+                QVERIFY2(m_window->minimumSizeHint().height() <= 720, qPrintable(where));
+                QVERIFY2(m_window->width() == 1280 && m_window->height() == 720, qPrintable(where));
+            }
+        }
+
         auto *splitter = Child<QSplitter>("splitterBody");
         QVERIFY(splitter);
         splitter->setSizes({420, 860});
@@ -385,6 +421,101 @@ private slots:
         DestroyWindow();
         OpenWindow();
         QCOMPARE(Child<QSplitter>("splitterBody")->sizes().at(0), dragged);
+    }
+
+    // With the program's style sheet and at the window's first size, each breadcrumb part
+    // shows its name whole or shortened with "...", never cut: the label has the room QLabel
+    // itself needs to draw the text it shows, also while the mouse is over it.
+    void breadcrumbPartsAreWholeOrShortened_data()
+    {
+        QTest::addColumn<QString>("building");
+        QTest::addColumn<QString>("floor");
+        QTest::addColumn<bool>("shortened"); // building and floor
+        QTest::newRow("short names") << "North Hall"
+                                     << "1F" << false;
+        QTest::newRow("long names") << "Berufsbildende Schule Wirtschaft und Verwaltung Erweiterungsbau"
+                                    << "Untergeschoss Werkstätten und Labore Elektrotechnik" << true;
+    }
+
+    void breadcrumbPartsAreWholeOrShortened()
+    {
+        QFETCH(QString, building);
+        QFETCH(QString, floor);
+        QFETCH(bool, shortened);
+        QVERIFY(LoadStyleSheet(QStringLiteral(":/qss/default.qss")));
+        QVERIFY(AddDevice(QStringLiteral("TXE-N101"), QStringLiteral("02:00:00:00:00:21"), building, floor));
+        OpenWindow();
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("TXE-N101")));
+        QCoreApplication::processEvents();
+        const QStringList names({building, floor, QStringLiteral("TXE-N101")});
+        const char *parts[] = {"labelBuilding", "labelFloor", "labelRoom"};
+        for (bool hovered : {false, true}) {
+            for (int i = 0; i < 3; ++i) {
+                auto *part = Child<BreadcrumbLabel>(parts[i]);
+                QVERIFY(part && part->isVisible());
+                if (hovered) {
+                    QEvent enter(QEvent::Enter);
+                    QApplication::sendEvent(part, &enter);
+                    QCoreApplication::processEvents();
+                }
+                const QString shown = part->text();
+                QCOMPARE(part->FullText(), names.at(i));
+                QCOMPARE(part->toolTip(), names.at(i));
+                if (i < 2 && shortened)
+                    QVERIFY2(shown != names.at(i) && shown.contains(QChar(0x2026)), qPrintable(shown));
+                else
+                    QCOMPARE(shown, names.at(i));
+                // QLabel's own measure of what it draws: padding, margin, indent and the text.
+                QVERIFY2(part->width() >= part->QLabel::sizeHint().width(),
+                         qPrintable(QStringLiteral("%1 \"%2\": %3 px wide, needs %4")
+                                        .arg(QLatin1String(parts[i]), shown)
+                                        .arg(part->width())
+                                        .arg(part->QLabel::sizeHint().width())));
+                if (hovered) {
+                    QEvent leave(QEvent::Leave);
+                    QApplication::sendEvent(part, &leave);
+                }
+            }
+        }
+    }
+
+    // In the window, the arrow keys in the tree change the page and the breadcrumb as a click
+    // does, and Enter opens the current node again after the page moved elsewhere.
+    void treeKeysChooseLikeAClick()
+    {
+        OpenWindow();
+        QTreeWidget *tree = m_window->GetLeftBar()->GetTree();
+        tree->setFocus();
+        tree->setCurrentItem(Node(QStringLiteral("beta"))->child(0)); // 1F; no page change yet
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_BUILDING_LIST));
+
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTreeWidgetItem *room = tree->currentItem();
+        QVERIFY(room && room->text(0) == QStringLiteral("TXE-101"));
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
+        QCOMPARE(CurrentPage()->GetCurrentItem(), room);
+        QCOMPARE(Child<QLabel>("labelBuilding")->toolTip(), QStringLiteral("beta"));
+        QCOMPARE(Child<QLabel>("labelFloor")->toolTip(), QStringLiteral("1F"));
+        QCOMPARE(Child<QLabel>("labelRoom")->toolTip(), QStringLiteral("TXE-101"));
+        QVERIFY(Child<QLabel>("labelRoom")->isVisible());
+
+        QTest::keyClick(tree, Qt::Key_Up);
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_LIST));
+        QCOMPARE(CurrentPage()->GetCurrentItem(), room->parent());
+        QCOMPARE(Child<QLabel>("labelFloor")->toolTip(), QStringLiteral("1F"));
+        QVERIFY(Child<QLabel>("labelRoom")->isHidden());
+
+        // Another location shown without moving the tree (as from elsewhere in the window);
+        // Enter opens the tree's current node again.
+        QTest::keyClick(tree, Qt::Key_Down);
+        m_window->slt_onLeftBarClickEvent(Node(QStringLiteral("Alpha")));
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_FLOOR_LIST));
+        QCOMPARE(tree->currentItem(), room);
+        QTest::keyClick(tree, Qt::Key_Return);
+        QCOMPARE(CurrentPage(), Page(PageSwitcher::E_FN_DEVICES, PageSwitcher::E_PL_ROOM_PAGE));
+        QCOMPARE(CurrentPage()->GetCurrentItem(), room);
+        QCOMPARE(Child<QLabel>("labelBuilding")->toolTip(), QStringLiteral("beta"));
+        QCOMPARE(Child<QLabel>("labelRoom")->toolTip(), QStringLiteral("TXE-101"));
     }
 
     // Text left in DEVICE SEARCH shows as an active filter on the list pages, says when
@@ -503,16 +634,24 @@ private slots:
         QCOMPARE(watcher.last().text, QStringLiteral("Import config file failt."));
         QVERIFY(m_window->IsSaveOnExit());
 
-        // Exporting onto an existing file fails with the same text and leaves it alone.
+        // An export that cannot be written fails with the same text and creates nothing.
         QVERIFY(m_mgr->SaveDevInfoFile());
-        const QString existing = m_dir.filePath(QStringLiteral("existing.vov"));
-        QVERIFY(WriteAll(existing, "keep"));
-        QVERIFY(!m_window->ExportProfile(existing));
+        const int nBoxes = watcher.boxes().size();
+        const QString unwritable = m_dir.filePath(QStringLiteral("no-such-folder/export.vov"));
+        QVERIFY(!m_window->ExportProfile(unwritable));
+        QCOMPARE(watcher.boxes().size(), nBoxes + 1);
         QCOMPARE(watcher.last().text, QStringLiteral("Import config file failt."));
-        QCOMPARE(ReadAll(existing), QByteArray("keep"));
+        QVERIFY(!QFileInfo::exists(unwritable));
         const QString fresh = m_dir.filePath(QStringLiteral("fresh.vov"));
         QVERIFY(m_window->ExportProfile(fresh));
         QCOMPARE(ReadAll(fresh), ReadAll(GetDevListFilePath()));
+        // The save dialog asks before a file is replaced: after that yes, an existing file
+        // is replaced by the list, without a message.
+        const QString existing = m_dir.filePath(QStringLiteral("existing.vov"));
+        QVERIFY(WriteAll(existing, "old export"));
+        QVERIFY(m_window->ExportProfile(existing));
+        QCOMPARE(ReadAll(existing), ReadAll(GetDevListFilePath()));
+        QCOMPARE(watcher.boxes().size(), nBoxes + 1);
     }
 
     // The export is the list as it is now: in the first session (no file yet) and after a
@@ -611,8 +750,15 @@ private slots:
         QVERIFY(shown);
     }
 
-    void scanRepeatsTheAddressRange()
+    void scanRepeatsTheAddresses_data()
     {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("a range") << "0";
+        QTest::newRow("an address file") << "2";
+    }
+    void scanRepeatsTheAddresses()
+    {
+        QFETCH(QString, type);
         UnitSimFleet fleet;
         UnitSim *unit = fleet.addUnit(UnitSetup::Type::TX, QStringLiteral("TXE-701"), QStringLiteral("gamma"),
                                       QStringLiteral("1F"));
@@ -620,25 +766,109 @@ private slots:
             QStringLiteral("%1-%2").arg(unit->ip(), unit->ip().section(QLatin1Char('.'), 2));
         Timing::instance().detectorStartMs = 50;
         Timing::instance().detectorResultMs = 1500;
-        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("type"), QStringLiteral("0"));
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("type"), type);
         SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("ip_segment"), range);
+        if (type == QStringLiteral("2")) {
+            // A header, the unit's address and a number: one address to scan.
+            const QString xlsx = m_dir.filePath(QStringLiteral("units.xlsx"));
+            QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                       {QStringLiteral(ORVIX_DISCOVERY_SCRIPTS "/make_address_list.py"), xlsx,
+                                        m_dir.filePath(QStringLiteral("units.xls")), unit->ip()}),
+                     0);
+            SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("file_path"), xlsx);
+        }
         OpenWindow();
-        Child<QPushButton>("btnDiscoveryDevice")->click();
-        QVERIFY(m_window->IsAddressScanRunning());
-        // The window stays usable; the status bar shows the scan and its Stop.
-        QVERIFY(m_window->centralWidget()->isEnabled());
         auto *progress = m_window->statusBar()->findChild<QProgressBar *>();
-        QVERIFY(progress && progress->isVisible());
         auto *stop = m_window->statusBar()->findChild<QPushButton *>(QStringLiteral("btnScanStop"));
-        QVERIFY(stop && stop->isVisible());
+        auto *line = m_window->statusBar()->findChild<QLabel *>(QStringLiteral("labelSearchLog"));
+        QVERIFY(progress && stop && line);
+        // The window as the scan begins (a file is read first).
+        struct
+        {
+            QString line;
+            bool running = false, progress = false, stop = false, usable = false;
+        } atStart;
+        QObject probe;
+        DDPWorker *worker = m_window->GetScanWorker();
+        connect(worker, &DDPWorker::sigProgress, &probe, [&](int nDone) {
+            if (nDone == 0 && atStart.line.isEmpty())
+                atStart = {line->text(), worker->IsRunning(), progress->isVisible(), stop->isVisible(),
+                           m_window->centralWidget()->isEnabled()};
+        });
+        Child<QPushButton>("btnDiscoveryDevice")->click();
+        if (type == QStringLiteral("0"))
+            QVERIFY(m_window->IsAddressScanRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!atStart.line.isEmpty(), 20000);
+        QVERIFY(atStart.running);
+        QCOMPARE(atStart.line, QStringLiteral("Scanning addresses: 0 of 1 done"));
+        // The window stays usable; the status bar shows the scan and its Stop.
+        QVERIFY(atStart.usable);
+        QVERIFY(atStart.progress);
+        QVERIFY(atStart.stop);
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsAddressScanRunning(), 20000);
         QTRY_VERIFY(!progress->isVisible());
         QVERIFY(!stop->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("Scan Completed!"));
+        QCOMPARE(worker->GetTotal(), 1);
         CHOIDev *found = m_mgr->FindDeviceByIp(unit->ip());
         QVERIFY(found);
         QCOMPARE(found->GetSearchType(), CHOIDev::E_SEARCH_DIRECT);
         QTRY_VERIFY(Node(QStringLiteral("gamma")));
         QCOMPARE(Child<QLabel>("labelAll")->text(), QStringLiteral("5"));
+    }
+
+    // The assistant's scan runs on the window's worker: it goes on after the assistant is
+    // closed, with its progress and Stop in the status bar, and no second scan starts beside it.
+    void assistantScanIsTheWindowsScan()
+    {
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("max_detect"), QStringLiteral("8"));
+        OpenWindow();
+        DDPWorker *worker = m_window->GetScanWorker();
+        DlgDiscoveryHelper *assistant = OpenAssistant();
+        QVERIFY(assistant);
+        assistant->findChild<QLineEdit *>(QStringLiteral("lineEditIPSegment"))
+            ->setText(QStringLiteral("127.0.150.0-199.255"));
+        assistant->findChild<QPushButton *>(QStringLiteral("btnSearch"))->click();
+        QVERIFY(worker->IsRunning());
+        QCOMPARE(worker->GetTotal(), 50 * 256);
+        QCOMPARE(worker->GetMaxInFlight(), 8);
+        assistant->findChild<QPushButton *>(QStringLiteral("btnExit"))->click();
+        QTRY_VERIFY(!m_window->findChild<DlgDiscoveryHelper *>());
+        QVERIFY(m_window->IsAddressScanRunning());
+        QVERIFY(m_mgr->findChildren<DDPWorker *>().isEmpty()); // the assistant made none of its own
+        auto *progress = m_window->statusBar()->findChild<QProgressBar *>();
+        auto *stop = m_window->statusBar()->findChild<QPushButton *>(QStringLiteral("btnScanStop"));
+        QVERIFY(progress->isVisible());
+        QVERIFY(stop->isVisible());
+
+        // SCAN leaves the running scan alone (a new one would report its start at once).
+        SetIni(QStringLiteral("DISCOVERY"), QStringLiteral("ip_segment"), QStringLiteral("127.0.150.1"));
+        QSignalSpy restarts(worker, &DDPWorker::sigProgress);
+        Child<QPushButton>("btnDiscoveryDevice")->click();
+        QVERIFY(restarts.isEmpty());
+        QCOMPARE(worker->GetTotal(), 50 * 256);
+        QVERIFY(worker->IsRunning());
+
+        // Opened again, the assistant offers to stop the scan and scans no file beside it.
+        assistant = OpenAssistant();
+        QVERIFY(assistant);
+        QCOMPARE(assistant->findChild<QPushButton *>(QStringLiteral("btnSearch"))->text(),
+                 QStringLiteral("Stop"));
+        assistant->ImportFile(m_dir.filePath(QStringLiteral("units.xlsx")));
+        QCOMPARE(assistant->findChild<QLabel *>(QStringLiteral("labelTips"))->text(),
+                 QStringLiteral("A scan is already running!"));
+        QVERIFY(restarts.isEmpty());
+        assistant->close();
+        QTRY_VERIFY(!m_window->findChild<DlgDiscoveryHelper *>());
+
+        stop->click();
+        QVERIFY(!m_window->IsAddressScanRunning());
+        QTRY_VERIFY(!progress->isVisible());
+        QVERIFY(!stop->isVisible());
+        QCOMPARE(m_window->statusBar()->findChild<QLabel *>(QStringLiteral("labelSearchLog"))->text(),
+                 QStringLiteral("Scan is aborted!"));
+        QTRY_COMPARE_WITH_TIMEOUT(worker->GetInFlight(), 0, 20000);
+        QVERIFY(worker->GetDone() < worker->GetTotal());
     }
 
     void scanStopsFromTheStatusBar()
@@ -699,8 +929,28 @@ private slots:
         QVERIFY(!m_window->IsAddressScanRunning());
     }
 
+    void firstStartOffersTheAssistantOnce_data()
+    {
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("searches");  // multicast searches the next SCAN starts
+        QTest::addColumn<int>("addresses"); // addresses it scans
+        QTest::newRow("multicast") << "radioBtnMulticast"
+                                   << ""
+                                   << "1" << 1 << 0;
+        QTest::newRow("address range") << "radioBtnIPScan"
+                                       << "127.0.150.1-150.9"
+                                       << "0" << 0 << 9;
+    }
     void firstStartOffersTheAssistantOnce()
     {
+        QFETCH(QString, radio);
+        QFETCH(QString, range);
+        QFETCH(QString, type);
+        QFETCH(int, searches);
+        QFETCH(int, addresses);
+        Timing::instance().searchBurstMs = 150;
         QFile::remove(bcHelper::GetAppIniPath());
         OpenWindow();
         QTRY_VERIFY(m_window->findChild<DlgDiscoveryHelper *>());
@@ -708,10 +958,24 @@ private slots:
         QVERIFY(assistant->isVisible() && assistant->isModal());
         // Offered: "BOOT"/"first" is written.
         QCOMPARE(Ini(QStringLiteral("BOOT"), QStringLiteral("first")), QStringLiteral("1"));
-        assistant->findChild<QRadioButton *>(QStringLiteral("radioBtnMulticast"))->click();
+        assistant->findChild<QRadioButton *>(radio)->click();
+        if (!range.isEmpty())
+            assistant->findChild<QLineEdit *>(QStringLiteral("lineEditIPSegment"))->setText(range);
         assistant->findChild<QPushButton *>(QStringLiteral("btnExit"))->click();
         QTRY_VERIFY(!m_window->findChild<DlgDiscoveryHelper *>());
-        QCOMPARE(Ini(QStringLiteral("DISCOVERY"), QStringLiteral("type")), QStringLiteral("1"));
+        QCOMPARE(Ini(QStringLiteral("DISCOVERY"), QStringLiteral("type")), type);
+
+        // SCAN repeats the method chosen in the assistant.
+        QSignalSpy starts(m_mgr.get(), &CHOIDevMgr::OnSearchStart);
+        QSignalSpy stops(m_mgr.get(), &CHOIDevMgr::OnSearchStop);
+        Child<QPushButton>("btnDiscoveryDevice")->click();
+        QCOMPARE(starts.count(), searches);
+        QCOMPARE(m_window->IsAddressScanRunning(), addresses > 0);
+        QCOMPARE(m_window->GetScanWorker()->GetTotal(), addresses);
+        if (searches > 0)
+            QVERIFY(stops.wait(20000));
+        m_window->StopAddressScan();
+
         DestroyWindow();
         OpenWindow();
         QTest::qWait(100);

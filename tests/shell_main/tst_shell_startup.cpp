@@ -215,7 +215,7 @@ private slots:
 
     void damagedFilesAreToldOnceAndKept_data()
     {
-        QTest::addColumn<QString>("file"); // "ini", "list" or "config"
+        QTest::addColumn<QString>("file"); // "ini", "list", "config" or "no config"
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
         // A stored list claiming two thousand million entries: the settings class reserves
@@ -234,6 +234,10 @@ private slots:
         QTest::newRow("truncated product configuration")
             << "config" << QByteArray("<?xml version=\"1.0\"?>\n<hoiprod>\n<product id=\"OVR400\" name=\"x")
             << "BOXWATCH box Error|The product configuration %1 could not be read whole (line 3: ";
+        QTest::newRow("missing product configuration") << "no config" << QByteArray()
+                                                       << "BOXWATCH box Error|The product configuration %1 "
+                                                          "could not be read. No device is loaded, and the "
+                                                          "device list ";
     }
 
     void damagedFilesAreToldOnceAndKept()
@@ -254,12 +258,14 @@ private slots:
         QString damaged = file == QLatin1String("ini") ? iniPath : listPath;
         if (file == QLatin1String("ini"))
             QVERIFY(write(iniPath, content));
-        if (file == QLatin1String("config")) {
-            // A copy of the program with a configuration cut short beside it.
+        const bool config = file == QLatin1String("config") || file == QLatin1String("no config");
+        if (config) {
+            // A copy of the program with a configuration cut short beside it, or none.
             program = m_tmp->filePath(QStringLiteral("orvix-manager"));
             QVERIFY(QFile::copy(QStringLiteral(ORVIX_MANAGER_EXE), program));
             damaged = m_tmp->filePath(QStringLiteral("config.xml"));
-            QVERIFY(write(damaged, content));
+            if (file == QLatin1String("config"))
+                QVERIFY(write(damaged, content));
         }
 
         m_env.insert(QStringLiteral("ORVIX_BOXWATCH_PASSWORD"), QStringLiteral("tavik"));
@@ -277,7 +283,7 @@ private slots:
             QString(message).replace(QLatin1String("%1"), damaged).replace(QLatin1String("%2"), damaged);
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.first().startsWith(expected), qPrintable(boxes.first()));
-        if (file == QLatin1String("config")) {
+        if (config) {
             QCOMPARE(ReadAll(listPath), kDeviceList); // not loaded, so not written either
             return;
         }

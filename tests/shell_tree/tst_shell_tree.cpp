@@ -410,14 +410,19 @@ private slots:
         QTest::addColumn<QString>("node");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QStringList>("left"); // host names left in the registry
+        QTest::addColumn<bool>("duplicate");   // TXE-2 has a second entry (same MAC) in the list
         QTest::newRow("device") << "TXE-2"
-                                << "Yes" << QStringList({"TXE-1", "TXE-3", "TXE-4"});
+                                << "Yes" << QStringList({"TXE-1", "TXE-3", "TXE-4"}) << false;
+        // Both entries of the unit go: the second one does not take the room's place.
+        QTest::newRow("device with a duplicate entry")
+            << "TXE-2"
+            << "Yes" << QStringList({"TXE-1", "TXE-3", "TXE-4"}) << true;
         QTest::newRow("floor") << "2F"
-                               << "Yes" << QStringList({"TXE-1", "TXE-4"});
+                               << "Yes" << QStringList({"TXE-1", "TXE-4"}) << false;
         QTest::newRow("building") << "North"
-                                  << "Yes" << QStringList({"TXE-4"});
+                                  << "Yes" << QStringList({"TXE-4"}) << false;
         QTest::newRow("answered No") << "North"
-                                     << "No" << QStringList({"TXE-1", "TXE-2", "TXE-3", "TXE-4"});
+                                     << "No" << QStringList({"TXE-1", "TXE-2", "TXE-3", "TXE-4"}) << false;
     }
 
     void deleteRemovesFromRegistry()
@@ -425,11 +430,14 @@ private slots:
         QFETCH(QString, node);
         QFETCH(QString, answer);
         QFETCH(QStringList, left);
+        QFETCH(bool, duplicate);
         CHOIDevMgr &mgr = freshRegistry();
         AddTestDevice(mgr, "TXE-1", "02:00:00:00:00:01", "North", "1F");
         AddTestDevice(mgr, "TXE-2", "02:00:00:00:00:02", "North", "2F");
         AddTestDevice(mgr, "TXE-3", "02:00:00:00:00:03", "North", "2F");
         AddTestDevice(mgr, "TXE-4", "02:00:00:00:00:04", "South", "1F");
+        if (duplicate)
+            AddTestDevice(mgr, "TXE-2", "02:00:00:00:00:02", "North", "2F");
         DlgLeftBar bar(&mgr, nullptr);
         QTreeWidget *tree = bar.GetTree();
         QSignalSpy clicks(&bar, &DlgLeftBar::sig_onLeftBarClickEvent);

@@ -84,12 +84,15 @@ CCommandHandOver::E_HandOver CCommandHandOver::PushCommands(const QPointer<CHOID
         this,
         [core, request, pDev, lines, bAppendCRLF, bConnect]() {
             {
+                // Taken or abandoned, decided once under the lock: from here on the worker
+                // waits for the outcome instead of reporting a cancellation.
                 QMutexLocker lock(&core->mutex);
                 if (request->bAbandoned || core->bCancelled) {
                     request->bDone = true;
                     core->taken.wakeAll();
                     return;
                 }
+                request->bTaking = true;
             }
             QList<quint64> tickets;
             const E_HandOver eResult = PushHere(pDev.data(), lines, bAppendCRLF, bConnect, &tickets);
@@ -103,9 +106,12 @@ CCommandHandOver::E_HandOver CCommandHandOver::PushCommands(const QPointer<CHOID
 
     QDeadlineTimer deadline(nWaitMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(nWaitMs));
     QMutexLocker lock(&core->mutex);
-    while (!request->bDone && !core->bCancelled) {
-        if (!core->taken.wait(&core->mutex, deadline))
-            break;
+    bool bWaitRanOut = false;
+    while (!request->bDone && (request->bTaking || (!core->bCancelled && !bWaitRanOut))) {
+        if (request->bTaking)
+            core->taken.wait(&core->mutex); // being queued now: the device's thread waits for nothing
+        else if (!core->taken.wait(&core->mutex, deadline))
+            bWaitRanOut = true;
     }
     if (!request->bDone) {
         // Not taken yet: it never will be.

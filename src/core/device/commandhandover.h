@@ -15,8 +15,11 @@ class CHOIDev;
 // has taken the line (or refused it), the device is gone, or someone cancelled. Created on
 // the devices' thread (the page creates it at APPLY and gives it to the worker); Cancel()
 // from any thread ends every waiting and later hand-over at once, and a line not yet taken
-// when it comes is never queued. Closing a panel cancels, then waits for its worker: that
-// wait is short, since the worker waits for nothing the GUI thread has to do.
+// when it comes is never queued. Lines the device's thread has begun to take are queued
+// whatever comes: the worker then waits the few moments that takes and reports what
+// happened, never a cancellation of lines the unit gets. Closing a panel cancels, then waits
+// for its worker: that wait is short, since the worker waits for nothing the GUI thread has
+// to do.
 class CCommandHandOver : public QObject
 {
     Q_OBJECT
@@ -61,6 +64,7 @@ private:
     {
         bool bDone = false;
         bool bAbandoned = false; // the worker stopped waiting: never carry it out
+        bool bTaking = false;    // the device's thread is queuing the lines: they will be queued
         E_HandOver eResult = E_HO_CANCELLED;
         QList<quint64> tickets;
     };

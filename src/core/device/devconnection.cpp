@@ -149,8 +149,10 @@ void CDevConnection::OnSendQueueReturn(E_CommResult eResult)
     qCDebug(lcDevice) << "CHOIDev::slotOnSendQueueReturn" << m_dev.GetDisplayName() << eResult;
     if (bFailed) {
         // The final failure: what is still queued would otherwise go out whenever the unit
-        // comes back, long after its sender was told it failed.
-        m_retryTimer.stop();
+        // comes back, long after its sender was told it failed. A found unit is tried again by
+        // the online check; a directly detected one has only its retry timer, which goes on.
+        if (!IsDirect())
+            m_retryTimer.stop();
         FailQueue(eResult);
         MarkGivenUp();
         m_dev.TakeWorkResult(); // the failure reported here stands for all of it

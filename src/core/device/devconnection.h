@@ -18,7 +18,7 @@ class CHOIDev;
 // The policy follows how the unit was found: one found by the multicast search gets
 // Timing::connectAttempts attempts, Timing::connectRetryMs apart, and then the owner hears
 // E_CR_CONNECT_TIMEOUT once; a directly detected one is watched without end, the retry timer
-// ticking on quietly while the unit is there.
+// ticking on quietly while the unit is there and going on after a final failure.
 //
 // A final failure (the attempts ran out, going offline, a refused login) ends every line
 // still queued with that failure: nothing reported failed is carried out later. A unit the

@@ -28,7 +28,7 @@ void WriteIni(const QString &key, const QString &value)
 }
 } // namespace
 
-DlgDiscoveryHelper::DlgDiscoveryHelper(CHOIDevMgr *pDevMgr, QWidget *parent)
+DlgDiscoveryHelper::DlgDiscoveryHelper(CHOIDevMgr *pDevMgr, QWidget *parent, DDPWorker *pWorker)
     : QDialog(parent), m_pDevMgr(pDevMgr), m_timerTips(this)
 {
     m_timerTips.setObjectName(QStringLiteral("timerTips"));
@@ -47,7 +47,7 @@ DlgDiscoveryHelper::DlgDiscoveryHelper(CHOIDevMgr *pDevMgr, QWidget *parent)
     m_pGridIPSegmentScanView->setObjectName(QStringLiteral("gridIPSegmentScanView"));
     auto *grid = new QGridLayout(m_pGridIPSegmentScanView);
     grid->setContentsMargins(0, 0, 0, 0);
-    m_pIPSegment = new DlgIPSegmentSearch(pDevMgr, m_pGridIPSegmentScanView);
+    m_pIPSegment = new DlgIPSegmentSearch(pDevMgr, m_pGridIPSegmentScanView, pWorker);
     grid->addWidget(m_pIPSegment, 0, 0);
 
     m_pBtnMulticast = new QPushButton(tr("Scan"), this);
@@ -118,6 +118,8 @@ QString DlgDiscoveryHelper::StatusText(qint8 nResultType)
         return tr("Scan is aborted!");
     case 3:
         return tr("Scan Completed!");
+    case 4:
+        return tr("A scan is already running!");
     default:
         return QString();
     }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QTimer>
 
+class DDPWorker;
 class DlgIPSegmentSearch;
 class QLabel;
 class QLineEdit;
@@ -16,6 +17,9 @@ class QWidget;
 // an address-range scan (the embedded DlgIPSegmentSearch), the multicast search, and the
 // addresses of a spreadsheet file. The method, the range text and the file are remembered in
 // the ini file ("DISCOVERY"/"type", "ip_segment", "file_path") for the main window's SCAN.
+// The range and file scans run on the given worker (the main window's, so that its status bar
+// shows them and its Stop stops them after the assistant has closed); without one the range
+// widget makes its own.
 class DlgDiscoveryHelper : public QDialog
 {
     Q_OBJECT
@@ -23,14 +27,14 @@ public:
     enum E_Method { E_METHOD_IP_SCAN = 0, E_METHOD_MULTICAST = 1, E_METHOD_FILE = 2 };
     static constexpr int kTipsMs = 6000;
 
-    explicit DlgDiscoveryHelper(CHOIDevMgr *pDevMgr, QWidget *parent = nullptr);
+    explicit DlgDiscoveryHelper(CHOIDevMgr *pDevMgr, QWidget *parent = nullptr, DDPWorker *pWorker = nullptr);
     ~DlgDiscoveryHelper() override;
 
     void adjustDisplay(int type);
     int GetMethod() const;
     DlgIPSegmentSearch *GetIPSegmentSearch() const { return m_pIPSegment; }
     // The text of a status code: 0 "Input format error!", 1 "Scanning...", 2 "Scan is
-    // aborted!", 3 "Scan Completed!".
+    // aborted!", 3 "Scan Completed!", 4 "A scan is already running!" (nothing started).
     static QString StatusText(qint8 nResultType);
 
 signals:

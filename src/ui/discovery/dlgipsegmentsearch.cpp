@@ -21,7 +21,8 @@ void WriteIni(const QString &key, const QString &value)
 }
 } // namespace
 
-DlgIPSegmentSearch::DlgIPSegmentSearch(CHOIDevMgr *pDevMgr, QWidget *parent) : QWidget(parent)
+DlgIPSegmentSearch::DlgIPSegmentSearch(CHOIDevMgr *pDevMgr, QWidget *parent, DDPWorker *pWorker)
+    : QWidget(parent), m_pWorker(pWorker)
 {
     setObjectName(QStringLiteral("DlgIPSegmentSearch"));
     m_pEdit = new QLineEdit(this);
@@ -46,18 +47,27 @@ DlgIPSegmentSearch::DlgIPSegmentSearch(CHOIDevMgr *pDevMgr, QWidget *parent) : Q
     layout->addLayout(row);
     layout->addWidget(m_pProgress);
 
-    // The worker lives on this thread, where the detectors and the registry are; it is
-    // parented to the registry so that a scan outlives the closed assistant.
-    m_pWorker = new DDPWorker(pDevMgr, pDevMgr);
+    // The worker lives on this thread, where the detectors and the registry are. One of our
+    // own is parented to the registry so that a scan outlives the closed assistant.
+    if (!m_pWorker) {
+        m_pWorker = new DDPWorker(pDevMgr, pDevMgr);
+        m_bOwnWorker = true;
+    }
     connect(m_pWorker, &DDPWorker::sigRunResult, this, &DlgIPSegmentSearch::slotRunResult);
     connect(m_pWorker, &DDPWorker::sigProgress, this, &DlgIPSegmentSearch::slotOnProgress);
     connect(m_pBtnSearch, &QPushButton::clicked, this, &DlgIPSegmentSearch::on_btnSearch_clicked);
     m_pFileImport = new AddressFileImport(this, this);
     connect(m_pFileImport, &AddressFileImport::sigAddressesRead, this, [this](QList<QString> addresses) {
         m_listAddresses = addresses;
+        if (RefusedWhileScanning()) // a scan began while the file was read
+            return;
         emit showSearchResult(1);
         StartWorker();
     });
+    // Opened during a scan: the button stops it.
+    SetRunning(m_pWorker->IsRunning());
+    if (m_bRunning)
+        slotOnProgress(m_pWorker->GetDone(), m_pWorker->GetTotal());
 }
 
 DlgIPSegmentSearch::~DlgIPSegmentSearch()
@@ -65,6 +75,8 @@ DlgIPSegmentSearch::~DlgIPSegmentSearch()
     if (!m_pWorker)
         return;
     m_pWorker->disconnect(this);
+    if (!m_bOwnWorker)
+        return; // the owner's scan goes on, shown by the owner
     if (m_pWorker->IsRunning())
         connect(m_pWorker, &DDPWorker::sigRunResult, m_pWorker, &QObject::deleteLater);
     else
@@ -87,9 +99,19 @@ void DlgIPSegmentSearch::SetRunning(bool bRunning)
     m_pBtnSearch->setText(m_bRunning ? tr("Stop") : tr("Scan"));
 }
 
+bool DlgIPSegmentSearch::RefusedWhileScanning()
+{
+    if (!IsWorkerBusy())
+        return false;
+    // One address scan at a time, as for SCAN in the main window: the running one goes on.
+    qCInfo(lcUi) << "+++ an address scan is already running";
+    emit showSearchResult(4);
+    return true;
+}
+
 void DlgIPSegmentSearch::StartWorker()
 {
-    if (!m_pWorker)
+    if (!m_pWorker || RefusedWhileScanning())
         return;
     m_pWorker->SetMaxInFlight(DDPWorker::ConfiguredMaxInFlight());
     SetRunning(true);
@@ -99,13 +121,15 @@ void DlgIPSegmentSearch::StartWorker()
 void DlgIPSegmentSearch::on_btnSearch_clicked()
 {
     m_pEdit->setStyleSheet(NormalStyle());
-    SetRunning(!m_bRunning);
-    if (!m_bRunning) {
+    // While a scan runs, started here or elsewhere, the button stops it.
+    if (m_bRunning || IsWorkerBusy()) {
+        SetRunning(false);
         if (m_pWorker)
             m_pWorker->SetRunning(false); // reports 2 through slotRunResult when a scan ran
         emit showSearchResult(2);
         return;
     }
+    SetRunning(true);
     m_listAddresses.clear();
     const QString text = m_pEdit->text();
     if (bcHelper::ParserIPRange(text, m_listAddresses) < 0) {
@@ -137,6 +161,9 @@ void DlgIPSegmentSearch::slotRunResult(qint8 nResult)
 
 void DlgIPSegmentSearch::slotOnProgress(int nDone, int nTotal)
 {
+    // The worker's scan may have been started elsewhere (SCAN in the main window).
+    if (m_pWorker && m_pWorker->IsRunning() != m_bRunning)
+        SetRunning(m_pWorker->IsRunning());
     m_pProgress->setText(tr("%1 of %2 addresses scanned").arg(nDone).arg(nTotal));
     if (nDone < nTotal)
         emit OnProgressNotify(E_PN_RUNNING, nTotal > 0 ? int(qint64(nDone) * 100 / nTotal) : 0);
@@ -144,6 +171,8 @@ void DlgIPSegmentSearch::slotOnProgress(int nDone, int nTotal)
 
 void DlgIPSegmentSearch::ImportExternalFileSearch(const QString &path)
 {
+    if (RefusedWhileScanning())
+        return;
     m_listAddresses.clear();
     if (!m_pFileImport->Start(path))
         qCInfo(lcUi) << "+++ an address file is still being read";

@@ -16,11 +16,16 @@ class QPushButton;
 // The address-range scan, embedded in the discovery assistant: a range text (syntax of
 // bcHelper::ParserIPRange), a Scan/Stop button and the scan's progress. It also runs the
 // scan of an address list read from a spreadsheet.
+// The scan runs on the worker it is given, the main window's, so that there is one address
+// scan in the program: the button shows "Stop" while that worker runs, whoever started it,
+// and a file's scan is refused while it runs. Closing the widget only disconnects it; the
+// scan goes on in the worker's owner. Without a worker the widget makes its own, parented to
+// the registry, which goes when its scan has ended.
 class DlgIPSegmentSearch : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DlgIPSegmentSearch(CHOIDevMgr *pDevMgr, QWidget *parent = nullptr);
+    explicit DlgIPSegmentSearch(CHOIDevMgr *pDevMgr, QWidget *parent = nullptr, DDPWorker *pWorker = nullptr);
     ~DlgIPSegmentSearch() override;
 
     void ImportExternalFileSearch(const QString &path);
@@ -51,12 +56,17 @@ private slots:
 
 private:
     void SetRunning(bool bRunning);
+    // Starts the scan of m_listAddresses, unless a scan is running.
     void StartWorker();
+    bool IsWorkerBusy() const { return m_pWorker && m_pWorker->IsRunning(); }
+    // True, with the status 4 shown, when the worker is running a scan.
+    bool RefusedWhileScanning();
 
     QLineEdit *m_pEdit;
     QPushButton *m_pBtnSearch;
     QLabel *m_pProgress;
     QPointer<DDPWorker> m_pWorker;
+    bool m_bOwnWorker = false;
     AddressFileImport *m_pFileImport;
     QList<QString> m_listAddresses;
     bool m_bRunning = false;

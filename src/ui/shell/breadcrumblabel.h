@@ -28,6 +28,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    int TextMargins() const;
     void ShowElided();
 
     LocationNodeRef m_item;

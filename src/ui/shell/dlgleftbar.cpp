@@ -145,13 +145,11 @@ void DlgLeftBar::slt_deleteTreeItem()
     QTreeWidget *pTree = m_ui->twDevManagerList;
     QTreeWidgetItem *pCurrent = pTree->currentItem();
     T_tagLocation place;
-    // The registry removes the devices; their nodes go when the index tells of it.
+    // The registry removes the devices, a room's unit with every entry of it; their nodes go
+    // when the index tells of it.
     if (m_pDevMgr && m_pFiller->LocationOfNode(pCurrent, place)) {
         switch (Level(pCurrent)) {
         case E_NL_ROOM:
-            if (pCurrent->parent() && place.pDev)
-                m_pDevMgr->RemoveDevice(place.pDev);
-            break;
         case E_NL_FLOOR:
         case E_NL_BUILDING:
             m_pDevMgr->RemoveDevicesUnder(place);

@@ -248,13 +248,15 @@ void MainWindow::CreateStatusBar()
     m_pSearchProgress->setFormat(tr("Search %p%"));
     m_pSearchProgress->hide();
     m_pSearchLog = new QLabel(this);
+    m_pSearchLog->setObjectName(QStringLiteral("labelSearchLog"));
     m_pSearchLog->setTextFormat(Qt::PlainText);
     // A log line may carry a whole answer of a unit: it is cut, and never widens the window.
     m_pSearchLog->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_pSearchLog->setMinimumWidth(100);
     m_ui->statusBar->addWidget(m_pSearchProgress);
     m_ui->statusBar->addWidget(m_pSearchLog, 1);
-    // An address scan runs in the background: its progress and its Stop stay in the status bar.
+    // An address scan runs in the background: its progress and its Stop stay in the status bar,
+    // whether SCAN or the discovery assistant started it.
     m_pScanStop = new QPushButton(tr("Stop"), this);
     m_pScanStop->setObjectName(QStringLiteral("btnScanStop"));
     m_pScanStop->hide();
@@ -563,14 +565,17 @@ void MainWindow::StartAddressScan(QList<QString> &addresses)
     }
     qCInfo(lcUi) << "addresses to scan:" << addresses.size();
     m_pScanWorker->SetMaxInFlight(DDPWorker::ConfiguredMaxInFlight());
-    m_pSearchProgress->setFormat(tr("Scan %p%"));
-    m_pSearchProgress->show();
-    m_pScanStop->show();
-    m_pScanWorker->doWork(addresses);
+    m_pScanWorker->doWork(addresses); // shown through slotOnScanProgress
 }
 
 void MainWindow::slotOnScanProgress(int nDone, int nTotal)
 {
+    // The bar is shared with the multicast search, whose end may have hidden it meanwhile.
+    if (m_pScanWorker->IsRunning()) {
+        m_pSearchProgress->setFormat(tr("Scan %p%"));
+        m_pSearchProgress->show();
+        m_pScanStop->show();
+    }
     m_pSearchProgress->setRange(0, qMax(1, nTotal));
     m_pSearchProgress->setValue(nDone);
     m_pSearchLog->setText(tr("Scanning addresses: %1 of %2 done").arg(nDone).arg(nTotal));
@@ -643,7 +648,7 @@ void MainWindow::slt_runDiscoveryHelper()
 {
     // Modal, but without a nested event loop: the caller returns at once. "BOOT"/"first" is
     // written once the assistant has been offered.
-    auto *dialog = new DlgDiscoveryHelper(m_pDevMgr, this);
+    auto *dialog = new DlgDiscoveryHelper(m_pDevMgr, this, m_pScanWorker);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("BOOT"), QStringLiteral("first"),
@@ -757,7 +762,9 @@ bool MainWindow::ExportProfile(const QString &strFile)
     // first session (before any file exists). A run that may not save exports the file as it is.
     if (m_pDevMgr->IsDevInfoSaveAllowed() && !m_pDevMgr->SaveDevInfoFile())
         qCWarning(lcUi) << "@@@ the device list could not be saved before the export";
-    if (!CopyFileTo(GetDevListFilePath(), strFile, false)) {
+    // The save dialog has already asked before an existing file is replaced, so the export
+    // replaces it (atomically) instead of failing after the user said yes.
+    if (!CopyFileTo(GetDevListFilePath(), strFile, true)) {
         ShowCriticalBox(this, tr("Critical"), tr("Import config file failt."));
         return false;
     }

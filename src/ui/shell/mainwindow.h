@@ -57,9 +57,12 @@ public:
     // set; the system menu's "Show reporting" sets it.
     static bool IsReportingShown();
     void SetReportingShown(bool bShow);
-    // The address scan SCAN starts for the methods "0" and "2"; Stop drops what has not started.
+    // The address scan SCAN starts for the methods "0" and "2", and the discovery assistant for
+    // its range and file: one scan at a time, shown in the status bar with a Stop that drops
+    // what has not started.
     bool IsAddressScanRunning() const;
     void StopAddressScan();
+    DDPWorker *GetScanWorker() const { return m_pScanWorker; }
 
 signals:
     void sig_runDiscoveryHelper();

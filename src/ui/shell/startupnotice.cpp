@@ -32,13 +32,19 @@ QString StartupNotice::IniText(bcHelper::E_IniCheck eCheck, const QString &strIn
 
 QString StartupNotice::FilesText(const CHOIDevMgr &mgr)
 {
+    const QString configPath =
+        Native(mgr.GetProductConfigFile().isEmpty() ? GetProductConfigPath() : mgr.GetProductConfigFile());
+    if (mgr.GetProductConfigResult() == ProductConfig::E_PC_OPEN_FAILED) {
+        // Missing or unreadable: the program runs, but with no product it holds no device.
+        return tr("The product configuration %1 could not be read. No device is loaded, and the device list "
+                  "%2 is left as it is: changes made in this run are not saved.")
+            .arg(configPath, Native(GetDevListFilePath()));
+    }
     if (mgr.GetProductConfigResult() == ProductConfig::E_PC_DAMAGED ||
         mgr.GetProductConfigResult() == ProductConfig::E_PC_BAD_TOP_ELEMENT) {
         return tr("The product configuration %1 could not be read whole (%2). No device is loaded, and the "
                   "device list %3 is left as it is: changes made in this run are not saved.")
-            .arg(Native(mgr.GetProductConfigFile().isEmpty() ? GetProductConfigPath()
-                                                             : mgr.GetProductConfigFile()),
-                 mgr.GetProductConfigError(), Native(GetDevListFilePath()));
+            .arg(configPath, mgr.GetProductConfigError(), Native(GetDevListFilePath()));
     }
     const CHOIDevMgr::T_tagDevInfoLoad &load = mgr.GetDevInfoLoad();
     QString happened;

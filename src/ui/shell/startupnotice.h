@@ -15,7 +15,7 @@ class StartupNotice
     Q_DECLARE_TR_FUNCTIONS(StartupNotice)
 public:
     static QString IniText(bcHelper::E_IniCheck eCheck, const QString &strIniPath, const QString &strKeptAs);
-    // The product configuration (a missing one is no news: the program runs without it) and
-    // the device list, as the registry found them.
+    // The product configuration (missing, unreadable or damaged: no device is loaded and the
+    // device list is not saved over) and the device list, as the registry found them.
     static QString FilesText(const CHOIDevMgr &mgr);
 };
