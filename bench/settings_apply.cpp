@@ -8,6 +8,7 @@
 #include "core/device/hoidev.h"
 #include "core/registry/hoidevmgr.h"
 #include "core/settings/parserrspsyncpfs.h"
+#include "core/settings/settingtargetlines.h"
 #include "ui/batch/dlgbatchoperation.h"
 #include "ui/settings/dlgbatchsettings.h"
 #include "ui/settings/settingdetailsview.h"
@@ -132,12 +133,19 @@ int main(int argc, char *argv[])
     QStringList expected;
     ParserRspSyncPFS(profile, expected);
     nLines = expected.size();
+    // The profile's source unit gets every line; the others all but its host name.
+    QStringList expectedOther = expected;
+    if (CSettingTargetLines::RoomLineIndex(expected) >= 0)
+        expectedOther.removeAt(CSettingTargetLines::RoomLineIndex(expected));
+    UnitSim *source = nullptr;
     inSim([&] {
+        source = fleet->unit(0);
         for (UnitSim *unit : fleet->units()) {
             QObject::connect(
                 unit, &UnitSim::lineReceived, &simContext,
                 [&, unit](const QString &line) {
-                    if (!line.startsWith(QLatin1String("set ")) || ++received[unit] != nLines)
+                    const int nMine = unit == source ? expected.size() : expectedOther.size();
+                    if (!line.startsWith(QLatin1String("set ")) || ++received[unit] != nMine)
                         return;
                     if (++nUnitsDone == nUnits)
                         nAllLinesNs = clock.nsecsElapsed();
@@ -244,7 +252,7 @@ int main(int argc, char *argv[])
     int nExact = 0;
     inSim([&] {
         for (UnitSim *unit : fleet->units())
-            nExact += SetLines(unit) == expected;
+            nExact += SetLines(unit) == (unit == source ? expected : expectedOther);
     });
     std::printf("idle: longest lateness %lld ms, %d ticks over 20 ms late\n", nIdleLateMs, nIdleLateOver20);
     std::printf(

@@ -192,15 +192,17 @@ QList<BatchSettingsThread::T_tagTarget> DlgBatchSettings::TakeTargets(const QLis
     m_listFollow.clear();
     m_followOfDev.clear();
     m_followOfIp.clear();
+    int nLeftOut = 0;
+    QString strOwner;
     for (CHOIDev *pDev : devices) {
         CHOIDev *pOwner = nullptr;
         targets.append(BatchSettingsThread::TargetOf(pDev, plan.LinesFor(pDev, &pOwner)));
         T_tagFollow follow;
         follow.strIP = targets.last().strIP;
         if (pOwner) {
-            qCWarning(lcUi).noquote()
-                << "+++Room line left out for" << targets.last().strName << follow.strIP << ": the host name"
-                << plan.HostName() << "belongs to" << pOwner->GetIpAddr();
+            qCDebug(lcUi).noquote() << "+++Room line left out for" << targets.last().strName << follow.strIP;
+            ++nLeftOut;
+            strOwner = pOwner->GetIpAddr();
             follow.strNote =
                 tr("Room name %1 not applied: in use by %2.").arg(plan.HostName(), pOwner->GetIpAddr());
         }
@@ -211,6 +213,9 @@ QList<BatchSettingsThread::T_tagTarget> DlgBatchSettings::TakeTargets(const QLis
         m_followOfIp.insert(follow.strIP, m_listFollow.size());
         m_listFollow.append(follow);
     }
+    if (nLeftOut > 0)
+        qCWarning(lcUi).noquote() << "+++Room line left out for" << nLeftOut << "of" << devices.size()
+                                  << "units: the host name" << plan.HostName() << "belongs to" << strOwner;
     return targets;
 }
 
