@@ -142,6 +142,17 @@ private:
         return panel->GetForm()->Commands();
     }
 
+    // Every unit online but the one kept offline: a test that counts the units reached needs
+    // them all back from what the tests before it did to them.
+    bool AllOnlineButTheOfflineOne() const
+    {
+        for (UnitSim *unit : m_fleet->units()) {
+            if (unit != m_offline && !(Dev(unit) && Dev(unit)->IsOnline()))
+                return false;
+        }
+        return true;
+    }
+
     bool AllQueuesDrained() const
     {
         for (CHOIDev *dev : m_mgr->GetDevices()) {
@@ -410,6 +421,7 @@ private slots:
         DlgBatchSettings *panel = window->GetSettingsPanel();
         const QStringList lines = LoadSmallProfile(panel);
         QCOMPARE(lines.size(), 10);
+        QTRY_VERIFY_WITH_TIMEOUT(AllOnlineButTheOfflineOne(), 30000);
         CheckAll(*window);
         QList<CHOIDev *> checked;
         window->GetCheckedDevices(checked);
