@@ -361,6 +361,8 @@ private slots:
                  QString("Total: %1 in 3 rooms, 2026-03-01 to 2026-03-03").arg(UseTime::FromMinutes(sum)));
         QCOMPARE(panel->GetChart()->GetCategories(), Column(table, UsageSummaryPanel::E_COL_ROOM));
         QCOMPARE(panel->GetChart()->GetValues(), hours);
+        // The bars are named by the rooms' parts after the model, which fit under them.
+        QCOMPARE(panel->GetChart()->GetAxisLabels(), QStringList({"101", "102", "201"}));
 
         // Sorted by the numbers, not the texts.
         table->sortByColumn(UsageSummaryPanel::E_COL_TOTAL, Qt::DescendingOrder);

@@ -60,3 +60,9 @@ QString HostNameRules::PrefixOf(const QString &strHostName)
 {
     return strHostName.section(QLatin1Char('-'), 0, 0);
 }
+
+QString HostNameRules::RoomPartOf(const QString &strHostName)
+{
+    const QString room = strHostName.section(QLatin1Char('-'), 1);
+    return room.isEmpty() ? strHostName : room;
+}

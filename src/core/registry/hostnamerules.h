@@ -38,4 +38,7 @@ public:
     // The prefix before the first "-" (the whole name when it has none): what FindProduct
     // looks the model up by.
     static QString PrefixOf(const QString &strHostName);
+    // The room part after that prefix ("N101" of "OVT400-N101"); the whole name when it has
+    // no "-" or nothing after it.
+    static QString RoomPartOf(const QString &strHostName);
 };

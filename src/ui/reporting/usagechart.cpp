@@ -137,6 +137,15 @@ void UsageChart::resizeEvent(QResizeEvent *event)
     m_pSeries->attachAxis(m_pAxisX);
 }
 
+QStringList UsageChart::GetAxisLabels() const
+{
+    if (auto *stepped = qobject_cast<QtCharts::QCategoryAxis *>(m_pAxisX))
+        return stepped->categoriesLabels();
+    if (auto *named = qobject_cast<QtCharts::QBarCategoryAxis *>(m_pAxisX))
+        return named->labelsVisible() ? named->categories() : QStringList();
+    return QStringList();
+}
+
 QList<double> UsageChart::GetValues() const
 {
     QList<double> values;

@@ -26,6 +26,8 @@ public:
     // What the chart shows, in bar order.
     QStringList GetCategories() const { return m_listCategories; }
     QList<double> GetValues() const;
+    // The texts under the bars as the axis has them now.
+    QStringList GetAxisLabels() const;
 
     // More bars than this keep their labels in tool tips.
     void SetMaxLabelledBars(int nBars) { m_nMaxLabelledBars = nBars; }

@@ -3,6 +3,7 @@
 #include "core/common/clock.h"
 #include "core/device/hoidev.h"
 #include "core/registry/hoidevmgr.h"
+#include "core/registry/hostnamerules.h"
 #include "core/reporting/usetime.h"
 #include "ui/pages/locationnode.h"
 #include "ui/reporting/reportexport.h"
@@ -207,7 +208,14 @@ void UsageSummaryPanel::FillTable()
         m_pTable->resizeColumnToContents(column); // the header text counts too
         m_pTable->setColumnWidth(column, m_pTable->columnWidth(column) + kColumnPadding);
     }
-    m_pChart->SetBars(rooms, hours, tr("Hours per room, %1 to %2").arg(m_summary.from, m_summary.to));
+    // The bars are named by their room parts ("N101"): the whole host names, all starting
+    // with the same model, did not fit under the bars. Many rooms keep their names in tool tips.
+    QStringList labels;
+    if (rooms.size() <= kMaxLabelledRooms) {
+        for (const QString &room : qAsConst(rooms))
+            labels << HostNameRules::RoomPartOf(room);
+    }
+    m_pChart->SetBars(rooms, hours, tr("Hours per room, %1 to %2").arg(m_summary.from, m_summary.to), labels);
     m_pTotal->setText(GetTotalText());
 }
 
