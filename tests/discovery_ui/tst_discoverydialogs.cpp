@@ -42,6 +42,7 @@ class TestDiscoveryDialogs : public QObject
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<CHOIDevMgr> m_mgr;
+    std::unique_ptr<DDPWorker> m_worker; // the program's address scan, as the main window holds it
 
     QLabel *Tips(DlgDiscoveryHelper &dlg) { return Child<QLabel>(&dlg, "labelTips"); }
 
@@ -62,9 +63,14 @@ private slots:
         QFile::remove(bcHelper::GetAppIniPath());
         m_mgr = std::make_unique<CHOIDevMgr>(nullptr, m_dir.filePath(QStringLiteral("reporting.db")));
         QVERIFY(m_mgr->LoadProductConfig(WriteTestProductConfig(m_dir)));
+        m_worker = std::make_unique<DDPWorker>(m_mgr.get());
     }
 
-    void cleanup() { m_mgr.reset(); }
+    void cleanup()
+    {
+        m_worker.reset();
+        m_mgr.reset();
+    }
 
     void opensOnTheRememberedMethod_data()
     {
@@ -93,7 +99,7 @@ private slots:
             SetIni(QStringLiteral("type"), stored);
         SetIni(QStringLiteral("ip_segment"), QStringLiteral("10.1.1.1-1.9"));
         SetIni(QStringLiteral("file_path"), QStringLiteral("/tmp/list.xlsx"));
-        DlgDiscoveryHelper dlg(m_mgr.get());
+        DlgDiscoveryHelper dlg(m_mgr.get(), m_worker.get());
         dlg.show();
         QVERIFY(dlg.findChild<QRadioButton *>(radio)->isChecked());
         QCOMPARE(Child<QWidget>(&dlg, "gridIPSegmentScanView")->isVisible(), rangeShown);
@@ -109,7 +115,7 @@ private slots:
 
     void texts()
     {
-        DlgDiscoveryHelper dlg(m_mgr.get());
+        DlgDiscoveryHelper dlg(m_mgr.get(), m_worker.get());
         QVERIFY(Child<QLabel>(&dlg, "labelQuestion")->text() ==
                 QStringLiteral("Which Scanning Method do you want to use?"));
         QCOMPARE(Child<QRadioButton>(&dlg, "radioBtnIPScan")->text(), QStringLiteral("IP Scan"));
@@ -146,7 +152,7 @@ private slots:
         QFETCH(QString, segment);
         QFETCH(QString, file);
         SetIni(QStringLiteral("file_path"), QStringLiteral("/data/units.xls"));
-        DlgDiscoveryHelper dlg(m_mgr.get());
+        DlgDiscoveryHelper dlg(m_mgr.get(), m_worker.get());
         dlg.show();
         Child<QLineEdit>(&dlg, "lineEditIPSegment")->setText(QStringLiteral("10.2.0.1-0.5"));
         dlg.findChild<QRadioButton *>(radio)->click();
@@ -162,7 +168,7 @@ private slots:
 
     void badRangeTurnsRed()
     {
-        DlgDiscoveryHelper dlg(m_mgr.get());
+        DlgDiscoveryHelper dlg(m_mgr.get(), m_worker.get());
         dlg.show();
         auto *edit = Child<QLineEdit>(&dlg, "lineEditIPSegment");
         auto *scan = Child<QPushButton>(&dlg, "btnSearch");
@@ -201,7 +207,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, kept);
-        DlgIPSegmentSearch w(m_mgr.get());
+        DlgIPSegmentSearch w(m_worker.get());
         w.show();
         auto *edit = Child<QLineEdit>(&w, "lineEditIPSegment");
         edit->clear();
@@ -217,7 +223,7 @@ private slots:
         UnitSim *rx = fleet.addUnit(UnitSetup::Type::RX, QStringLiteral("RXE-502"));
         const QString last = rx->ip().section(QLatin1Char('.'), 2);
         const QString range = QStringLiteral("%1-%2").arg(tx->ip(), last);
-        DlgDiscoveryHelper dlg(m_mgr.get());
+        DlgDiscoveryHelper dlg(m_mgr.get(), m_worker.get());
         dlg.show();
         Child<QLineEdit>(&dlg, "lineEditIPSegment")->setText(range);
         auto *scan = Child<QPushButton>(&dlg, "btnSearch");
@@ -239,7 +245,7 @@ private slots:
 
     void stopDropsWhatHasNotStarted()
     {
-        DlgDiscoveryHelper dlg(m_mgr.get());
+        DlgDiscoveryHelper dlg(m_mgr.get(), m_worker.get());
         dlg.show();
         Child<QLineEdit>(&dlg, "lineEditIPSegment")->setText(QStringLiteral("127.0.100.0-199.255"));
         auto *scan = Child<QPushButton>(&dlg, "btnSearch");
@@ -282,7 +288,7 @@ private slots:
         QCOMPARE(QStringList(read), (QStringList{"IP address", listed1->ip(), listed2->ip(),
                                                  file.endsWith("x") ? "1234" : "42"}));
 
-        DlgDiscoveryHelper dlg(m_mgr.get());
+        DlgDiscoveryHelper dlg(m_mgr.get(), m_worker.get());
         dlg.show();
         QSignalSpy launched(&dlg, &DlgDiscoveryHelper::sig_launchExternalFileSearch);
         dlg.ImportFile(path);
@@ -316,7 +322,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        DlgIPSegmentSearch w(m_mgr.get());
+        DlgIPSegmentSearch w(m_worker.get());
         ModalWatcher watcher;
         QSignalSpy results(&w, &DlgIPSegmentSearch::showSearchResult);
         w.ImportExternalFileSearch(path);

@@ -380,7 +380,7 @@ int main(int argc, char *argv[])
                                            "background-color: #F5F7FA; }"));
         auto *title = new QLabel(QStringLiteral(" Search settings"), &frame);
         title->setStyleSheet(QStringLiteral("color: white; background-color: #33414D; padding: 4px;"));
-        DlgDiscoveryHelper assistant(&mgr, &frame, window.GetScanWorker()); // goes before the frame
+        DlgDiscoveryHelper assistant(&mgr, window.GetScanWorker(), &frame); // goes before the frame
         assistant.setWindowFlags(Qt::Widget);
         auto *layout = new QVBoxLayout(&frame);
         layout->setContentsMargins(1, 1, 1, 1);

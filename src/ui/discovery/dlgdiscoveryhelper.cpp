@@ -28,7 +28,7 @@ void WriteIni(const QString &key, const QString &value)
 }
 } // namespace
 
-DlgDiscoveryHelper::DlgDiscoveryHelper(CHOIDevMgr *pDevMgr, QWidget *parent, DDPWorker *pWorker)
+DlgDiscoveryHelper::DlgDiscoveryHelper(CHOIDevMgr *pDevMgr, DDPWorker *pWorker, QWidget *parent)
     : QDialog(parent), m_pDevMgr(pDevMgr), m_timerTips(this)
 {
     m_timerTips.setObjectName(QStringLiteral("timerTips"));
@@ -47,7 +47,7 @@ DlgDiscoveryHelper::DlgDiscoveryHelper(CHOIDevMgr *pDevMgr, QWidget *parent, DDP
     m_pGridIPSegmentScanView->setObjectName(QStringLiteral("gridIPSegmentScanView"));
     auto *grid = new QGridLayout(m_pGridIPSegmentScanView);
     grid->setContentsMargins(0, 0, 0, 0);
-    m_pIPSegment = new DlgIPSegmentSearch(pDevMgr, m_pGridIPSegmentScanView, pWorker);
+    m_pIPSegment = new DlgIPSegmentSearch(pWorker, m_pGridIPSegmentScanView);
     grid->addWidget(m_pIPSegment, 0, 0);
 
     m_pBtnMulticast = new QPushButton(tr("Scan"), this);

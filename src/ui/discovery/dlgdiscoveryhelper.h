@@ -18,8 +18,7 @@ class QWidget;
 // addresses of a spreadsheet file. The method, the range text and the file are remembered in
 // the ini file ("DISCOVERY"/"type", "ip_segment", "file_path") for the main window's SCAN.
 // The range and file scans run on the given worker (the main window's, so that its status bar
-// shows them and its Stop stops them after the assistant has closed); without one the range
-// widget makes its own.
+// shows them and its Stop stops them after the assistant has closed).
 class DlgDiscoveryHelper : public QDialog
 {
     Q_OBJECT
@@ -27,7 +26,7 @@ public:
     enum E_Method { E_METHOD_IP_SCAN = 0, E_METHOD_MULTICAST = 1, E_METHOD_FILE = 2 };
     static constexpr int kTipsMs = 6000;
 
-    explicit DlgDiscoveryHelper(CHOIDevMgr *pDevMgr, QWidget *parent = nullptr, DDPWorker *pWorker = nullptr);
+    DlgDiscoveryHelper(CHOIDevMgr *pDevMgr, DDPWorker *pWorker, QWidget *parent = nullptr);
     ~DlgDiscoveryHelper() override;
 
     void adjustDisplay(int type);

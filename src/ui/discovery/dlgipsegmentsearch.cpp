@@ -21,7 +21,7 @@ void WriteIni(const QString &key, const QString &value)
 }
 } // namespace
 
-DlgIPSegmentSearch::DlgIPSegmentSearch(CHOIDevMgr *pDevMgr, QWidget *parent, DDPWorker *pWorker)
+DlgIPSegmentSearch::DlgIPSegmentSearch(DDPWorker *pWorker, QWidget *parent)
     : QWidget(parent), m_pWorker(pWorker)
 {
     setObjectName(QStringLiteral("DlgIPSegmentSearch"));
@@ -47,12 +47,6 @@ DlgIPSegmentSearch::DlgIPSegmentSearch(CHOIDevMgr *pDevMgr, QWidget *parent, DDP
     layout->addLayout(row);
     layout->addWidget(m_pProgress);
 
-    // The worker lives on this thread, where the detectors and the registry are. One of our
-    // own is parented to the registry so that a scan outlives the closed assistant.
-    if (!m_pWorker) {
-        m_pWorker = new DDPWorker(pDevMgr, pDevMgr);
-        m_bOwnWorker = true;
-    }
     connect(m_pWorker, &DDPWorker::sigRunResult, this, &DlgIPSegmentSearch::slotRunResult);
     connect(m_pWorker, &DDPWorker::sigProgress, this, &DlgIPSegmentSearch::slotOnProgress);
     connect(m_pBtnSearch, &QPushButton::clicked, this, &DlgIPSegmentSearch::on_btnSearch_clicked);
@@ -72,15 +66,9 @@ DlgIPSegmentSearch::DlgIPSegmentSearch(CHOIDevMgr *pDevMgr, QWidget *parent, DDP
 
 DlgIPSegmentSearch::~DlgIPSegmentSearch()
 {
-    if (!m_pWorker)
-        return;
-    m_pWorker->disconnect(this);
-    if (!m_bOwnWorker)
-        return; // the owner's scan goes on, shown by the owner
-    if (m_pWorker->IsRunning())
-        connect(m_pWorker, &DDPWorker::sigRunResult, m_pWorker, &QObject::deleteLater);
-    else
-        delete m_pWorker;
+    // The owner's scan goes on, shown by the owner.
+    if (m_pWorker)
+        m_pWorker->disconnect(this);
 }
 
 QString DlgIPSegmentSearch::NormalStyle()

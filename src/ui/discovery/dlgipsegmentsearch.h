@@ -19,13 +19,14 @@ class QPushButton;
 // The scan runs on the worker it is given, the main window's, so that there is one address
 // scan in the program: the button shows "Stop" while that worker runs, whoever started it,
 // and a file's scan is refused while it runs. Closing the widget only disconnects it; the
-// scan goes on in the worker's owner. Without a worker the widget makes its own, parented to
-// the registry, which goes when its scan has ended.
+// scan goes on in the worker's owner.
 class DlgIPSegmentSearch : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DlgIPSegmentSearch(CHOIDevMgr *pDevMgr, QWidget *parent = nullptr, DDPWorker *pWorker = nullptr);
+    // pWorker: the program's address scan (it lives on this thread, where the detectors and
+    // the registry are, and outlives the widget).
+    explicit DlgIPSegmentSearch(DDPWorker *pWorker, QWidget *parent = nullptr);
     ~DlgIPSegmentSearch() override;
 
     void ImportExternalFileSearch(const QString &path);
@@ -66,7 +67,6 @@ private:
     QPushButton *m_pBtnSearch;
     QLabel *m_pProgress;
     QPointer<DDPWorker> m_pWorker;
-    bool m_bOwnWorker = false;
     AddressFileImport *m_pFileImport;
     QList<QString> m_listAddresses;
     bool m_bRunning = false;

@@ -12,11 +12,11 @@ class CCommandHandOver;
 class CHOIDev;
 
 // Hands a profile's command lines to every target unit, one unit after the other, from a
-// thread of its own; the lines of one unit go over together. Its targets, each with its lines, are copied in
-// on the GUI thread when the run is made (in tree order), so the worker reads nothing of the window or the
-// panel; it
-// never touches a device either: each line goes through a CCommandHandOver, which the device's thread carries
-// out. What it reports reaches the panel through its three signals.
+// thread of its own; the lines of one unit go over together. Its targets, each with its
+// lines, are copied in on the GUI thread when the run is made (in tree order), so the worker
+// reads nothing of the window or the panel; it never touches a device either: the lines go
+// through a CCommandHandOver, which the device's thread carries out. What it reports reaches
+// the panel through its signals.
 //
 // Each line only enters the unit's send queue (which then sends the lines one at a time):
 // "completed" means that all lines of the unit were queued.

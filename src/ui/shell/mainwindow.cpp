@@ -648,7 +648,7 @@ void MainWindow::slt_runDiscoveryHelper()
 {
     // Modal, but without a nested event loop: the caller returns at once. "BOOT"/"first" is
     // written once the assistant has been offered.
-    auto *dialog = new DlgDiscoveryHelper(m_pDevMgr, this, m_pScanWorker);
+    auto *dialog = new DlgDiscoveryHelper(m_pDevMgr, m_pScanWorker, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     bcHelper::WriteAppIniConfig(bcHelper::GetAppIniPath(), QStringLiteral("BOOT"), QStringLiteral("first"),

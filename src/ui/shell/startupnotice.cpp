@@ -32,19 +32,20 @@ QString StartupNotice::IniText(bcHelper::E_IniCheck eCheck, const QString &strIn
 
 QString StartupNotice::FilesText(const CHOIDevMgr &mgr)
 {
-    const QString configPath =
-        Native(mgr.GetProductConfigFile().isEmpty() ? GetProductConfigPath() : mgr.GetProductConfigFile());
-    if (mgr.GetProductConfigResult() == ProductConfig::E_PC_OPEN_FAILED) {
-        // Missing or unreadable: the program runs, but with no product it holds no device.
-        return tr("The product configuration %1 could not be read. No device is loaded, and the device list "
-                  "%2 is left as it is: changes made in this run are not saved.")
-            .arg(configPath, Native(GetDevListFilePath()));
-    }
-    if (mgr.GetProductConfigResult() == ProductConfig::E_PC_DAMAGED ||
-        mgr.GetProductConfigResult() == ProductConfig::E_PC_BAD_TOP_ELEMENT) {
-        return tr("The product configuration %1 could not be read whole (%2). No device is loaded, and the "
-                  "device list %3 is left as it is: changes made in this run are not saved.")
-            .arg(configPath, mgr.GetProductConfigError(), Native(GetDevListFilePath()));
+    // Missing, unreadable or damaged: the program runs, but with no product it holds no device.
+    const ProductConfig::E_Result eConfig = mgr.GetProductConfigResult();
+    QString strConfigFault;
+    if (eConfig == ProductConfig::E_PC_OPEN_FAILED)
+        strConfigFault = tr("could not be read");
+    else if (eConfig == ProductConfig::E_PC_DAMAGED || eConfig == ProductConfig::E_PC_BAD_TOP_ELEMENT)
+        strConfigFault = tr("could not be read whole (%1)").arg(mgr.GetProductConfigError());
+    if (!strConfigFault.isEmpty()) {
+        const QString configPath = Native(mgr.GetProductConfigFile().isEmpty() ? GetProductConfigPath()
+                                                                               : mgr.GetProductConfigFile());
+        return tr("The product configuration %1 %2. No device is loaded, and the device list %3 is left as "
+                  "it "
+                  "is: changes made in this run are not saved.")
+            .arg(configPath, strConfigFault, Native(GetDevListFilePath()));
     }
     const CHOIDevMgr::T_tagDevInfoLoad &load = mgr.GetDevInfoLoad();
     QString happened;
