@@ -131,15 +131,16 @@ private:
     }
 
     // A profile of ten lines that leaves every unit where it is.
-    QStringList LoadSmallProfile(DlgBatchSettings *panel)
+    QStringList LoadSmallProfile(DlgBatchSettings *panel) { return LoadSmallProfile(panel->GetForm()); }
+    QStringList LoadSmallProfile(SettingProfileForm *form)
     {
         const QString path = WriteProfile(
             "small.json", "{\"Center\":{\"Channel\":2,\"SystemPowerSync\":\"on\",\"AudioChannel\":1},"
                           "\"Input\":[{\"Video\":[{\"Alias\":\"A\"},{\"Alias\":\"B\"},{\"Alias\":\"C\"}],"
                           "\"Audio\":[{\"Alias\":\"Mic\",\"InputEnable\":0,\"Volume\":50}]}],"
                           "\"Output\":[{\"Video\":[{\"Sclaer\":{\"AutoEnable\":1}}]}]}");
-        panel->GetForm()->LoadProfileFile(path); // what BROWSE does with the chosen file
-        return panel->GetForm()->Commands();
+        form->LoadProfileFile(path); // what BROWSE does with the chosen file
+        return form->Commands();
     }
 
     // Every unit online but the one kept offline: a test that counts the units reached needs
@@ -533,6 +534,42 @@ private slots:
         QVERIFY(
             states.contains(QVariantList{answering->ip(), 100.f, int(BatchSettingsThread::E_SS_COMPLETED)}));
         QCOMPARE(panel->findChild<QLabel *>("labelMessage")->text(), QString("2 / 2 Setting completed."));
+
+        stalled->clearFaults();
+        Timing::restoreDefaults();
+        Timing::instance().onlineFirstRunMs = Timing::instance().onlineCheckMs = 24 * 3600 * 1000;
+        Timing::instance().searchBurstMs = 150;
+        Timing::instance().connectRetryMs = 300;
+        QTRY_VERIFY_WITH_TIMEOUT(AllQueuesDrained(), 30000);
+    }
+
+    // The room page follows what it sent: a copy request and applied lines that reach a unit
+    // that never answers are told once they have timed out, not only the refused ones.
+    void roomPageTellsOfUnansweredLines()
+    {
+        UnitSim *stalled = m_targets.at(3);
+        Timing::instance().responseTimeoutMs = 400;
+        DlgSettingRoomSet page(m_mgr.get(), nullptr);
+        page.SetCurrentItem(m_bar->FindDeviceNode(Dev(stalled)));
+        const QStringList lines = LoadSmallProfile(page.GetForm());
+        stalled->setSilentAfterLogin(true);
+        ClearRecords();
+        ModalWatcher watcher;
+        page.on_btnCopy_clicked();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes().size(), 1, 30000);
+        QCOMPARE(watcher.last().title, QString("Critical"));
+        QCOMPARE(watcher.last().text,
+                 QString("%1 did not answer \"sync pfs\": nothing was copied.").arg(stalled->hostName()));
+        QVERIFY(!page.GetForm()->IsCopied());
+
+        page.on_btnApply_clicked();
+        QCOMPARE(watcher.last().title, QString("Propmt")); // the lines are on their way
+        const int nBoxes = watcher.boxes().size();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes().size(), nBoxes + 1, 60000);
+        QCOMPARE(watcher.last().title, QString("Critical"));
+        QCOMPARE(watcher.last().text,
+                 QString("Setting failed: %1 of %1 lines were not answered.").arg(lines.size()));
+        QVERIFY(stalled->receivedLines().contains(lines.first())); // it got them, unanswered
 
         stalled->clearFaults();
         Timing::restoreDefaults();

@@ -221,10 +221,8 @@ QList<BatchSettingsThread::T_tagTarget> DlgBatchSettings::TakeTargets(const QLis
 
 QString DlgBatchSettings::EndStateOf(const T_tagFollow &follow)
 {
-    QString strState =
-        follow.nFailed > 0
-            ? tr("Setting failed: %1 of %2 lines were not answered.").arg(follow.nFailed).arg(follow.nLines)
-            : QString::fromLatin1(kCompletedText);
+    QString strState = follow.nFailed > 0 ? SettingProfileForm::FailedLinesText(follow.nFailed, follow.nLines)
+                                          : QString::fromLatin1(kCompletedText);
     if (!follow.strNote.isEmpty())
         strState += QLatin1Char(' ') + follow.strNote;
     return strState;

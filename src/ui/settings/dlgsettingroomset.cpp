@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 DlgSettingRoomSet::DlgSettingRoomSet(CHOIDevMgr *pDevMgr, QWidget *parent)
@@ -43,6 +44,7 @@ void DlgSettingRoomSet::ConnectOnce(CHOIDev *pDev)
         return;
     m_setConnected.insert(pDev);
     connect(pDev, &CHOIDev::OnNotifyUIEvent, this, &DlgSettingRoomSet::slotOnNotifyUIEvent);
+    connect(pDev, &CHOIDev::OnCommandResult, this, &DlgSettingRoomSet::slotOnCommandResult);
     connect(pDev, &QObject::destroyed, this, [this, pDev]() { m_setConnected.remove(pDev); });
 }
 
@@ -54,8 +56,32 @@ void DlgSettingRoomSet::on_btnCopy_clicked()
         return;
     ConnectOnce(pDev);
     m_pForm->BeginCopy();
-    if (!pDev->PushCommand("sync pfs", true, false))
+    m_nCopyTicket = pDev->PushCommandLine(QByteArrayLiteral("sync pfs"), true, false);
+    if (m_nCopyTicket == 0)
         ShowCriticalBox(this, tr("Critical"), tr("Send command fault"));
+}
+
+void DlgSettingRoomSet::slotOnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray strLine,
+                                            E_CommResult eResult)
+{
+    QString strText;
+    if (nTicket != 0 && nTicket == m_nCopyTicket) {
+        m_nCopyTicket = 0;
+        if (eResult != E_CR_SUCCEED && !m_pForm->IsCopied())
+            strText = tr("%1 did not answer \"sync pfs\": nothing was copied.").arg(pDev->GetHostName());
+    } else if (m_setApplyAwaited.remove(nTicket)) {
+        if (eResult != E_CR_SUCCEED) {
+            ++m_nApplyFailed;
+            qCWarning(lcUi).noquote() << "+++Setting line failed on" << pDev->GetIpAddr() << ":"
+                                      << strLine.trimmed() << "result" << eResult;
+        }
+        if (m_setApplyAwaited.isEmpty() && m_nApplyFailed > 0)
+            strText = SettingProfileForm::FailedLinesText(m_nApplyFailed, m_nApplyLines);
+    }
+    if (strText.isEmpty())
+        return;
+    // Not from inside the channel's own signal: the box waits in an event loop of its own.
+    QTimer::singleShot(0, this, [this, strText]() { ShowCriticalBox(this, tr("Critical"), strText); });
 }
 
 void DlgSettingRoomSet::slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue)
@@ -98,12 +124,19 @@ void DlgSettingRoomSet::on_btnApply_clicked()
         strHostName = plan.HostName();
     }
     // The lines go as the profile holds them (UTF-8), so names in any script arrive intact.
-    // Every line is tried; the user hears once of those the unit's queue refused.
+    // Every line is tried; the user hears once of those the unit's queue refused, and once,
+    // when the last has ended, of those that ended unanswered.
     int nRefused = 0;
+    m_setApplyAwaited.clear();
+    m_nApplyLines = commands.size();
+    m_nApplyFailed = 0;
     for (const QString &strLine : commands) {
-        if (!pDev->PushCommand(strLine.toUtf8().constData(), true, false)) {
+        const quint64 nTicket = pDev->PushCommandLine(strLine.toUtf8(), true, false);
+        if (nTicket == 0) {
             qCWarning(lcUi).noquote() << "+++Line refused:" << strLine;
             ++nRefused;
+        } else {
+            m_setApplyAwaited.insert(nTicket);
         }
     }
     if (nRefused > 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/comm/basecomm.h"
 #include "ui/pages/dlgbase.h"
 
 #include <QByteArray>
@@ -9,7 +10,8 @@ class SettingProfileForm;
 
 // The settings page of one room: copies the room unit's settings profile (and offers to save
 // it as a file), or loads a profile file, and applies the profile's command lines to the
-// room's unit.
+// room's unit. The page follows what it sent to its end: a copy request or applied lines that
+// end unanswered (or with the connection lost) are told, not only those the queue refused.
 class DlgSettingRoomSet : public DlgBase
 {
     Q_OBJECT
@@ -25,6 +27,8 @@ public slots:
     void on_btnBrowse_clicked();
     void on_btnApply_clicked();
     void slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue);
+    // The one outcome of a line this page queued.
+    void slotOnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray strLine, E_CommResult eResult);
     void slt_timeoutTips();
 
 private:
@@ -32,4 +36,8 @@ private:
 
     SettingProfileForm *m_pForm;
     QSet<const CHOIDev *> m_setConnected; // devices whose answers reach this page
+    quint64 m_nCopyTicket = 0;            // the copy request waiting for its outcome
+    QSet<quint64> m_setApplyAwaited;      // the last APPLY's lines without an outcome yet
+    int m_nApplyLines = 0;
+    int m_nApplyFailed = 0;
 };

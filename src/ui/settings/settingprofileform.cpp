@@ -179,3 +179,8 @@ void SettingProfileForm::slt_timeoutTips()
     }
     m_pLabelTips->hide();
 }
+
+QString SettingProfileForm::FailedLinesText(int nFailed, int nLines)
+{
+    return tr("Setting failed: %1 of %2 lines were not answered.").arg(nFailed).arg(nLines);
+}

@@ -26,6 +26,8 @@ class SettingProfileForm : public QWidget
     Q_OBJECT
 public:
     static constexpr int kTipsMs = 10000;
+    // What a unit's row or the room page says when lines of a profile ended failed.
+    static QString FailedLinesText(int nFailed, int nLines);
     // Larger than any profile a unit writes: such a file is not read (no profile in it).
     static constexpr qint64 kMaxProfileBytes = 16 * 1024 * 1024;
 
