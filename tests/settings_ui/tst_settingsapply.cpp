@@ -543,9 +543,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(AllQueuesDrained(), 30000);
     }
 
-    // The room page follows what it sent: a copy request and applied lines that reach a unit
-    // that never answers are told once they have timed out, not only the refused ones.
-    void roomPageTellsOfUnansweredLines()
+    // The settings pages follow what they sent: a copy request (room page and batch panel) and
+    // applied lines that reach a unit that never answers are told once they have timed out,
+    // not only the refused ones.
+    void settingsPagesTellOfUnansweredLines()
     {
         UnitSim *stalled = m_targets.at(3);
         Timing::instance().responseTimeoutMs = 400;
@@ -561,6 +562,16 @@ private slots:
         QCOMPARE(watcher.last().text,
                  QString("%1 did not answer \"sync pfs\": nothing was copied.").arg(stalled->hostName()));
         QVERIFY(!page.GetForm()->IsCopied());
+        {
+            // The batch panel's copy from the same unit, last clicked in its tree.
+            auto window = OpenBatch();
+            DlgBatchSettings *panel = window->GetSettingsPanel();
+            window->slt_onTreeItemClicked(window->GetDeviceItem(Dev(stalled)), 0);
+            panel->on_btnCopy_clicked();
+            QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes().size(), 2, 30000);
+            QCOMPARE(watcher.last().text, watcher.boxes().first().text);
+            QVERIFY(!panel->GetForm()->IsCopied());
+        }
 
         page.on_btnApply_clicked();
         QCOMPARE(watcher.last().title, QString("Propmt")); // the lines are on their way

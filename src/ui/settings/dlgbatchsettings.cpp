@@ -112,9 +112,11 @@ void DlgBatchSettings::on_btnCopy_clicked()
     if (!pDev || !bUsable)
         return;
     ConnectOnce(pDev);
+    FollowResults(pDev);
     m_pCopySource = pDev;
     m_pForm->BeginCopy();
-    if (!pDev->PushCommand("sync pfs", true, false))
+    m_nCopyTicket = pDev->PushCommandLine(QByteArrayLiteral("sync pfs"), true, false);
+    if (m_nCopyTicket == 0)
         ShowCriticalBox(this, tr("Critical"), tr("Send command fault."));
 }
 
@@ -247,6 +249,17 @@ void DlgBatchSettings::slt_onLinesQueued(int nTarget, QList<quint64> tickets)
 void DlgBatchSettings::slotOnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray strLine,
                                            E_CommResult eResult)
 {
+    if (nTicket != 0 && nTicket == m_nCopyTicket) {
+        m_nCopyTicket = 0;
+        if (eResult != E_CR_SUCCEED && !m_pForm->IsCopied()) {
+            // Not from inside the channel's own signal: the box waits in an event loop of its own.
+            const QString strText =
+                tr("%1 did not answer \"sync pfs\": nothing was copied.").arg(pDev->GetHostName());
+            QTimer::singleShot(0, this,
+                               [this, strText]() { ShowCriticalBox(this, tr("Critical"), strText); });
+        }
+        return;
+    }
     const int nTarget = m_followOfDev.value(pDev, -1);
     if (nTarget < 0)
         return;
