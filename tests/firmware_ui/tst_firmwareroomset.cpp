@@ -154,6 +154,24 @@ private slots:
         QVERIFY(unit->receivedLines().contains("get dev verall"));
     }
 
+    // A unit that takes the versions question but never answers: told once it has timed out,
+    // instead of a page that waits without a word.
+    void anUnansweredVersionQuestionIsTold()
+    {
+        Timing::instance().responseTimeoutMs = 400;
+        m_rx->setSilentAfterLogin(true);
+        m_rx->clearReceivedLines();
+        ModalWatcher boxes;
+        openRoom(m_rx);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 30000);
+        QCOMPARE(boxes.last().title, QString("Critical"));
+        QCOMPARE(boxes.last().text, QString("RXE-1 did not answer: its firmware versions are not known."));
+        QVERIFY(m_rx->receivedLines().contains("get dev verall"));
+        m_rx->clearFaults();
+        Timing::instance().responseTimeoutMs = Timing().responseTimeoutMs;
+        QTRY_VERIFY_WITH_TIMEOUT(dev(m_rx)->IsOnline() && dev(m_rx)->GetQueueLength() == 0, 30000);
+    }
+
     void versionAnswers_data()
     {
         QTest::addColumn<QByteArray>("value");

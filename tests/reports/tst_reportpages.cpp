@@ -227,6 +227,17 @@ private slots:
         QCOMPARE(watcher.last().text, QString("The device is not online."));
         QCOMPARE(watcher.last().icon, QMessageBox::Critical);
         QCOMPARE(unit->receivedLines().size(), sent);
+
+        // A unit that takes the question but never answers: told once it has timed out.
+        Timing::instance().responseTimeoutMs = 400;
+        unit->setSilentAfterLogin(true);
+        page.ShowDevice(bar.FindDeviceNode(dev));
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes().size(), 2, 30000);
+        QCOMPARE(watcher.last().title, QString("Critical"));
+        QCOMPARE(watcher.last().text, QString("TXE-7 did not answer: its lamp hours are not known."));
+        QVERIFY(unit->receivedLines().size() > sent);
+        unit->clearFaults();
+        Timing::instance().responseTimeoutMs = Timing().responseTimeoutMs;
     }
 
     void exportReadBack_data()

@@ -6,12 +6,13 @@
 #include "core/device/hoidev.h"
 #include "core/firmware/httpconnect.h"
 #include "core/registry/locationindex.h"
+#include "ui/common/linefailurenotice.h"
 #include "ui/common/messagebox.h"
 #include "ui/firmware/firmwarepackagechooser.h"
 #include "ui/pages/locationnode.h"
 
 DlgFirmwareRoomSet::DlgFirmwareRoomSet(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgBase(pDevMgr, parent), m_ui(new Ui::DlgFirmwareRoomSet)
+    : DlgBase(pDevMgr, parent), m_ui(new Ui::DlgFirmwareRoomSet), m_pNotice(new LineFailureNotice(this))
 {
     m_ui->setupUi(this); // the four buttons reach their on_..._clicked slots by name
     // Version numbers keep their column apart from the RX captions beside them.
@@ -44,8 +45,11 @@ void DlgFirmwareRoomSet::slt_onLoadData(QString)
         return;
     m_pDev = pDev;
     ConnectDevice(pDev);
-    if (!pDev->PushCommand("get dev verall", true, false))
+    const quint64 nTicket = pDev->PushCommandLine(QByteArrayLiteral("get dev verall"), true, false);
+    if (nTicket == 0)
         ShowCriticalBox(this, tr("Critical"), tr("Send command fault"));
+    m_pNotice->Follow(pDev, nTicket,
+                      tr("%1 did not answer: its firmware versions are not known.").arg(pDev->GetHostName()));
 }
 
 void DlgFirmwareRoomSet::slt_onSearchData(QString strSearchText)

@@ -12,6 +12,7 @@ namespace Ui {
 class DlgFirmwareRoomSet;
 }
 class HttpConnect;
+class LineFailureNotice;
 class QLabel;
 
 // The room page of the Firmware function: the unit's address and firmware versions, and the
@@ -57,4 +58,5 @@ private:
     uchar m_u8Type = 0;            // of the running upgrade
     QPointer<HttpConnect> m_pHttp; // the running upgrade's
     QSet<const CHOIDev *> m_setConnected;
+    LineFailureNotice *m_pNotice; // the versions question, followed to its outcome
 };

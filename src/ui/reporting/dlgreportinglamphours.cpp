@@ -4,11 +4,13 @@
 #include "core/common/logging.h"
 #include "core/device/hoidev.h"
 #include "core/registry/locationindex.h"
+#include "ui/common/linefailurenotice.h"
 #include "ui/common/messagebox.h"
 #include "ui/pages/locationnode.h"
 
 DlgReportingLampHours::DlgReportingLampHours(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : QDialog(parent), m_ui(new Ui::DlgReportingLampHours), m_pDevMgr(pDevMgr)
+    : QDialog(parent), m_ui(new Ui::DlgReportingLampHours), m_pDevMgr(pDevMgr),
+      m_pNotice(new LineFailureNotice(this))
 {
     m_ui->setupUi(this);
 }
@@ -41,8 +43,12 @@ void DlgReportingLampHours::ShowDevice(QTreeWidgetItem *pItem)
         connect(pDev, &CHOIDev::OnNotifyUIEvent, this, &DlgReportingLampHours::slotOnNotifyUIEvent);
         connect(pDev, &QObject::destroyed, this, [this, pDev]() { m_setConnected.remove(pDev); });
     }
-    if (!pDev->PushCommand("set dev cuartdataexe lamphours", true, true))
+    const quint64 nTicket =
+        pDev->PushCommandLine(QByteArrayLiteral("set dev cuartdataexe lamphours"), true, true);
+    if (nTicket == 0)
         ShowCriticalBox(this, tr("Critical"), tr("Send command fault"));
+    m_pNotice->Follow(pDev, nTicket,
+                      tr("%1 did not answer: its lamp hours are not known.").arg(pDev->GetHostName()));
 }
 
 void DlgReportingLampHours::on_btnReturn_clicked()

@@ -13,6 +13,7 @@ class DlgReportingLampHours;
 
 class CHOIDev;
 class CHOIDevMgr;
+class LineFailureNotice;
 class QTreeWidgetItem;
 
 // The lamp-hours report of one room: asks the unit to read its display's lamp hours over
@@ -42,4 +43,5 @@ private:
     CHOIDevMgr *m_pDevMgr;
     QPointer<CHOIDev> m_pDev;             // the device shown
     QSet<const CHOIDev *> m_setConnected; // devices whose notifications reach this page
+    LineFailureNotice *m_pNotice;         // the question, followed to its outcome
 };

@@ -5,6 +5,7 @@
 #include "core/registry/locationindex.h"
 #include "core/settings/settingtargetlines.h"
 #include "ui/common/batchtargetsource.h"
+#include "ui/common/linefailurenotice.h"
 #include "ui/common/messagebox.h"
 #include "ui/settings/settingdetailsview.h"
 #include "ui/settings/settingprofileform.h"
@@ -24,7 +25,8 @@ DlgBatchSettings::DlgBatchSettings(BatchTargetSource *pWindow, CHOIDevMgr *pDevM
     : QWidget(parent, Qt::SubWindow), m_pWindow(pWindow), m_pForm(new SettingProfileForm(this)),
       m_pBtnCancel(new QPushButton(tr("CANCEL"), this)),
       m_pLabelDetails(new LabelAsButton(tr("view upgrade details"), this)), m_pLabelMessage(new QLabel(this)),
-      m_pDetails(new SettingDetailsView(pDevMgr, this)), m_pDevMgr(pDevMgr), m_pFlushTimer(new QTimer(this))
+      m_pDetails(new SettingDetailsView(pDevMgr, this)), m_pDevMgr(pDevMgr), m_pFlushTimer(new QTimer(this)),
+      m_pCopyNotice(new LineFailureNotice(this))
 {
     m_pFlushTimer->setSingleShot(true);
     m_pFlushTimer->setInterval(kFlushMs);
@@ -112,12 +114,13 @@ void DlgBatchSettings::on_btnCopy_clicked()
     if (!pDev || !bUsable)
         return;
     ConnectOnce(pDev);
-    FollowResults(pDev);
     m_pCopySource = pDev;
     m_pForm->BeginCopy();
-    m_nCopyTicket = pDev->PushCommandLine(QByteArrayLiteral("sync pfs"), true, false);
-    if (m_nCopyTicket == 0)
+    const quint64 nTicket = pDev->PushCommandLine(QByteArrayLiteral("sync pfs"), true, false);
+    if (nTicket == 0)
         ShowCriticalBox(this, tr("Critical"), tr("Send command fault."));
+    m_pCopyNotice->Follow(pDev, nTicket, SettingProfileForm::CopyUnansweredText(pDev),
+                          [this] { return !m_pForm->IsCopied(); });
 }
 
 void DlgBatchSettings::slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue)
@@ -249,17 +252,6 @@ void DlgBatchSettings::slt_onLinesQueued(int nTarget, QList<quint64> tickets)
 void DlgBatchSettings::slotOnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray strLine,
                                            E_CommResult eResult)
 {
-    if (nTicket != 0 && nTicket == m_nCopyTicket) {
-        m_nCopyTicket = 0;
-        if (eResult != E_CR_SUCCEED && !m_pForm->IsCopied()) {
-            // Not from inside the channel's own signal: the box waits in an event loop of its own.
-            const QString strText =
-                tr("%1 did not answer \"sync pfs\": nothing was copied.").arg(pDev->GetHostName());
-            QTimer::singleShot(0, this,
-                               [this, strText]() { ShowCriticalBox(this, tr("Critical"), strText); });
-        }
-        return;
-    }
     const int nTarget = m_followOfDev.value(pDev, -1);
     if (nTarget < 0)
         return;

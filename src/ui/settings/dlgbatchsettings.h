@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class BatchTargetSource;
+class LineFailureNotice;
 class CHOIDev;
 class CHOIDevMgr;
 class LabelAsButton;
@@ -68,7 +69,7 @@ public slots:
     void slt_onSettingResult(QString strIP, float fProgress, int nState);
     // The worker handed target nTarget's lines over with these tickets.
     void slt_onLinesQueued(int nTarget, QList<quint64> tickets);
-    // The one outcome of a line this panel queued: a target's line or the copy request.
+    // The one outcome of a line a target's queue took.
     void slotOnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray strLine, E_CommResult eResult);
 
 private slots:
@@ -105,7 +106,6 @@ private:
     SettingDetailsView *m_pDetails;
 
     QPointer<CHOIDev> m_pCopySource; // the unit a copy was asked of
-    quint64 m_nCopyTicket = 0;       // its copy request, waiting for its outcome
     QSet<const CHOIDev *> m_setConnected;
     QSet<const CHOIDev *> m_setResultConnected; // whose OnCommandResult reaches this panel
     CHOIDevMgr *m_pDevMgr;
@@ -129,4 +129,5 @@ private:
     QList<T_tagRowChange> m_listPendingRows;
     QString m_strPendingMessage;
     QTimer *m_pFlushTimer;
+    LineFailureNotice *m_pCopyNotice; // the copy request, followed to its outcome
 };

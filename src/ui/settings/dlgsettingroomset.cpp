@@ -4,6 +4,7 @@
 #include "core/device/hoidev.h"
 #include "core/registry/locationindex.h"
 #include "core/settings/settingtargetlines.h"
+#include "ui/common/linefailurenotice.h"
 #include "ui/common/messagebox.h"
 #include "ui/pages/locationnode.h"
 #include "ui/settings/settingprofileform.h"
@@ -14,7 +15,8 @@
 #include <QVBoxLayout>
 
 DlgSettingRoomSet::DlgSettingRoomSet(CHOIDevMgr *pDevMgr, QWidget *parent)
-    : DlgBase(pDevMgr, parent), m_pForm(new SettingProfileForm(this))
+    : DlgBase(pDevMgr, parent), m_pForm(new SettingProfileForm(this)),
+      m_pCopyNotice(new LineFailureNotice(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -56,30 +58,26 @@ void DlgSettingRoomSet::on_btnCopy_clicked()
         return;
     ConnectOnce(pDev);
     m_pForm->BeginCopy();
-    m_nCopyTicket = pDev->PushCommandLine(QByteArrayLiteral("sync pfs"), true, false);
-    if (m_nCopyTicket == 0)
+    const quint64 nTicket = pDev->PushCommandLine(QByteArrayLiteral("sync pfs"), true, false);
+    if (nTicket == 0)
         ShowCriticalBox(this, tr("Critical"), tr("Send command fault"));
+    m_pCopyNotice->Follow(pDev, nTicket, SettingProfileForm::CopyUnansweredText(pDev),
+                          [this] { return !m_pForm->IsCopied(); });
 }
 
 void DlgSettingRoomSet::slotOnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray strLine,
                                             E_CommResult eResult)
 {
-    QString strText;
-    if (nTicket != 0 && nTicket == m_nCopyTicket) {
-        m_nCopyTicket = 0;
-        if (eResult != E_CR_SUCCEED && !m_pForm->IsCopied())
-            strText = tr("%1 did not answer \"sync pfs\": nothing was copied.").arg(pDev->GetHostName());
-    } else if (m_setApplyAwaited.remove(nTicket)) {
-        if (eResult != E_CR_SUCCEED) {
-            ++m_nApplyFailed;
-            qCWarning(lcUi).noquote() << "+++Setting line failed on" << pDev->GetIpAddr() << ":"
-                                      << strLine.trimmed() << "result" << eResult;
-        }
-        if (m_setApplyAwaited.isEmpty() && m_nApplyFailed > 0)
-            strText = SettingProfileForm::FailedLinesText(m_nApplyFailed, m_nApplyLines);
-    }
-    if (strText.isEmpty())
+    if (!m_setApplyAwaited.remove(nTicket))
         return;
+    if (eResult != E_CR_SUCCEED) {
+        ++m_nApplyFailed;
+        qCWarning(lcUi).noquote() << "+++Setting line failed on" << pDev->GetIpAddr() << ":"
+                                  << strLine.trimmed() << "result" << eResult;
+    }
+    if (!m_setApplyAwaited.isEmpty() || m_nApplyFailed == 0)
+        return;
+    const QString strText = SettingProfileForm::FailedLinesText(m_nApplyFailed, m_nApplyLines);
     // Not from inside the channel's own signal: the box waits in an event loop of its own.
     QTimer::singleShot(0, this, [this, strText]() { ShowCriticalBox(this, tr("Critical"), strText); });
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QSet>
 
+class LineFailureNotice;
 class SettingProfileForm;
 
 // The settings page of one room: copies the room unit's settings profile (and offers to save
@@ -27,7 +28,7 @@ public slots:
     void on_btnBrowse_clicked();
     void on_btnApply_clicked();
     void slotOnNotifyUIEvent(CHOIDev *pDev, QByteArray strParamName, QByteArray strParamValue);
-    // The one outcome of a line this page queued.
+    // The one outcome of a line APPLY queued.
     void slotOnCommandResult(CHOIDev *pDev, quint64 nTicket, QByteArray strLine, E_CommResult eResult);
     void slt_timeoutTips();
 
@@ -36,7 +37,7 @@ private:
 
     SettingProfileForm *m_pForm;
     QSet<const CHOIDev *> m_setConnected; // devices whose answers reach this page
-    quint64 m_nCopyTicket = 0;            // the copy request waiting for its outcome
+    LineFailureNotice *m_pCopyNotice;     // the copy request, followed to its outcome
     QSet<quint64> m_setApplyAwaited;      // the last APPLY's lines without an outcome yet
     int m_nApplyLines = 0;
     int m_nApplyFailed = 0;

@@ -1,6 +1,7 @@
 #include "ui/settings/settingprofileform.h"
 
 #include "core/common/logging.h"
+#include "core/device/hoidev.h"
 #include "core/settings/parserrspsyncpfs.h"
 #include "ui/common/messagebox.h"
 
@@ -183,4 +184,10 @@ void SettingProfileForm::slt_timeoutTips()
 QString SettingProfileForm::FailedLinesText(int nFailed, int nLines)
 {
     return tr("Setting failed: %1 of %2 lines were not answered.").arg(nFailed).arg(nLines);
+}
+
+QString SettingProfileForm::CopyUnansweredText(const CHOIDev *pDev)
+{
+    return tr("%1 did not answer \"sync pfs\": nothing was copied.")
+        .arg(pDev ? pDev->GetHostName() : QString());
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class CHOIDev;
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -28,6 +29,8 @@ public:
     static constexpr int kTipsMs = 10000;
     // What a unit's row or the room page says when lines of a profile ended failed.
     static QString FailedLinesText(int nFailed, int nLines);
+    // What the page says when the unit's copy request ended unanswered.
+    static QString CopyUnansweredText(const CHOIDev *pDev);
     // Larger than any profile a unit writes: such a file is not read (no profile in it).
     static constexpr qint64 kMaxProfileBytes = 16 * 1024 * 1024;
 
